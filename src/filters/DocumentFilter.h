@@ -1,0 +1,57 @@
+#pragma once
+// The one class hierarchy of the engine: a document filter turns one document
+// at a time into a stream of 8-bit characters in which every byte below 0x20
+// has become a blank. The word scanner pulls the stream through Read and hands
+// each token back through SetToken; the indexer then reads the token from here.
+//
+// Calling order per document: Open; when it returned 0, Read until it returns
+// 0 (or the scan stops), then Close. The next document may then be opened.
+
+#include <cstdint>
+#include <string>
+
+namespace quorvan {
+
+// The filter kinds; also the index into the index run's array of filters.
+enum FilterKind : std::int32_t {
+  kFilterText = 0,
+  kFilterWord = 1,
+  kFilterExcel = 2,
+  kFilterHtml = 3,
+  kFilterNone = 4,
+};
+
+class DocumentFilter {
+ public:
+  // Reads the filter log path ("debug"/"inputlog") from the settings file.
+  DocumentFilter();
+  virtual ~DocumentFilter();
+  DocumentFilter(const DocumentFilter&) = delete;
+  DocumentFilter& operator=(const DocumentFilter&) = delete;
+
+  // Prepares the document's text. 0: ready (it may be empty); any other value:
+  // the text cannot be had, the document is not scanned and Close is not called.
+  virtual std::int32_t Open(const char* path, std::uint32_t sizeHigh, std::uint32_t sizeLow) = 0;
+  // Releases what Open prepared.
+  virtual void Close() = 0;
+  // Copies up to `maxBytes` bytes of text (each >= 0x20) into `buffer`;
+  // returns how many, 0 when the text is exhausted; never negative.
+  virtual std::int32_t Read(char* buffer, std::int32_t maxBytes) = 0;
+
+  // Keeps a copy of the token and its type; returns 1.
+  std::int32_t SetToken(std::uint32_t type, const char* text);
+  // Appends "message(path)" CR LF to the filter log, when one is configured.
+  // A log that cannot be opened is skipped silently.
+  void Log(const char* path, const char* message);
+
+  std::uint32_t tokenType() const { return tokenType_; }
+  const char* tokenText() const { return tokenText_.c_str(); }
+  const std::string& logPath() const { return logPath_; }
+
+ private:
+  std::string tokenText_;
+  std::uint32_t tokenType_ = 0;
+  std::string logPath_;
+};
+
+}  // namespace quorvan

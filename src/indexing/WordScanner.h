@@ -1,0 +1,40 @@
+#pragma once
+// Splits the text of one document into tokens: maximal runs of bytes that are
+// not separators. A run of digits only is a number (type 400), any other run a
+// word (type 402). The scanner pulls text from the bound filter in reads of at
+// most 8192 bytes, hands each token back through the filter's SetToken, and
+// keeps one buffer for all documents, grown by doubling when one token does not
+// fit. One scanner scans one document at a time.
+
+#include <cstdint>
+#include <vector>
+
+namespace quorvan {
+
+class DocumentFilter;
+
+inline constexpr std::uint32_t kTokenNumber = 400;
+inline constexpr std::uint32_t kTokenWord = 402;
+
+class WordScanner {
+ public:
+  // Binds `filter`, discards any buffered text, and returns the filter's Open.
+  std::int32_t BeginDocument(const char* path, DocumentFilter* filter, std::uint32_t sizeHigh,
+                             std::uint32_t sizeLow);
+  // 1 after one token was delivered through SetToken; 0 when the text is
+  // exhausted; -1 when no memory could be had for the buffer (the caller gives
+  // the document up).
+  std::int32_t NextToken();
+  // Calls the bound filter's Close.
+  void EndDocument();
+
+ private:
+  // Implementation state is the scanner's own; see WordScanner.cpp.
+  DocumentFilter* filter_ = nullptr;
+  std::vector<char> buffer_;
+  std::size_t length_ = 0;    // bytes of text in the buffer
+  std::size_t position_ = 0;  // scan position
+  bool ended_ = false;        // the filter returned 0
+};
+
+}  // namespace quorvan

@@ -1,0 +1,64 @@
+#pragma once
+// Directory search and single-file look-up, with the find record the engine uses.
+// Windows: FindFirstFileA / FindNextFileA. POSIX: opendir/readdir/stat on the
+// mapped path (Paths.h); entries of a folder come in byte order of their names;
+// a name starting with '.' counts as hidden; no entry is a system entry.
+
+#include <cstdint>
+#include <string>
+
+namespace quorvan::platform {
+
+inline constexpr std::uint32_t kAttributeReadOnly = 0x01;
+inline constexpr std::uint32_t kAttributeHidden = 0x02;
+inline constexpr std::uint32_t kAttributeSystem = 0x04;
+inline constexpr std::uint32_t kAttributeDirectory = 0x10;
+inline constexpr std::uint32_t kAttributeNormal = 0x80;
+
+// The find record of one entry, a plain copyable value (it travels by value
+// through the index run's queue).
+struct FindRecord {
+  std::uint32_t attributes = 0;
+  std::uint64_t creationTime = 0;    // 100-ns units since 1601-01-01 UTC
+  std::uint64_t lastAccessTime = 0;  // same
+  std::uint64_t lastWriteTime = 0;   // same
+  std::uint32_t sizeHigh = 0;
+  std::uint32_t sizeLow = 0;
+  char name[260] = {};       // the entry's name, NUL-terminated
+  char shortName[14] = {};   // 8.3 name where the platform has one, else empty
+
+  bool IsDirectory() const { return (attributes & kAttributeDirectory) != 0; }
+};
+
+// One directory search. Start() with a pattern "folder\*.*"; the first entry
+// is then available through Next().
+class DirectorySearch {
+ public:
+  DirectorySearch() = default;
+  ~DirectorySearch();  // Close()
+  DirectorySearch(const DirectorySearch&) = delete;
+  DirectorySearch& operator=(const DirectorySearch&) = delete;
+
+  // Starts a search for `pattern` (a Windows path; on POSIX only the pattern
+  // "*.*" or "*" as last component, which lists every entry, and a plain name,
+  // which finds that entry). False when there is no such folder, no access or
+  // no entry.
+  bool Start(const std::string& pattern);
+  // The next entry; false when there is none left.
+  bool Next(FindRecord* record);
+  void Close();
+
+ private:
+  struct State;
+  State* state_ = nullptr;
+};
+
+// Looks one file up (FindFirstFileA on its path, closed again at once).
+// False when it does not exist or cannot be looked up.
+bool LookUpFile(const std::string& windowsPath, FindRecord* record);
+
+// Sets a file's last-write time (100-ns units since 1601 UTC). Used by tests
+// and tools; the engine only reads times.
+bool SetLastWriteTime(const std::string& windowsPath, std::uint64_t fileTime);
+
+}  // namespace quorvan::platform

@@ -1,0 +1,64 @@
+#pragma once
+// A file mapped whole into memory, with the catalog's sharing rule: any number
+// of readers, or exactly one writer, never both, whether the other holder is in
+// this process or in another one.
+//
+// Windows: CreateFileA share modes (readers share read; the writer shares write
+// only and creates/truncates), CreateFileMappingA, MapViewOfFile.
+// POSIX: open, flock (shared for readers; exclusive and non-blocking for the
+// writer, taken before truncating, so a refused writer destroys nothing),
+// ftruncate, mmap, msync/munmap.
+
+#include <cstdint>
+#include <string>
+
+namespace quorvan::platform {
+
+class MappedFile {
+ public:
+  enum class Access { kRead, kWrite };
+
+  MappedFile() = default;
+  ~MappedFile();  // Close()
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // kRead: opens the file for reading, creating it when missing, sharing only
+  // with other readers. kWrite: opens the file for reading and writing, refusing
+  // any other holder, then truncates it to empty. False when the file cannot be
+  // opened or the sharing rule refuses it; nothing is changed then.
+  bool Open(const std::string& windowsPath, Access access);
+
+  // Maps the whole file at `size` bytes. For a writer, a size above the file's
+  // size extends the file with zero bytes first. For a reader, `size` must not
+  // exceed the file's size. A size of 0 fails. Any earlier mapping is released
+  // first (its changes reach the file). False on failure (nothing mapped then).
+  bool Map(std::uint64_t size);
+
+  // Releases the view; everything written through it reaches the file.
+  // The file stays open and can be mapped again.
+  void Unmap();
+
+  // Unmap() and close the file (dropping the lock).
+  void Close();
+
+  bool is_open() const;
+  std::uint8_t* data() const { return data_; }  // null while not mapped
+  std::uint64_t size() const { return size_; }  // mapped size, 0 while not mapped
+
+  // The current size of the open file on disk (0 when not open).
+  std::uint64_t FileSize() const;
+
+ private:
+  Access access_ = Access::kRead;
+  std::uint8_t* data_ = nullptr;
+  std::uint64_t size_ = 0;
+#ifdef _WIN32
+  void* file_ = nullptr;     // HANDLE, null when closed
+  void* mapping_ = nullptr;  // HANDLE of the file mapping
+#else
+  int fd_ = -1;
+#endif
+};
+
+}  // namespace quorvan::platform

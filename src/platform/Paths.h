@@ -1,0 +1,43 @@
+#pragma once
+// The engine speaks Windows paths everywhere ("D:\docs\a.txt"): it stores them
+// in the catalog and shows them on result pages that way. This service turns
+// such a path into one the C library and the system calls of this platform can
+// open.
+//
+// Windows: the identity.
+// POSIX: the Wine model. Drive letter X is the entry "x:" in the folder
+// $QUORVAN_PREFIX/dosdevices (default prefix ~/.quorvan), normally a symbolic
+// link to any folder; the rest of the path follows with '\' turned into '/'.
+// A path that starts with '\' is on drive C. When "c:" is missing at first
+// use, it is created as a link to $QUORVAN_PREFIX/drive_c.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace quorvan::platform {
+
+// The path to hand to this platform's file calls for a Windows path.
+std::string NativePath(const std::string& windowsPath);
+
+// fopen() on NativePath(windowsPath); the mode is fopen's ("rb", "w+b", "ab").
+// Returns null when the file cannot be opened.
+std::FILE* OpenFile(const std::string& windowsPath, const char* mode);
+
+struct DriveMapping {
+  char letter;         // lower case 'a' .. 'z'
+  std::string target;  // the folder the drive stands for
+};
+
+// The drives this platform knows, in letter order.
+std::vector<DriveMapping> ListDrives();
+
+// POSIX: makes drive `letter` stand for `folder` (an existing folder; a
+// relative one is made absolute). Windows: not supported, returns false.
+// On failure *error (when given) says why in one line.
+bool MapDrive(char letter, const std::string& folder, std::string* error);
+
+// POSIX: the prefix folder in use ($QUORVAN_PREFIX or ~/.quorvan). Windows: empty.
+std::string PrefixFolder();
+
+}  // namespace quorvan::platform

@@ -1,0 +1,19 @@
+#pragma once
+// Conversion between the engine's single-byte text (the system's ANSI code
+// page; Windows-1252 on POSIX) and the UTF-16 strings of the component
+// interfaces and UTF-8 output.
+
+#include <string>
+
+namespace quorvan::platform {
+
+// Single-byte text in the system code page to UTF-16.
+std::u16string AnsiToWide(const std::string& text);
+
+// UTF-16 to the system code page; characters it cannot map become '?'.
+std::string WideToAnsi(const std::u16string& text);
+
+// Windows-1252 bytes to UTF-8 (the same on every platform).
+std::string Windows1252ToUtf8(const std::string& text);
+
+}  // namespace quorvan::platform

@@ -1,0 +1,45 @@
+#pragma once
+// One file in the catalog folder, read or written in whole blocks through the
+// C library's buffered binary streams. Each object serves one file once: it is
+// made, opened or created, used, closed and destroyed within one load or save.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/ResultCodes.h"
+
+namespace quorvan {
+
+class CatalogFile {
+ public:
+  // Fixes the settings path and reads the catalog folder.
+  CatalogFile();
+  ~CatalogFile();  // Close()
+  CatalogFile(const CatalogFile&) = delete;
+  CatalogFile& operator=(const CatalogFile&) = delete;
+
+  // Opens catalog folder + name for reading ("rb"). False leaves it closed.
+  bool OpenExisting(const char* name);
+  // Creates or truncates catalog folder + name ("w+b"). False leaves it closed.
+  bool Create(const char* name);
+
+  // Reads exactly `size` bytes at the current position.
+  // Ok; NotReady when not open; ReadFailed when fewer bytes could be read.
+  Result ReadBlock(void* buffer, std::uint32_t size);
+  // Moves to the end and writes exactly `size` bytes.
+  // Ok; NotReady when not open, opened by OpenExisting, no buffer or size 0;
+  // WriteFailed when the seek fails or fewer bytes were written.
+  Result AppendBlock(const void* buffer, std::uint32_t size);
+  void Close();
+
+  const std::string& folder() const { return folder_; }
+
+ private:
+  std::string settingsPath_;
+  std::string folder_;
+  std::FILE* file_ = nullptr;
+  bool writable_ = false;
+};
+
+}  // namespace quorvan

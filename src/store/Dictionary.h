@@ -1,0 +1,95 @@
+#pragma once
+// The catalog's word list: every distinct word once, with its occurrence count
+// and the head of its chain of occurrence records in the word index. Words
+// compare without regard to case through FoldChar. In memory: 1024 hash
+// buckets over entries kept in fixed-size blocks; on disk the same blocks,
+// whole, in DictRoot.bin (entries) and DictWords.bin (word texts). Entries and
+// texts never move while the dictionary lives, so others may hold pointers to
+// them until Reset or destruction.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/ResultCodes.h"
+
+namespace quorvan {
+
+inline constexpr std::uint32_t kNoRecord = 0xFFFFFFFFu;   // ends a chain
+inline constexpr std::uint32_t kNoText = 0xFFFFFFFFu;     // word offset before the text is stored
+inline constexpr std::uint32_t kWordBuckets = 1024;
+inline constexpr std::uint32_t kMaxWordLength = 99999;    // longest storable word, in bytes
+
+// One word (12 bytes, in memory and on disk, little-endian).
+struct DictEntry {
+  std::uint32_t wordOffset;       // global offset of the text in the word blocks
+  std::uint32_t occurrenceCount;  // occurrences in all indexed documents
+  std::uint32_t chainHead;        // newest WordMap.bin record, or kNoRecord
+};
+static_assert(sizeof(DictEntry) == 12);
+
+struct DictRootBlock {
+  static constexpr std::uint32_t kCapacity = 10000;
+  std::uint32_t used;
+  DictEntry entries[kCapacity];
+};
+static_assert(sizeof(DictRootBlock) == 120004);
+
+struct DictWordsBlock {
+  static constexpr std::uint32_t kCapacity = 100000;
+  std::uint32_t used;
+  char text[kCapacity];
+};
+static_assert(sizeof(DictWordsBlock) == 100004);
+
+// The one case folding of the system: 'A'..'Z' to lower case, bytes of the
+// fold table (first matching pair wins, one step only), all else unchanged.
+std::uint8_t FoldChar(std::uint8_t c);
+// Compares two NUL-terminated words byte by byte after folding, bytes taken as
+// signed 8-bit numbers: 0 when equal; otherwise the first difference, or -1/1
+// when one word is a prefix of the other.
+int CompareWords(const char* a, const char* b);
+// The word's bucket, 0..1023: h = h * 4 + (signed 8-bit) FoldChar(c) over its bytes.
+std::uint32_t HashWord(const char* word);
+
+class Dictionary {
+ public:
+  Dictionary();
+  ~Dictionary();
+  Dictionary(const Dictionary&) = delete;
+  Dictionary& operator=(const Dictionary&) = delete;
+
+  // The entry of `word` (at most kMaxWordLength bytes) in `bucket` (its
+  // HashWord). When absent: with `insert` false, null; with `insert` true a new
+  // entry holding this spelling, or null when no memory could be had.
+  DictEntry* FindOrInsert(const char* word, std::uint32_t bucket, bool insert);
+
+  // The stored text at a global word offset, or null when the offset resolves
+  // to no complete text.
+  const char* WordText(std::uint32_t offset) const;
+
+  // Replaces the contents with DictRoot.bin and DictWords.bin of the catalog
+  // folder. Missing or short files are not errors.
+  void Load();
+  // Writes both files (blocks with used = 0 are not stored). Ok, or the code of
+  // the first failed block (NotReady when a file could not be created,
+  // WriteFailed when a write failed); every block is attempted.
+  Result Save();
+  // Empties every bucket and frees every block.
+  void Reset();
+
+  // Inspection (tests, tools).
+  const std::vector<DictEntry*>& Bucket(std::uint32_t bucket) const { return buckets_[bucket]; }
+  std::size_t RootBlockCount() const { return roots_.size(); }
+  const DictRootBlock& RootBlock(std::size_t i) const { return *roots_[i]; }
+  std::size_t WordBlockCount() const { return words_.size(); }
+  const DictWordsBlock& WordBlock(std::size_t i) const { return *words_[i]; }
+
+ private:
+  std::array<std::vector<DictEntry*>, kWordBuckets> buckets_;
+  std::vector<std::unique_ptr<DictRootBlock>> roots_;
+  std::vector<std::unique_ptr<DictWordsBlock>> words_;
+};
+
+}  // namespace quorvan

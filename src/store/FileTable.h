@@ -1,0 +1,75 @@
+#pragma once
+// The list of indexed documents. Document id d is the index of its record:
+// record block d / 500, record d % 500. Paths live packed in name blocks. In
+// memory and on disk (FileMap.bin, FileNames.bin) the same fixed-size blocks,
+// stored whole. Records and stored paths never move until Reset or destruction.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/ResultCodes.h"
+
+namespace quorvan {
+
+inline constexpr std::uint32_t kExcerptLength = 200;  // excerpt bytes, NUL not counted
+
+// One document (216 bytes, in memory and on disk, little-endian).
+struct FileMapRecord {
+  std::uint32_t documentId;  // the record's own index
+  std::uint32_t wordCount;   // tokens of the document (set by the indexer)
+  char excerpt[204];         // first tokens, NUL-terminated, at most 200 characters
+  std::uint32_t nameOffset;  // global offset of the path in the name blocks
+};
+static_assert(sizeof(FileMapRecord) == 216);
+
+struct FileMapBlock {
+  static constexpr std::uint32_t kCapacity = 500;
+  std::uint32_t used;
+  FileMapRecord records[kCapacity];
+};
+static_assert(sizeof(FileMapBlock) == 108004);
+
+struct FileNamesBlock {
+  static constexpr std::uint32_t kCapacity = 25000;
+  std::uint32_t used;
+  char text[kCapacity];
+};
+static_assert(sizeof(FileNamesBlock) == 25004);
+
+class FileTable {
+ public:
+  FileTable();
+  ~FileTable();
+  FileTable(const FileTable&) = delete;
+  FileTable& operator=(const FileTable&) = delete;
+
+  // Appends a document with the next id. Ok and the new record and stored
+  // path (when asked for); OutOfMemory when a block cannot be had (nothing is
+  // added then).
+  Result Add(const char* path, FileMapRecord** record, const char** storedPath);
+
+  // The record of document `id`, or null when there is none; *path (when
+  // given) receives the stored path, or null when it cannot be resolved.
+  FileMapRecord* Lookup(std::uint32_t id, const char** path);
+
+  // Replaces the contents with FileMap.bin and FileNames.bin of the catalog
+  // folder; missing or short files are not errors.
+  void Load();
+  // Writes both files; result as Dictionary::Save.
+  Result Save();
+  void Reset();
+
+  std::uint32_t count() const { return count_; }
+  std::size_t RecordBlockCount() const { return records_.size(); }
+  const FileMapBlock& RecordBlock(std::size_t i) const { return *records_[i]; }
+  std::size_t NameBlockCount() const { return names_.size(); }
+  const FileNamesBlock& NameBlock(std::size_t i) const { return *names_[i]; }
+
+ private:
+  std::vector<std::unique_ptr<FileMapBlock>> records_;
+  std::vector<std::unique_ptr<FileNamesBlock>> names_;
+  std::uint32_t count_ = 0;
+};
+
+}  // namespace quorvan

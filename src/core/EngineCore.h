@@ -81,8 +81,11 @@ class EngineCore {
   FileTable* fileTable() { return fileTable_.get(); }
   WordIndex* wordIndex() { return wordIndex_.get(); }
 
-  // ---- indexing (indexing/*.cpp) ----
-  // ---- end indexing ----
+  // ---- indexing: one document (indexing/IndexDocument.cpp, filters/FilterKind.cpp) ----
+  // ---- end indexing: one document ----
+
+  // ---- indexing: the run and its dialog (indexing/RunIndex.cpp, indexing/IndexDialog.cpp) ----
+  // ---- end indexing: the run ----
 
   // ---- search (search/*.cpp) ----
   // ---- end search ----
@@ -137,8 +140,11 @@ class EngineCore {
   IndexView* view_ = nullptr;  // the dialog's view while a run is shown
   std::atomic<bool> abort_{false};
 
-  // ---- private helpers of indexing (indexing/*.cpp) ----
-  // ---- end private indexing ----
+  // ---- private: indexing one document ----
+  // ---- end private: indexing one document ----
+
+  // ---- private: the index run ----
+  // ---- end private: the index run ----
 
   // ---- private helpers of search (search/*.cpp) ----
   // ---- end private search ----

@@ -66,7 +66,10 @@ class EngineCore {
 
   // ---- catalog (core/EngineCore.cpp) ----
   // Replaces the stores: load true opens the catalog for searching, load
-  // false creates an empty one for building. Ok or CatalogUnavailable.
+  // false creates an empty one for building. Ok or CatalogUnavailable
+  // (OutOfMemory when the stores cannot be made). The engine is initialised
+  // only after a successful Init; a failed one leaves it uninitialised, since
+  // the stores it had are gone by then.
   Result Init(bool load);
   // Writes the dictionary and file table and flushes the word index.
   // NotInitialised before Init or after Init(true); else the first failure.
@@ -91,6 +94,9 @@ class EngineCore {
   // ---- end search ----
 
  private:
+  // Destroys the dictionary, the file table and the word index, in this order.
+  void DestroyStores();
+
   // Stores (replaced at every Init).
   std::unique_ptr<FileTable> fileTable_;
   std::unique_ptr<Dictionary> dictionary_;

@@ -9,6 +9,16 @@
 // Opening for searching maps the pair read-only and shared; opening for
 // building creates it afresh, exclusively. This sharing is the catalog's only
 // lock: many searching engines, or one building engine, never both.
+//
+// Sizes come from the settings at the moment they are needed: "WordMap" and
+// "WordPos", keys "init" (MB of a new file, default 5) and "grow" (MB added
+// when a file is full, default 1). A value of zero or less, which would give
+// a file no room, counts as its default. Every step is a whole megabyte, so
+// one step always holds the largest single request (16 bytes of WordMap.bin,
+// 4 x 65535 bytes of WordPos.bin).
+//
+// A count in a file's first four bytes that is larger than the file can hold
+// (a damaged catalog) is read as the number of whole entries the file holds.
 
 #include <cstdint>
 #include <string>
@@ -19,6 +29,7 @@
 namespace quorvan {
 
 inline constexpr std::uint32_t kMaxPositionsPerRecord = 65535;
+inline constexpr std::uint64_t kMegabyte = 1048576;
 
 // One occurrence record (16 bytes, little-endian).
 struct WordMapRecord {
@@ -46,7 +57,10 @@ class WordIndex {
   // Appends a record for document `documentId` with `count` % 65536 reserved
   // position slots and links it into the chain whose head is `chainHead`
   // (updated to the new record). Returns the record and sets *positions to the
-  // first reserved slot, which the caller fills; null on failure.
+  // first reserved slot, which the caller fills; null on failure: nothing is
+  // open, the pair is read-only, a count would overflow, or a file could not
+  // grow. A failed growth closes the pair; both files then keep everything
+  // stored so far, with correct counts, and later calls return null.
   WordMapRecord* AddOccurrences(std::uint32_t documentId, std::uint32_t& chainHead,
                                 std::uint32_t count, std::uint32_t** positions);
 
@@ -59,7 +73,10 @@ class WordIndex {
   // is mapped.
   const std::uint32_t* GetPositions(const WordMapRecord& record) const;
 
-  // Writes both counts and re-maps both views; the index stays usable. Ok.
+  // Writes both counts and hands everything written to the files by releasing
+  // and re-mapping both views; the index stays usable. Ok (nothing to do when
+  // nothing is open or the pair is read-only). Should a view not map again,
+  // the data has still reached the files; the pair is then closed.
   Result Flush();
   // Writes both counts (unless read-only) and releases everything.
   void Close();
@@ -69,8 +86,16 @@ class WordIndex {
   std::uint32_t slotCount() const { return slotCount_; }
   const std::string& wordMapPath() const { return wordMapPath_; }
   const std::string& wordPosPath() const { return wordPosPath_; }
+  // The mapped sizes in bytes (0 while not mapped).
+  std::uint64_t wordMapSize() const { return wordMap_.size(); }
+  std::uint64_t wordPosSize() const { return wordPos_.size(); }
 
  private:
+  // Size in bytes of a new file, or of one growth step, from `section`/`key`.
+  std::uint64_t SizeSetting(const char* section, const char* key, std::int32_t fallback) const;
+  // Grows `file` by one "grow" step of `section`; closes the pair on failure.
+  bool Grow(platform::MappedFile& file, const char* section, std::uint32_t count);
+
   std::string settingsPath_;
   std::string wordMapPath_;
   std::string wordPosPath_;

@@ -1,0 +1,172 @@
+#include "store/WordIndex.h"
+
+#include <bit>
+#include <cstring>
+
+#include "platform/DirectorySearch.h"
+#include "store/Dictionary.h"  // kNoRecord
+#include "settings/SettingsFile.h"
+
+namespace quorvan {
+
+// Records, positions and counts are read and written in place in the mapped
+// files, whose fields are little-endian.
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+constexpr std::uint64_t kHeaderSize = 4;
+constexpr std::int32_t kDefaultInitMegabytes = 5;
+constexpr std::int32_t kDefaultGrowMegabytes = 1;
+
+std::uint64_t FileSizeOf(const platform::FindRecord& record) {
+  return (static_cast<std::uint64_t>(record.sizeHigh) << 32) | record.sizeLow;
+}
+
+// The count in the first four bytes of a mapped file, limited to the entries
+// of `entrySize` bytes that the mapped size can hold.
+std::uint32_t ReadCount(const platform::MappedFile& file, std::uint64_t entrySize) {
+  if (file.size() < kHeaderSize) return 0;
+  std::uint32_t stored = 0;
+  std::memcpy(&stored, file.data(), sizeof stored);
+  const std::uint64_t room = (file.size() - kHeaderSize) / entrySize;
+  return stored < room ? stored : static_cast<std::uint32_t>(room);
+}
+
+void WriteCount(platform::MappedFile& file, std::uint32_t count) {
+  if (file.data() != nullptr) std::memcpy(file.data(), &count, sizeof count);
+}
+
+}  // namespace
+
+WordIndex::WordIndex() : settingsPath_(SettingsFile::GetSettingsPath()) {
+  const std::string folder = SettingsFile::GetCatalogFolder(settingsPath_);
+  wordMapPath_ = folder + "WordMap.bin";
+  wordPosPath_ = folder + "WordPos.bin";
+}
+
+WordIndex::~WordIndex() { Close(); }
+
+std::uint64_t WordIndex::SizeSetting(const char* section, const char* key,
+                                     std::int32_t fallback) const {
+  std::int32_t megabytes = SettingsFile::ReadInt(settingsPath_, section, key, fallback);
+  if (megabytes <= 0) megabytes = fallback;
+  return static_cast<std::uint64_t>(megabytes) * kMegabyte;
+}
+
+Result WordIndex::Open(bool load) {
+  Close();
+
+  std::uint64_t mapSize = 0;
+  std::uint64_t posSize = 0;
+  readOnly_ = false;
+  if (load) {
+    platform::FindRecord map;
+    platform::FindRecord pos;
+    readOnly_ = platform::LookUpFile(wordMapPath_, &map) && FileSizeOf(map) > 0 &&
+                platform::LookUpFile(wordPosPath_, &pos);
+  }
+  if (!readOnly_) {
+    mapSize = SizeSetting("WordMap", "init", kDefaultInitMegabytes);
+    posSize = SizeSetting("WordPos", "init", kDefaultInitMegabytes);
+  }
+
+  const auto access = readOnly_ ? platform::MappedFile::Access::kRead
+                                : platform::MappedFile::Access::kWrite;
+  if (!wordMap_.Open(wordMapPath_, access)) return result::CatalogUnavailable;
+  if (!wordPos_.Open(wordPosPath_, access)) {
+    wordMap_.Close();
+    return result::CatalogUnavailable;
+  }
+  if (readOnly_) {
+    // The sizes of the files as opened: a reader maps what is there.
+    mapSize = wordMap_.FileSize();
+    posSize = wordPos_.FileSize();
+  }
+
+  if (!wordMap_.Map(mapSize) || !wordPos_.Map(posSize)) {
+    wordMap_.Close();
+    wordPos_.Close();
+    return result::CatalogUnavailable;
+  }
+  recordCount_ = ReadCount(wordMap_, sizeof(WordMapRecord));
+  slotCount_ = ReadCount(wordPos_, sizeof(std::uint32_t));
+  return result::Ok;
+}
+
+bool WordIndex::Grow(platform::MappedFile& file, const char* section, std::uint32_t count) {
+  WriteCount(file, count);
+  const std::uint64_t size = file.size() + SizeSetting(section, "grow", kDefaultGrowMegabytes);
+  // Map releases the old view first, so everything stored so far reaches the file.
+  if (file.Map(size)) return true;
+  Close();
+  return false;
+}
+
+WordMapRecord* WordIndex::AddOccurrences(std::uint32_t documentId, std::uint32_t& chainHead,
+                                         std::uint32_t count, std::uint32_t** positions) {
+  if (wordMap_.data() == nullptr || wordPos_.data() == nullptr || readOnly_) return nullptr;
+  const std::uint32_t k = count % 65536;
+  // The record index kNoRecord would end every chain, and the slot count must
+  // not wrap around.
+  if (recordCount_ == kNoRecord || k > UINT32_MAX - slotCount_) return nullptr;
+
+  const std::uint64_t recordOffset = kHeaderSize + 16 * static_cast<std::uint64_t>(recordCount_);
+  if (recordOffset + 16 >= wordMap_.size() && !Grow(wordMap_, "WordMap", recordCount_)) {
+    return nullptr;
+  }
+  const std::uint64_t slotOffset = kHeaderSize + 4 * static_cast<std::uint64_t>(slotCount_);
+  if (slotOffset + 4 * static_cast<std::uint64_t>(k) >= wordPos_.size() &&
+      !Grow(wordPos_, "WordPos", slotCount_)) {
+    return nullptr;
+  }
+
+  auto* record = reinterpret_cast<WordMapRecord*>(wordMap_.data() + recordOffset);
+  record->documentId = documentId;
+  record->positionCount = static_cast<std::uint16_t>(k);
+  record->firstSlot = slotCount_;
+  record->previousRecord = chainHead;
+  *positions = reinterpret_cast<std::uint32_t*>(wordPos_.data() + slotOffset);
+  slotCount_ += k;
+  chainHead = recordCount_;
+  ++recordCount_;
+  return record;
+}
+
+const WordMapRecord* WordIndex::GetRecord(std::uint32_t index) const {
+  if (wordMap_.data() == nullptr || index >= recordCount_) return nullptr;
+  return reinterpret_cast<const WordMapRecord*>(wordMap_.data() + kHeaderSize +
+                                                16 * static_cast<std::uint64_t>(index));
+}
+
+const std::uint32_t* WordIndex::GetPositions(const WordMapRecord& record) const {
+  if (wordPos_.data() == nullptr || record.firstSlot >= slotCount_ ||
+      static_cast<std::uint64_t>(record.firstSlot) + record.positionCount > slotCount_) {
+    return nullptr;
+  }
+  return reinterpret_cast<const std::uint32_t*>(wordPos_.data() + kHeaderSize +
+                                                4 * static_cast<std::uint64_t>(record.firstSlot));
+}
+
+Result WordIndex::Flush() {
+  if (readOnly_ || wordMap_.data() == nullptr || wordPos_.data() == nullptr) return result::Ok;
+  WriteCount(wordMap_, recordCount_);
+  const bool mapAgain = wordMap_.Map(wordMap_.size());
+  WriteCount(wordPos_, slotCount_);
+  const bool posAgain = wordPos_.Map(wordPos_.size());
+  if (!mapAgain || !posAgain) Close();
+  return result::Ok;
+}
+
+void WordIndex::Close() {
+  if (!readOnly_) {
+    WriteCount(wordMap_, recordCount_);
+    WriteCount(wordPos_, slotCount_);
+  }
+  wordMap_.Unmap();
+  wordPos_.Unmap();
+  wordMap_.Close();
+  wordPos_.Close();
+}
+
+}  // namespace quorvan

@@ -85,6 +85,46 @@ class EngineCore {
   WordIndex* wordIndex() { return wordIndex_.get(); }
 
   // ---- indexing: one document (indexing/IndexDocument.cpp, filters/FilterKind.cpp) ----
+  // Indexes the pending document with the filter of its kind. 1 when it was
+  // processed (indexed, or skipped because its filter could not open it, in
+  // which case the documents-indexed counter is lowered by one); 0 when it was
+  // given up for want of memory or of a dictionary entry.
+  std::int32_t IndexDocument();
+  // Names the document IndexDocument works on next (record and stored path as
+  // FileTable::Add gave them) and sets the pending count to 1.
+  void SetPendingDocument(FileMapRecord* record, const char* storedPath, std::int32_t filterKind,
+                          std::uint32_t sizeHigh, std::uint32_t sizeLow);
+  std::uint16_t pendingCount() const { return pendingCount_; }
+  // Installs the filter of `kind` (0..3), replacing and destroying the one
+  // there; null empties the slot. Documents of a kind without a filter are
+  // skipped like documents their filter cannot open.
+  void SetFilter(std::int32_t kind, std::unique_ptr<DocumentFilter> filter);
+  DocumentFilter* filter(std::int32_t kind) const;
+  std::int32_t documentsIndexed() const { return documentsIndexed_; }
+
+  // The filter kind of a file name (without its folder) through the
+  // extension map: the text after the last '.', looked up without regard to
+  // case; kFilterNone when there is no '.', no entry or an unknown tag.
+  FilterKind FilterKindFor(const char* fileName) const;
+  // Replaces the extension map with the "ExtensionMap" section of the
+  // settings file; keys with an empty value are skipped, a repeated key keeps
+  // its first value.
+  void LoadExtensionMap();
+  const ExtensionMap& extensionMap() const { return extensionMap_; }
+
+  // Builds a whole catalog from a list of files (Windows paths): Init(false),
+  // a text and an HTML filter, each file registered in the file table and
+  // indexed with the filter of its kind, then Save. A file's kind is `kind`
+  // when it is 0..3, else it comes from the extension map (when the settings
+  // have none: txt as text, htm and html as HTML). Files without a filter, and
+  // files that cannot be looked up, are left out. Result: Init's failure,
+  // else Save's result.
+  struct CatalogSource {
+    std::string path;
+    std::int32_t kind = kFilterNone;  // kFilterNone: by extension
+  };
+  Result BuildCatalog(const std::vector<CatalogSource>& sources);
+  Result BuildCatalog(const std::vector<std::string>& windowsPaths);
   // ---- end indexing: one document ----
 
   // ---- indexing: the run and its dialog (indexing/RunIndex.cpp, indexing/IndexDialog.cpp) ----
@@ -147,6 +187,13 @@ class EngineCore {
   std::atomic<bool> abort_{false};
 
   // ---- private: indexing one document ----
+  // Enters one token at `position` in the document word table. False when no
+  // dictionary entry could be had.
+  bool AddToken(const char* text, std::uint32_t position);
+  // Appends one occurrence record per distinct word: buckets in ascending
+  // order, words of a bucket in the order of their first occurrence.
+  void WriteOccurrences(std::uint32_t documentId);
+  void ClearDocumentWords();
   // ---- end private: indexing one document ----
 
   // ---- private: the index run ----

@@ -7,6 +7,7 @@
 // fit. One scanner scans one document at a time.
 
 #include <cstdint>
+#include <cstddef>
 #include <vector>
 
 namespace quorvan {
@@ -29,12 +30,22 @@ class WordScanner {
   void EndDocument();
 
  private:
-  // Implementation state is the scanner's own; see WordScanner.cpp.
+  // Makes room behind the `length_` kept bytes, doubling the buffer while
+  // there is none. False when no memory could be had.
+  bool MakeRoom();
+  // Moves the pending run to the start and appends the filter's next chunk.
+  // Returns the number of bytes read (0: the text has ended).
+  std::int32_t Refill(std::size_t runStart);
+
   DocumentFilter* filter_ = nullptr;
-  std::vector<char> buffer_;
+  std::vector<char> buffer_;  // text plus two spare bytes; created on first use
   std::size_t length_ = 0;    // bytes of text in the buffer
   std::size_t position_ = 0;  // scan position
   bool ended_ = false;        // the filter returned 0
 };
+
+// True for the bytes that end a token (blank, line ends and most punctuation,
+// 0x92 among the bytes above 0x7F).
+bool IsSeparatorByte(unsigned char c);
 
 }  // namespace quorvan

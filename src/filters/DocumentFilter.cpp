@@ -1,0 +1,40 @@
+#include "filters/DocumentFilter.h"
+
+#include <cstdio>
+
+#include "platform/Paths.h"
+#include "settings/SettingsFile.h"
+
+namespace quorvan {
+
+namespace {
+// "debug"/"inputlog" holds at most 260 characters.
+constexpr std::uint32_t kLogPathCapacity = 261;
+}  // namespace
+
+DocumentFilter::DocumentFilter()
+    : logPath_(SettingsFile::ReadString(SettingsFile::GetSettingsPath(), "debug", "inputlog", "",
+                                        kLogPathCapacity)) {}
+
+DocumentFilter::~DocumentFilter() = default;
+
+std::int32_t DocumentFilter::SetToken(std::uint32_t type, const char* text) {
+  tokenType_ = type;
+  tokenText_.assign(text != nullptr ? text : "");
+  return 1;
+}
+
+void DocumentFilter::Log(const char* path, const char* message) {
+  if (logPath_.empty()) return;
+  // Opened and closed per entry so that every entry is on disk even when the
+  // run ends abnormally; binary so that the line end is exactly CR LF.
+  std::FILE* log = platform::OpenFile(logPath_, "ab");
+  if (log == nullptr) return;
+  std::fputs(message != nullptr ? message : "", log);
+  std::fputs("(", log);
+  std::fputs(path != nullptr ? path : "", log);
+  std::fputs(")\r\n", log);
+  std::fclose(log);
+}
+
+}  // namespace quorvan

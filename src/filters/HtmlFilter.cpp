@@ -1,0 +1,118 @@
+#include "filters/HtmlFilter.h"
+
+#include <cstring>
+#include <new>
+
+#include "filters/TextModeReader.h"
+
+namespace quorvan {
+
+namespace {
+
+struct Entity {
+  const char* name;
+  unsigned char byte;
+};
+
+// Names compare exactly, case included. The byte given is the byte delivered,
+// also where it is not the Windows-1252 code of the named character: words in
+// existing catalogs were indexed with these bytes, and queries must match them.
+constexpr Entity kEntities[] = {
+    {"cent", 189},   {"pound", 156},  {"yen", 190},    {"brvbar", 124}, {"sect", 167},
+    {"ETH", 209},    {"eth", 208},    {"THORN", 232},  {"thorn", 231},  {"AElig", 198},
+    {"aelig", 230},  {"OElig", 79},   {"oelig", 111},  {"Oslash", 216}, {"oslash", 248},
+    {"Ccedil", 128}, {"ccedil", 135}, {"szlig", 225},  {"Ntilde", 165}, {"ntilde", 164},
+    {"Aacute", 193}, {"Agrave", 192}, {"Acirc", 194},  {"Auml", 196},   {"Atilde", 195},
+    {"Aring", 197},  {"aacute", 225}, {"agrave", 224}, {"acirc", 226},  {"auml", 228},
+    {"atilde", 227}, {"aring", 229},  {"Eacute", 201}, {"Egrave", 200}, {"Ecirc", 202},
+    {"Euml", 203},   {"eacute", 233}, {"egrave", 232}, {"ecirc", 234},  {"euml", 235},
+    {"Iacute", 205}, {"Igrave", 204}, {"Icirc", 206},  {"Iuml", 207},   {"iacute", 237},
+    {"igrave", 236}, {"icirc", 238},  {"iuml", 239},   {"Oacute", 211}, {"Ograve", 210},
+    {"Ocirc", 212},  {"Ouml", 214},   {"Otilde", 213}, {"oacute", 243}, {"ograve", 242},
+    {"ocirc", 244},  {"ouml", 246},   {"otilde", 245}, {"Uacute", 218}, {"Ugrave", 217},
+    {"Ucirc", 219},  {"Uuml", 220},   {"uacute", 250}, {"ugrave", 249}, {"ucirc", 251},
+    {"uuml", 252},   {"Yacute", 221}, {"Yuml", 152},   {"yacute", 253}, {"yuml", 255},
+};
+static_assert(sizeof kEntities / sizeof kEntities[0] == 70);
+
+// An entity name ends at the first ';' among the 20 bytes after the '&'.
+constexpr std::uint32_t kEntityWindow = 20;
+
+}  // namespace
+
+char HtmlFilter::EntityByte(const char* name, std::size_t length) {
+  for (const Entity& e : kEntities) {
+    if (std::strlen(e.name) == length && std::memcmp(e.name, name, length) == 0) {
+      return static_cast<char>(e.byte);
+    }
+  }
+  return ' ';
+}
+
+std::int32_t HtmlFilter::Open(const char* path, std::uint32_t, std::uint32_t sizeLow) {
+  length_ = position_ = 0;
+  inTag_ = inComment_ = false;
+  // A document removed or locked since it was listed is skipped rather than
+  // counted as an indexed document without words.
+  TextModeReader reader;
+  if (!reader.Open(path)) return 1;
+  if (sizeLow >= capacity_) {  // room for sizeLow bytes and a spare one
+    buffer_.reset();
+    capacity_ = 0;
+    std::uint64_t wanted = std::uint64_t{sizeLow} + 1;
+    buffer_.reset(new (std::nothrow) char[wanted]);
+    if (!buffer_) return 1;
+    capacity_ = wanted;
+  }
+  std::uint32_t got = 0;
+  while (got < sizeLow) {
+    std::size_t n = reader.Read(buffer_.get() + got, sizeLow - got);
+    if (n == 0) break;
+    got += static_cast<std::uint32_t>(n);
+  }
+  length_ = got;
+  return 0;
+}
+
+std::int32_t HtmlFilter::Read(char* out, std::int32_t maxBytes) {
+  if (maxBytes <= 0) return 0;
+  const unsigned char* data = reinterpret_cast<const unsigned char*>(buffer_.get());
+  std::int32_t produced = 0;
+  while (produced < maxBytes && position_ < length_) {
+    unsigned char c = data[position_];
+    if (inTag_) {
+      if (c == '>') {
+        if (!inComment_) {
+          inTag_ = false;
+        } else if (position_ >= 2 && data[position_ - 1] == '-' && data[position_ - 2] == '-') {
+          inTag_ = inComment_ = false;
+        }
+      }
+    } else if (c == '<') {
+      inTag_ = true;
+      inComment_ = length_ - position_ > 3 && data[position_ + 1] == '!' &&
+                   data[position_ + 2] == '-' && data[position_ + 3] == '-';
+      out[produced++] = ' ';
+    } else if (c < 0x20) {
+      out[produced++] = ' ';
+    } else if (c == '&') {
+      std::uint32_t last = length_ - 1 - position_ < kEntityWindow ? length_ - 1
+                                                                   : position_ + kEntityWindow;
+      std::uint32_t semicolon = position_ + 1;
+      while (semicolon <= last && data[semicolon] != ';') ++semicolon;
+      if (semicolon <= last) {
+        out[produced++] = EntityByte(reinterpret_cast<const char*>(data + position_ + 1),
+                                     semicolon - position_ - 1);
+        position_ = semicolon;
+      } else {
+        out[produced++] = '&';
+      }
+    } else {
+      out[produced++] = static_cast<char>(c);
+    }
+    ++position_;
+  }
+  return produced;
+}
+
+}  // namespace quorvan

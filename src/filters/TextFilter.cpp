@@ -1,0 +1,42 @@
+#include "filters/TextFilter.h"
+
+namespace quorvan {
+
+namespace {
+
+bool StartsWithByteOrderMark(const unsigned char* b, std::size_t n) {
+  if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) return true;
+  return n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
+}
+
+}  // namespace
+
+void BlankControlBytes(char* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (static_cast<unsigned char>(text[i]) < 0x20) text[i] = ' ';
+  }
+}
+
+TextFilter::~TextFilter() { Close(); }
+
+std::int32_t TextFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
+  if (!reader_.Open(path)) return 1;
+  unsigned char head[3];
+  std::size_t n = reader_.PeekRaw(head, sizeof head);
+  if (StartsWithByteOrderMark(head, n)) {
+    reader_.Close();
+    return 1;
+  }
+  return 0;
+}
+
+void TextFilter::Close() { reader_.Close(); }
+
+std::int32_t TextFilter::Read(char* buffer, std::int32_t maxBytes) {
+  if (maxBytes <= 0 || !reader_.is_open()) return 0;
+  std::size_t n = reader_.Read(buffer, static_cast<std::size_t>(maxBytes));
+  BlankControlBytes(buffer, n);
+  return static_cast<std::int32_t>(n);
+}
+
+}  // namespace quorvan

@@ -1,0 +1,28 @@
+#pragma once
+// The filter for plain text files. The text is read in text mode (CR LF as
+// one line end, 0x1A ends the text) and every byte below 0x20 is delivered as
+// a blank. Files that start with a UTF-16 or UTF-8 byte-order mark are not
+// indexed: Open returns 1 for them, as for a file that cannot be opened.
+
+#include "filters/DocumentFilter.h"
+#include "filters/TextModeReader.h"
+
+namespace quorvan {
+
+class TextFilter : public DocumentFilter {
+ public:
+  TextFilter() = default;
+  ~TextFilter() override;
+
+  std::int32_t Open(const char* path, std::uint32_t sizeHigh, std::uint32_t sizeLow) override;
+  void Close() override;
+  std::int32_t Read(char* buffer, std::int32_t maxBytes) override;
+
+ private:
+  TextModeReader reader_;
+};
+
+// Turns every byte below 0x20 into a blank, in place.
+void BlankControlBytes(char* text, std::size_t length);
+
+}  // namespace quorvan

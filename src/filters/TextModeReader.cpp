@@ -1,0 +1,78 @@
+#include "filters/TextModeReader.h"
+
+#include "platform/Paths.h"
+
+namespace quorvan {
+
+namespace {
+constexpr unsigned char kEndOfText = 0x1A;
+}  // namespace
+
+TextModeReader::~TextModeReader() { Close(); }
+
+bool TextModeReader::Open(const char* windowsPath) {
+  Close();
+  file_ = platform::OpenFile(windowsPath != nullptr ? windowsPath : "", "rb");
+  return file_ != nullptr;
+}
+
+std::size_t TextModeReader::PeekRaw(unsigned char* bytes, std::size_t count) {
+  if (file_ == nullptr) return 0;
+  std::size_t got = std::fread(bytes, 1, count, file_);
+  std::rewind(file_);
+  rawLength_ = rawPosition_ = 0;
+  pendingCr_ = ended_ = false;
+  return got;
+}
+
+bool TextModeReader::Refill() {
+  rawPosition_ = 0;
+  rawLength_ = std::fread(raw_, 1, sizeof raw_, file_);
+  return rawLength_ > 0;
+}
+
+std::size_t TextModeReader::Read(char* buffer, std::size_t maxBytes) {
+  if (file_ == nullptr) return 0;
+  std::size_t produced = 0;
+  while (produced < maxBytes && !ended_) {
+    if (rawPosition_ == rawLength_ && !Refill()) {
+      ended_ = true;
+      if (pendingCr_) {
+        buffer[produced++] = '\r';
+        pendingCr_ = false;
+      }
+      break;
+    }
+    unsigned char c = raw_[rawPosition_];
+    if (pendingCr_) {
+      pendingCr_ = false;
+      if (c == '\n') {
+        buffer[produced++] = '\n';
+        ++rawPosition_;
+      } else {
+        buffer[produced++] = '\r';  // a lone CR stays; c is looked at next
+      }
+      continue;
+    }
+    if (c == kEndOfText) {
+      ended_ = true;
+      break;
+    }
+    ++rawPosition_;
+    if (c == '\r') {
+      pendingCr_ = true;
+      continue;
+    }
+    buffer[produced++] = static_cast<char>(c);
+  }
+  return produced;
+}
+
+void TextModeReader::Close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  rawLength_ = rawPosition_ = 0;
+  pendingCr_ = ended_ = false;
+}
+
+}  // namespace quorvan

@@ -1,0 +1,141 @@
+#include "indexing/WordScanner.h"
+
+#include <array>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "filters/DocumentFilter.h"
+
+namespace quorvan {
+
+namespace {
+
+enum ByteClass : std::uint8_t { kSeparator = 0, kDigit = 1, kWordByte = 2 };
+
+constexpr std::array<std::uint8_t, 256> MakeClassTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (auto& c : table) c = kWordByte;
+  auto separators = [&table](int from, int to) {
+    for (int c = from; c <= to; ++c) table[c] = kSeparator;
+  };
+  separators(0x09, 0x0A);
+  separators(0x0D, 0x0D);
+  separators(0x20, 0x23);
+  separators(0x25, 0x2F);
+  separators(0x3A, 0x3F);
+  separators(0x5B, 0x5D);
+  separators(0x5F, 0x60);
+  separators(0x7B, 0x7D);
+  separators(0x92, 0x92);
+  for (int c = 0x30; c <= 0x39; ++c) table[c] = kDigit;
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kClass = MakeClassTable();
+
+// Text bytes of a new buffer; two more bytes stay spare behind them.
+constexpr std::size_t kInitialTextSize = 16384;
+constexpr std::size_t kSpareBytes = 2;
+constexpr std::size_t kMaxRead = 8192;
+
+}  // namespace
+
+bool IsSeparatorByte(unsigned char c) { return kClass[c] == kSeparator; }
+
+std::int32_t WordScanner::BeginDocument(const char* path, DocumentFilter* filter,
+                                        std::uint32_t sizeHigh, std::uint32_t sizeLow) {
+  filter_ = filter;
+  length_ = position_ = 0;
+  ended_ = false;
+  if (filter_ == nullptr) return 1;
+  return filter_->Open(path, sizeHigh, sizeLow);
+}
+
+void WordScanner::EndDocument() {
+  if (filter_ != nullptr) filter_->Close();
+}
+
+bool WordScanner::MakeRoom() {
+  try {
+    if (buffer_.empty()) buffer_.resize(kInitialTextSize + kSpareBytes);
+    while (buffer_.size() - kSpareBytes <= length_ + 1) {
+      buffer_.resize((buffer_.size() - kSpareBytes) * 2 + kSpareBytes);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
+}
+
+std::int32_t WordScanner::Refill(std::size_t runStart) {
+  if (runStart > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + runStart, length_ - runStart);
+  }
+  length_ -= runStart;
+  position_ -= runStart;
+  if (!MakeRoom()) return -1;
+  // One byte of the free room stays unused so that a token at the end of the
+  // text can be terminated in place.
+  std::size_t room = buffer_.size() - kSpareBytes - length_ - 1;
+  std::size_t want = room < kMaxRead ? room : kMaxRead;
+  std::int32_t got = filter_->Read(buffer_.data() + length_, static_cast<std::int32_t>(want));
+  if (got <= 0) {
+    ended_ = true;
+    return 0;
+  }
+  if (static_cast<std::size_t>(got) > want) got = static_cast<std::int32_t>(want);
+  length_ += static_cast<std::size_t>(got);
+  return got;
+}
+
+std::int32_t WordScanner::NextToken() {
+  if (filter_ == nullptr) return 0;
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(buffer_.data());
+  // Skip separators; when the buffered text is used up, read the next chunk.
+  for (;;) {
+    while (position_ < length_ && kClass[text[position_]] == kSeparator) ++position_;
+    if (position_ < length_) break;
+    length_ = position_ = 0;
+    if (ended_) return 0;
+    std::int32_t got = Refill(0);
+    if (got < 0) return -1;
+    if (got == 0) return 0;
+    text = reinterpret_cast<const unsigned char*>(buffer_.data());
+  }
+  // A maximal run of non-separators, continued across reads.
+  std::size_t start = position_;
+  bool digitsOnly = true;
+  for (;;) {
+    while (position_ < length_) {
+      std::uint8_t cls = kClass[text[position_]];
+      if (cls == kSeparator) break;
+      digitsOnly = digitsOnly && cls == kDigit;
+      ++position_;
+    }
+    if (position_ < length_ || ended_) break;
+    std::int32_t got = Refill(start);
+    if (got < 0) return -1;
+    start = 0;
+    text = reinterpret_cast<const unsigned char*>(buffer_.data());
+    if (got == 0) break;
+  }
+  // The byte behind the run is not consumed; it is borrowed for the
+  // terminator and put back.
+  char* end = buffer_.data() + position_;
+  char saved = *end;
+  *end = '\0';
+  std::int32_t result = 1;
+  try {
+    result = filter_->SetToken(digitsOnly ? kTokenNumber : kTokenWord, buffer_.data() + start);
+  } catch (const std::bad_alloc&) {  // no memory for the filter's copy
+    *end = saved;
+    return -1;
+  }
+  *end = saved;
+  return result;
+}
+
+}  // namespace quorvan

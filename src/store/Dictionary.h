@@ -60,9 +60,10 @@ class Dictionary {
   Dictionary(const Dictionary&) = delete;
   Dictionary& operator=(const Dictionary&) = delete;
 
-  // The entry of `word` (at most kMaxWordLength bytes) in `bucket` (its
-  // HashWord). When absent: with `insert` false, null; with `insert` true a new
-  // entry holding this spelling, or null when no memory could be had.
+  // The entry of `word` in `bucket` (its HashWord). When absent: with `insert`
+  // false, null; with `insert` true a new entry holding this spelling, or null
+  // when no memory could be had or the word is longer than kMaxWordLength
+  // (nothing is added then).
   DictEntry* FindOrInsert(const char* word, std::uint32_t bucket, bool insert);
 
   // The stored text at a global word offset, or null when the offset resolves
@@ -70,11 +71,14 @@ class Dictionary {
   const char* WordText(std::uint32_t offset) const;
 
   // Replaces the contents with DictRoot.bin and DictWords.bin of the catalog
-  // folder. Missing or short files are not errors.
+  // folder. Missing or short files are not errors. Damaged files are read
+  // within bounds (see docs/catalog-dictionary.md): an entry whose text does
+  // not resolve is kept in its block but joins no bucket.
   void Load();
-  // Writes both files (blocks with used = 0 are not stored). Ok, or the code of
-  // the first failed block (NotReady when a file could not be created,
-  // WriteFailed when a write failed); every block is attempted.
+  // Writes both files (blocks with used = 0 are not stored, except an empty
+  // word block before a used one, which keeps later offsets). Ok, or the code
+  // of the first failure (NotReady when a file could not be created, even with
+  // nothing to write; WriteFailed when a write failed); every block is attempted.
   Result Save();
   // Empties every bucket and frees every block.
   void Reset();

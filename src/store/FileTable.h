@@ -13,6 +13,7 @@
 namespace quorvan {
 
 inline constexpr std::uint32_t kExcerptLength = 200;  // excerpt bytes, NUL not counted
+inline constexpr std::uint32_t kNoName = 0xFFFFFFFFu;  // name offset of a record without a path
 
 // One document (216 bytes, in memory and on disk, little-endian).
 struct FileMapRecord {
@@ -45,16 +46,20 @@ class FileTable {
   FileTable& operator=(const FileTable&) = delete;
 
   // Appends a document with the next id. Ok and the new record and stored
-  // path (when asked for); OutOfMemory when a block cannot be had (nothing is
-  // added then).
+  // path (when asked for); OutOfMemory when a block cannot be had or the path
+  // is too long for a name block (25000 bytes or more); PointerInvalid for a
+  // null path. Nothing is added on failure, and the out-parameters are null.
   Result Add(const char* path, FileMapRecord** record, const char** storedPath);
 
-  // The record of document `id`, or null when there is none; *path (when
-  // given) receives the stored path, or null when it cannot be resolved.
+  // The record of document `id`, or null when there is none (also when the
+  // stored record carries another id: a damaged record); *path (when given)
+  // receives the stored path, or null when it cannot be resolved.
   FileMapRecord* Lookup(std::uint32_t id, const char** path);
 
   // Replaces the contents with FileMap.bin and FileNames.bin of the catalog
-  // folder; missing or short files are not errors.
+  // folder; missing or short files are not errors. Damaged files are read
+  // within bounds (see docs/catalog-filetable.md): ids stay positions, and new
+  // records and paths never overwrite loaded ones.
   void Load();
   // Writes both files; result as Dictionary::Save.
   Result Save();

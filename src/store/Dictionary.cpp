@@ -1,0 +1,160 @@
+#include "store/Dictionary.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "store/CatalogBlocks.h"
+
+namespace quorvan {
+
+static_assert(std::endian::native == std::endian::little,
+              "catalog blocks are stored as they lie in memory");
+
+namespace {
+
+using store_detail::BlockList;
+
+constexpr const char* kRootFile = "DictRoot.bin";
+constexpr const char* kWordsFile = "DictWords.bin";
+
+struct FoldPair {
+  std::uint8_t source;
+  std::uint8_t target;
+};
+
+// Searched in this order; the first pair whose source matches wins, so 0xE8
+// folds to 0xE7 (pair 2) although 0xC8 folds to 0xE8 (pair 14).
+constexpr FoldPair kFoldPairs[] = {
+    {0xD1, 0xD0}, {0xE8, 0xE7}, {0xC6, 0xE6}, {0xD8, 0xF8}, {0x80, 0x87}, {0xA5, 0xA4},
+    {0xC1, 0xE1}, {0xC0, 0xE0}, {0xC2, 0xE2}, {0xC4, 0xE4}, {0xC3, 0xE3}, {0xC5, 0xE5},
+    {0xC9, 0xE9}, {0xC8, 0xE8}, {0xCA, 0xEA}, {0xCB, 0xEB}, {0xCD, 0xED}, {0xCC, 0xEC},
+    {0xCE, 0xEE}, {0xCF, 0xEF}, {0xD3, 0xF3}, {0xD2, 0xF2}, {0xD4, 0xF4}, {0xD6, 0xF6},
+    {0xD5, 0xF5}, {0xDA, 0xFA}, {0xD9, 0xF9}, {0xDB, 0xFB}, {0xDC, 0xFC}, {0xDD, 0xFD},
+    {0x98, 0xFF},
+};
+static_assert(std::size(kFoldPairs) == 31);
+
+// The fold of every byte, worked out once from the rules above.
+constexpr std::array<std::uint8_t, 256> MakeFoldTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned c = 0; c < 256; ++c) {
+    std::uint8_t folded = static_cast<std::uint8_t>(c);
+    if (c >= 'A' && c <= 'Z') {
+      folded = static_cast<std::uint8_t>(c + 0x20);
+    } else if (c >= 0x80) {
+      for (const FoldPair& pair : kFoldPairs) {
+        if (pair.source == c) {
+          folded = pair.target;
+          break;
+        }
+      }
+    }
+    table[c] = folded;
+  }
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kFoldTable = MakeFoldTable();
+
+// A folded byte taken as a signed 8-bit number.
+inline int SignedFold(char c) {
+  return static_cast<std::int8_t>(kFoldTable[static_cast<std::uint8_t>(c)]);
+}
+
+}  // namespace
+
+std::uint8_t FoldChar(std::uint8_t c) { return kFoldTable[c]; }
+
+int CompareWords(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    const int difference = SignedFold(*a) - SignedFold(*b);
+    if (difference != 0) return difference;
+  }
+  if (*a == '\0') return *b == '\0' ? 0 : -1;
+  return 1;
+}
+
+std::uint32_t HashWord(const char* word) {
+  std::uint32_t h = 0;
+  for (; *word != '\0'; ++word) {
+    h = h * 4 + static_cast<std::uint32_t>(SignedFold(*word));
+  }
+  return h % kWordBuckets;
+}
+
+Dictionary::Dictionary() = default;
+Dictionary::~Dictionary() = default;
+
+DictEntry* Dictionary::FindOrInsert(const char* word, std::uint32_t bucket, bool insert) {
+  if (word == nullptr || bucket >= kWordBuckets) return nullptr;
+  std::vector<DictEntry*>& list = buckets_[bucket];
+  for (DictEntry* entry : list) {
+    const char* text = WordText(entry->wordOffset);
+    if (text != nullptr && CompareWords(text, word) == 0) return entry;
+  }
+  if (!insert) return nullptr;
+
+  const std::size_t length = std::strlen(word);
+  if (length > kMaxWordLength) return nullptr;
+
+  // Everything that can fail comes first, so a failure leaves no trace.
+  if (!store_detail::ReserveOneMore(list)) return nullptr;
+  std::unique_ptr<DictRootBlock> freshRoot;
+  if (roots_.empty() || roots_.back()->used >= DictRootBlock::kCapacity) {
+    freshRoot = store_detail::NewBlock<DictRootBlock>();
+    if (!freshRoot || !store_detail::ReserveOneMore(roots_)) return nullptr;
+  }
+  store_detail::TextPlacement<DictWordsBlock> placement;
+  if (!placement.Prepare(words_, length)) return nullptr;
+  if (placement.NeedsNewBlock() && !store_detail::ReserveOneMore(words_)) return nullptr;
+
+  if (freshRoot) roots_.push_back(std::move(freshRoot));
+  DictRootBlock& root = *roots_.back();
+  DictEntry* entry = &root.entries[root.used++];
+  entry->wordOffset = placement.Commit(words_, word, length, nullptr);
+  entry->occurrenceCount = 0;
+  entry->chainHead = kNoRecord;
+  list.push_back(entry);
+  return entry;
+}
+
+const char* Dictionary::WordText(std::uint32_t offset) const {
+  return store_detail::ResolveText(words_, offset);
+}
+
+void Dictionary::Load() {
+  Reset();
+  store_detail::LoadBlocks(kRootFile, roots_, SIZE_MAX);
+  store_detail::LoadBlocks(kWordsFile, words_, store_detail::kMaxTextBlocks<DictWordsBlock>);
+
+  for (const std::unique_ptr<DictRootBlock>& root : roots_) {
+    for (std::uint32_t k = 0; k < root->used; ++k) {
+      DictEntry& entry = root->entries[k];
+      const char* text = WordText(entry.wordOffset);
+      if (text == nullptr) {
+        // A damaged entry: unlinked from its offset, so that a word stored
+        // later in the free part of a block cannot become its text.
+        entry.wordOffset = kNoText;
+        continue;
+      }
+      std::vector<DictEntry*>& list = buckets_[HashWord(text)];
+      if (store_detail::ReserveOneMore(list)) list.push_back(&entry);
+    }
+  }
+}
+
+Result Dictionary::Save() {
+  return store_detail::SaveFilePair(kRootFile, roots_, store_detail::EmptyBlocks::LeaveOut,
+                                    kWordsFile, words_, store_detail::EmptyBlocks::KeepInner);
+}
+
+void Dictionary::Reset() {
+  for (std::vector<DictEntry*>& list : buckets_) {
+    std::vector<DictEntry*>().swap(list);
+  }
+  roots_.clear();
+  words_.clear();
+}
+
+}  // namespace quorvan

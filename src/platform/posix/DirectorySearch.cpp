@@ -1,0 +1,198 @@
+#include "platform/DirectorySearch.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/Paths.h"
+
+namespace quorvan::platform {
+namespace {
+
+constexpr std::uint32_t kAttributeArchive = 0x20;
+constexpr std::uint64_t kSecondsFrom1601To1970 = 11644473600ull;
+
+std::uint64_t ToFileTime(const timespec& t) {
+  if (t.tv_sec < -static_cast<std::int64_t>(kSecondsFrom1601To1970)) return 0;
+  return (static_cast<std::uint64_t>(t.tv_sec + static_cast<std::int64_t>(kSecondsFrom1601To1970))) *
+             10000000ull +
+         static_cast<std::uint64_t>(t.tv_nsec) / 100;
+}
+
+unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+
+// Windows wildcard match without regard to case: '*' any run, '?' one character.
+bool Matches(const char* pattern, const char* name) {
+  const char* starP = nullptr;
+  const char* starN = nullptr;
+  while (*name != '\0') {
+    if (*pattern == '*') {
+      starP = pattern++;
+      starN = name;
+    } else if (*pattern == '?' || Fold(static_cast<unsigned char>(*pattern)) ==
+                                      Fold(static_cast<unsigned char>(*name))) {
+      ++pattern;
+      ++name;
+    } else if (starP != nullptr) {
+      pattern = starP + 1;
+      name = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
+
+// Fills a find record from stat data. False when the name does not fit.
+bool FillRecord(const std::string& name, const struct stat& st, FindRecord* record) {
+  if (name.size() >= sizeof record->name) return false;
+  *record = FindRecord{};
+  const bool folder = S_ISDIR(st.st_mode);
+  record->attributes = folder ? kAttributeDirectory : kAttributeArchive;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) record->attributes |= kAttributeReadOnly;
+  if (name.size() > 1 && name[0] == '.' && name != "..") record->attributes |= kAttributeHidden;
+  // Linux reports no creation time through stat; the last change stands in.
+  record->creationTime = ToFileTime(st.st_mtim);
+  record->lastAccessTime = ToFileTime(st.st_atim);
+  record->lastWriteTime = ToFileTime(st.st_mtim);
+  const std::uint64_t size = folder ? 0 : static_cast<std::uint64_t>(st.st_size);
+  record->sizeHigh = static_cast<std::uint32_t>(size >> 32);
+  record->sizeLow = static_cast<std::uint32_t>(size);
+  std::memcpy(record->name, name.c_str(), name.size() + 1);
+  return true;
+}
+
+// Splits "folder\pattern" into the folder's native path and the last component.
+void SplitPattern(const std::string& windowsPath, std::string* folder, std::string* last) {
+  const std::size_t cut = windowsPath.find_last_of("\\/");
+  std::string folderPart;
+  if (cut == std::string::npos) {
+    if (windowsPath.size() >= 2 && windowsPath[1] == ':') {
+      folderPart = windowsPath.substr(0, 2) + "\\";
+      *last = windowsPath.substr(2);
+    } else {
+      folderPart = ".";
+      *last = windowsPath;
+    }
+  } else {
+    folderPart = windowsPath.substr(0, cut + 1);
+    *last = windowsPath.substr(cut + 1);
+  }
+  *folder = NativePath(folderPart);
+}
+
+// Looks `name` up in `folder`: the exact name first, then, like the Windows
+// file systems, any entry whose name differs only in case.
+bool FindOne(const std::string& folder, const std::string& name, FindRecord* record) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  struct stat st;
+  if (::stat((path + name).c_str(), &st) == 0) return FillRecord(name, st, record);
+  if (errno != ENOENT) return false;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (Matches(name.c_str(), entry->d_name) && ::stat((path + entry->d_name).c_str(), &st) == 0) {
+      found = FillRecord(entry->d_name, st, record);
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+}  // namespace
+
+struct DirectorySearch::State {
+  std::vector<FindRecord> entries;
+  std::size_t next = 0;
+};
+
+DirectorySearch::~DirectorySearch() { Close(); }
+
+bool DirectorySearch::Start(const std::string& pattern) {
+  Close();
+  std::string folder, last;
+  SplitPattern(pattern, &folder, &last);
+  if (last.empty()) return false;
+  auto* state = new (std::nothrow) State;
+  if (state == nullptr) return false;
+  try {
+    if (last.find_first_of("*?") == std::string::npos) {
+      FindRecord record;
+      if (FindOne(folder, last, &record)) state->entries.push_back(record);
+    } else if (DIR* dir = ::opendir(folder.c_str())) {
+      // "*.*" matches every name, with a dot or without.
+      const std::string match = last == "*.*" ? "*" : last;
+      std::vector<std::string> names;
+      while (const dirent* entry = ::readdir(dir)) {
+        if (Matches(match.c_str(), entry->d_name)) names.emplace_back(entry->d_name);
+      }
+      ::closedir(dir);
+      // "." and ".." first, as the system lists them, then byte order.
+      std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const int ra = a == "." ? 0 : a == ".." ? 1 : 2;
+        const int rb = b == "." ? 0 : b == ".." ? 1 : 2;
+        return ra != rb ? ra < rb : a < b;
+      });
+      std::string prefix = folder;
+      if (prefix.back() != '/') prefix += '/';
+      for (const std::string& name : names) {
+        struct stat st;
+        FindRecord record;
+        // Entries that vanished or cannot be examined (a dangling link) are left out.
+        if (::stat((prefix + name).c_str(), &st) == 0 && FillRecord(name, st, &record)) {
+          state->entries.push_back(record);
+        }
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    state->entries.clear();
+  }
+  if (state->entries.empty()) {
+    delete state;
+    return false;
+  }
+  state_ = state;
+  return true;
+}
+
+bool DirectorySearch::Next(FindRecord* record) {
+  if (state_ == nullptr || state_->next >= state_->entries.size()) return false;
+  *record = state_->entries[state_->next++];
+  return true;
+}
+
+void DirectorySearch::Close() {
+  delete state_;
+  state_ = nullptr;
+}
+
+bool LookUpFile(const std::string& windowsPath, FindRecord* record) {
+  std::string folder, last;
+  SplitPattern(windowsPath, &folder, &last);
+  if (last.empty() || last.find_first_of("*?") != std::string::npos) return false;
+  return FindOne(folder, last, record);
+}
+
+bool SetLastWriteTime(const std::string& windowsPath, std::uint64_t fileTime) {
+  const std::uint64_t units = fileTime;
+  const std::int64_t seconds =
+      static_cast<std::int64_t>(units / 10000000ull) - static_cast<std::int64_t>(kSecondsFrom1601To1970);
+  timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = static_cast<long>((units % 10000000ull) * 100);
+  return ::utimensat(AT_FDCWD, NativePath(windowsPath).c_str(), times, 0) == 0;
+}
+
+}  // namespace quorvan::platform

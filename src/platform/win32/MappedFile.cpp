@@ -1,0 +1,69 @@
+#include "platform/MappedFile.h"
+
+#include <limits>
+
+#include <windows.h>
+
+namespace quorvan::platform {
+
+MappedFile::~MappedFile() { Close(); }
+
+bool MappedFile::Open(const std::string& windowsPath, Access access) {
+  Close();
+  // Readers share reading only; the writer shares writing only, which no
+  // reader and no second writer accepts. A sharing conflict is detected
+  // before CREATE_ALWAYS truncates, so a refused writer changes nothing.
+  const bool write = access == Access::kWrite;
+  HANDLE file = CreateFileA(windowsPath.c_str(), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                            write ? FILE_SHARE_WRITE : FILE_SHARE_READ, nullptr,
+                            write ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  file_ = file;
+  access_ = access;
+  return true;
+}
+
+bool MappedFile::Map(std::uint64_t size) {
+  Unmap();
+  if (file_ == nullptr || size == 0 || size > std::numeric_limits<SIZE_T>::max()) return false;
+  if (access_ == Access::kRead && size > FileSize()) return false;
+  const bool write = access_ == Access::kWrite;
+  HANDLE mapping = CreateFileMappingA(static_cast<HANDLE>(file_), nullptr,
+                                      write ? PAGE_READWRITE : PAGE_READONLY,
+                                      static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), nullptr);
+  if (mapping == nullptr) return false;
+  void* view = MapViewOfFile(mapping, write ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0,
+                             static_cast<SIZE_T>(size));
+  if (view == nullptr) {
+    CloseHandle(mapping);
+    return false;
+  }
+  mapping_ = mapping;
+  data_ = static_cast<std::uint8_t*>(view);
+  size_ = size;
+  return true;
+}
+
+void MappedFile::Unmap() {
+  if (data_ != nullptr) UnmapViewOfFile(data_);
+  if (mapping_ != nullptr) CloseHandle(static_cast<HANDLE>(mapping_));
+  data_ = nullptr;
+  mapping_ = nullptr;
+  size_ = 0;
+}
+
+void MappedFile::Close() {
+  Unmap();
+  if (file_ != nullptr) CloseHandle(static_cast<HANDLE>(file_));
+  file_ = nullptr;
+}
+
+bool MappedFile::is_open() const { return file_ != nullptr; }
+
+std::uint64_t MappedFile::FileSize() const {
+  LARGE_INTEGER size;
+  if (file_ == nullptr || !GetFileSizeEx(static_cast<HANDLE>(file_), &size) || size.QuadPart < 0) return 0;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+}  // namespace quorvan::platform

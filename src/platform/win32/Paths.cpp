@@ -1,0 +1,27 @@
+#include "platform/Paths.h"
+
+#include <windows.h>
+
+namespace quorvan::platform {
+
+std::string NativePath(const std::string& windowsPath) { return windowsPath; }
+
+std::vector<DriveMapping> ListDrives() {
+  std::vector<DriveMapping> drives;
+  const DWORD mask = GetLogicalDrives();
+  for (int i = 0; i < 26; ++i) {
+    if ((mask & (1u << i)) == 0) continue;
+    const char letter = static_cast<char>('a' + i);
+    drives.push_back(DriveMapping{letter, std::string(1, static_cast<char>('A' + i)) + ":\\"});
+  }
+  return drives;
+}
+
+bool MapDrive(char, const std::string&, std::string* error) {
+  if (error != nullptr) *error = "drives are mapped by the system on Windows";
+  return false;
+}
+
+std::string PrefixFolder() { return std::string(); }
+
+}  // namespace quorvan::platform

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "platform/Clock.h"
+#include "platform/TextCodec.h"
+
+namespace quorvan::platform {
+namespace {
+
+TEST(Clock, FileTimeIsUtcSince1601) {
+  const std::uint64_t before = static_cast<std::uint64_t>(std::time(nullptr));
+  const std::uint64_t now = CurrentFileTime();
+  const std::uint64_t after = static_cast<std::uint64_t>(std::time(nullptr));
+  const std::uint64_t seconds = now / 10000000ull - 11644473600ull;
+  EXPECT_GE(seconds, before);
+  EXPECT_LE(seconds, after);
+}
+
+TEST(Clock, TickCountAdvancesInMilliseconds) {
+  const std::uint32_t start = TickCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::uint32_t elapsed = TickCount() - start;  // modulo 2^32 like the system's
+  EXPECT_GE(elapsed, 40u);
+  EXPECT_LT(elapsed, 10000u);
+}
+
+TEST(TextCodec, AnsiToWideUsesWindows1252) {
+  const std::string bytes = "A\x80\x81\x8D\x8F\x90\x9D\x9F\xA0\xE9\xFF";
+  const std::u16string expected = {u'A', 0x20AC, 0x0081, 0x008D, 0x008F, 0x0090,
+                                   0x009D, 0x0178, 0x00A0, 0x00E9, 0x00FF};
+  EXPECT_EQ(AnsiToWide(bytes), expected);
+  EXPECT_EQ(AnsiToWide(""), u"");
+}
+
+TEST(TextCodec, WideToAnsiRoundTripsAndMarksTheRest) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  EXPECT_EQ(WideToAnsi(AnsiToWide(all)), all);
+  EXPECT_EQ(WideToAnsi(u"a\u0100b\u4E2Dc"), "a?b?c");
+}
+
+TEST(TextCodec, Windows1252ToUtf8) {
+  EXPECT_EQ(Windows1252ToUtf8("plain"), "plain");
+  EXPECT_EQ(Windows1252ToUtf8("caf\xE9"), "caf\xC3\xA9");
+  EXPECT_EQ(Windows1252ToUtf8("\x80"), "\xE2\x82\xAC");
+  EXPECT_EQ(Windows1252ToUtf8("\x81"), "\xC2\x81");
+  EXPECT_EQ(Windows1252ToUtf8("\x9F\xFF"), "\xC5\xB8\xC3\xBF");
+}
+
+}  // namespace
+}  // namespace quorvan::platform

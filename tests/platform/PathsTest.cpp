@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "common/TestEnv.h"
+#include "platform/Environment.h"
+#include "platform/Paths.h"
+
+namespace quorvan::platform {
+namespace {
+
+TEST(Paths, OpenFileReachesTheScratchFolder) {
+  test::TestEnv env;
+  env.WriteFile("sub/f.txt", "hello");
+  std::FILE* file = OpenFile(env.Path("sub\\f.txt"), "rb");
+  ASSERT_NE(file, nullptr);
+  char text[8] = {};
+  EXPECT_EQ(std::fread(text, 1, sizeof text, file), 5u);
+  std::fclose(file);
+  EXPECT_STREQ(text, "hello");
+  EXPECT_EQ(OpenFile(env.Path("sub\\none.txt"), "rb"), nullptr);
+  EXPECT_EQ(OpenFile(env.Path("sub\\f.txt"), nullptr), nullptr);
+}
+
+#ifndef _WIN32
+TEST(Paths, DrivePathsFollowTheDosDevicesLinks) {
+  test::TestEnv env;
+  const std::string prefix = PrefixFolder();
+  std::string variable;
+  ASSERT_TRUE(ReadEnvironmentVariable("QUORVAN_PREFIX", &variable));
+  EXPECT_EQ(prefix, variable);
+  struct Case {
+    const char* windowsPath;
+    std::string native;
+  };
+  const Case cases[] = {
+      {"Q:\\a\\b.txt", prefix + "/dosdevices/q:/a/b.txt"},
+      {"q:\\a", prefix + "/dosdevices/q:/a"},
+      {"Q:", prefix + "/dosdevices/q:/"},
+      {"Q:rel", prefix + "/dosdevices/q:/rel"},
+      {"\\windows\\x.ini", prefix + "/dosdevices/c:/windows/x.ini"},
+      {"/tmp/x\\y", "/tmp/x/y"},
+      {"rel\\f.txt", "rel/f.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NativePath(c.windowsPath), c.native) << c.windowsPath;
+}
+
+TEST(Paths, DriveCIsMadeOnFirstUse) {
+  test::TestEnv env;
+  const std::string prefix = PrefixFolder();
+  std::FILE* file = OpenFile("c:\\made.txt", "wb");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  file = std::fopen((prefix + "/drive_c/made.txt").c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  const auto drives = ListDrives();
+  ASSERT_EQ(drives.size(), 2u);
+  EXPECT_EQ(drives[0].letter, 'c');
+  EXPECT_EQ(drives[0].target, "../drive_c");
+  EXPECT_EQ(drives[1].letter, 'q');
+}
+
+TEST(Paths, MapDrive) {
+  test::TestEnv env;
+  env.MakeFolder("target");
+  const std::string folder = NativePath(env.Path("target"));
+  std::string error;
+  ASSERT_TRUE(MapDrive('D', folder, &error)) << error;
+  env.WriteFile("target/in.txt", "x");
+  std::FILE* file = OpenFile("d:\\in.txt", "rb");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  // Mapping again replaces the link.
+  env.MakeFolder("other");
+  ASSERT_TRUE(MapDrive('d', NativePath(env.Path("other")), &error)) << error;
+  EXPECT_EQ(OpenFile("d:\\in.txt", "rb"), nullptr);
+
+  EXPECT_FALSE(MapDrive('1', folder, &error));
+  EXPECT_FALSE(error.empty());
+  error.clear();
+  EXPECT_FALSE(MapDrive('e', folder + "/missing", &error));
+  EXPECT_FALSE(error.empty());
+}
+#endif
+
+}  // namespace
+}  // namespace quorvan::platform

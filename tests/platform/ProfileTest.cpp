@@ -1,0 +1,182 @@
+// The private-profile rules, checked against the same tables on every
+// platform (on Windows they exercise the system's own functions).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/TestEnv.h"
+#include "platform/Profile.h"
+
+namespace quorvan::platform {
+namespace {
+
+using namespace std::string_literals;
+
+struct ReadCase {
+  const char* label;
+  const char* ini;      // file contents; null: no file
+  const char* section;  // null: the list of sections
+  const char* key;      // null: the list of keys
+  const char* fallback;
+  std::uint32_t capacity;
+  std::string expected;  // the buffer up to and including the final NUL(s)
+  std::uint32_t result;
+};
+
+const std::vector<ReadCase>& ReadCases() {
+  static const std::vector<ReadCase> cases = {
+      {"plain", "[s]\r\nk=v\r\n", "s", "k", "d", 64, "v\0"s, 1},
+      {"names ignore case", "[SeC]\r\nKeY=v\r\n", "sEc", "kEy", "d", 64, "v\0"s, 1},
+      {"blanks trimmed", "[s]\r\n  k \t=   v w  \r\n", "s", "k", "d", 64, "v w\0"s, 3},
+      {"query names trimmed", "[s]\r\nk=v\r\n", " s ", " k ", "d", 64, "v\0"s, 1},
+      {"lf line ends", "[s]\nk=v\n", "s", "k", "d", 64, "v\0"s, 1},
+      {"no final line end", "[s]\r\nk=v", "s", "k", "d", 64, "v\0"s, 1},
+      {"double quotes removed", "[s]\r\nk=\" a b \"\r\n", "s", "k", "d", 64, " a b \0"s, 5},
+      {"single quotes removed", "[s]\r\nk='x'\r\n", "s", "k", "d", 64, "x\0"s, 1},
+      {"unpaired quote kept", "[s]\r\nk=\"abc\r\n", "s", "k", "d", 64, "\"abc\0"s, 4},
+      {"mixed quotes kept", "[s]\r\nk=\"abc'\r\n", "s", "k", "d", 64, "\"abc'\0"s, 5},
+      {"only the outer pair", "[s]\r\nk=\"a\"b\"\r\n", "s", "k", "d", 64, "a\"b\0"s, 3},
+      {"lone quote kept", "[s]\r\nk=\"\r\n", "s", "k", "d", 64, "\"\0"s, 1},
+      {"equals in value", "[s]\r\nk=a=b\r\n", "s", "k", "d", 64, "a=b\0"s, 3},
+      {"empty value is not the default", "[s]\r\nk=\r\n", "s", "k", "d", 64, "\0"s, 0},
+      {"missing key", "[s]\r\nk=v\r\n", "s", "other", "dflt", 64, "dflt\0"s, 4},
+      {"missing section", "[s]\r\nk=v\r\n", "t", "k", "dflt", 64, "dflt\0"s, 4},
+      {"missing file", nullptr, "s", "k", "dflt", 64, "dflt\0"s, 4},
+      {"null default", "[s]\r\n", "s", "k", nullptr, 64, "\0"s, 0},
+      {"default loses trailing blanks", "[s]\r\n", "s", "k", "d  ", 64, "d\0"s, 1},
+      {"quoted default", "[s]\r\n", "s", "k", "'d'", 64, "d\0"s, 1},
+      {"comment is no key", "[s]\r\n;k=c\r\n", "s", "k", "d", 64, "d\0"s, 1},
+      {"indented comment", "[s]\r\n  ; k=c\r\nk=v\r\n", "s", "k", "d", 64, "v\0"s, 1},
+      {"key of another section", "[s]\r\n[t]\r\nk=v\r\n", "s", "k", "d", 64, "d\0"s, 1},
+      {"first of two sections", "[s]\r\nk=1\r\n[S]\r\nk=2\r\n", "s", "k", "d", 64, "1\0"s, 1},
+      {"first of two keys", "[s]\r\nk=1\r\nK=2\r\n", "s", "k", "d", 64, "1\0"s, 1},
+      {"value cut", "[s]\r\nk=abcdef\r\n", "s", "k", "d", 4, "abc\0"s, 3},
+      {"value exactly fits", "[s]\r\nk=abc\r\n", "s", "k", "d", 4, "abc\0"s, 3},
+      {"default cut", "[s]\r\n", "s", "k", "hello", 3, "he\0"s, 2},
+      {"capacity one", "[s]\r\nk=abc\r\n", "s", "k", "d", 1, "\0"s, 0},
+      {"quoted value fits", "[s]\r\nk='abcd'\r\n", "s", "k", "d", 6, "abcd\0"s, 4},
+      {"quoted value cut", "[s]\r\nk='abcd'\r\n", "s", "k", "d", 4, "abc\0"s, 3},
+      {"key list", "[s]\r\na=1\r\n\r\n;c\r\nB = 2\r\n[t]\r\nc=3\r\n", "s", nullptr, "d", 64, "a\0B\0\0"s, 4},
+      {"key list skips lines without value", "[s]\r\nalone\r\nk=v\r\n", "s", nullptr, "d", 64, "k\0\0"s, 2},
+      {"key list of missing section", "[s]\r\nk=v\r\n", "t", nullptr, "d", 64, "d\0"s, 1},
+      {"key list of empty section", "[s]\r\n[t]\r\nk=v\r\n", "s", nullptr, "", 64, "\0"s, 0},
+      {"key list of missing file", nullptr, "s", nullptr, "", 64, "\0"s, 0},
+      {"key list cut in a name", "[s]\r\nabc=1\r\ndefgh=2\r\n", "s", nullptr, "", 7, "abc\0d\0\0"s, 5},
+      {"key list cut between names", "[s]\r\nabc=1\r\ndefgh=2\r\n", "s", nullptr, "", 6, "abc\0\0"s, 4},
+      {"key list cut in the first name", "[s]\r\nabcdef=1\r\n", "s", nullptr, "", 4, "ab\0\0"s, 2},
+      {"section list", ";top\r\n[one]\r\nk=v\r\n[Two]\r\n", nullptr, nullptr, "d", 64, "one\0Two\0\0"s, 8},
+      {"section list cut", "[one]\r\n[two]\r\n", nullptr, nullptr, "d", 7, "one\0t\0\0"s, 5},
+      {"section list of missing file", nullptr, nullptr, nullptr, "d", 64, "\0"s, 0},
+  };
+  return cases;
+}
+
+TEST(Profile, ReadRules) {
+  for (const ReadCase& c : ReadCases()) {
+    SCOPED_TRACE(c.label);
+    test::TestEnv env;
+    const std::string ini = env.Path("p.ini");
+    if (c.ini != nullptr) env.WriteFile("p.ini", c.ini);
+    std::vector<char> buffer(c.capacity + 4, '#');
+    const std::uint32_t result =
+        ProfileReadString(c.section, c.key, c.fallback, buffer.data(), c.capacity, ini.c_str());
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(std::string(buffer.data(), c.expected.size()), c.expected);
+    // Nothing is written beyond the capacity.
+    EXPECT_EQ(std::string(buffer.data() + c.capacity, 4), "####");
+  }
+}
+
+TEST(Profile, ZeroCapacityCopiesNothing) {
+  test::TestEnv env;
+  env.WriteFile("p.ini", "[s]\r\nk=v\r\n");
+  char buffer[2] = {'#', '#'};
+  EXPECT_EQ(ProfileReadString("s", "k", "d", buffer, 0, env.Path("p.ini").c_str()), 0u);
+  EXPECT_EQ(buffer[0], '#');
+}
+
+TEST(Profile, FileInMissingFolderGivesDefault) {
+  test::TestEnv env;
+  char buffer[16];
+  EXPECT_EQ(ProfileReadString("s", "k", "dflt", buffer, sizeof buffer, env.Path("none\\p.ini").c_str()), 4u);
+  EXPECT_STREQ(buffer, "dflt");
+}
+
+struct WriteCase {
+  const char* label;
+  const char* before;  // null: no file
+  const char* section;
+  const char* key;
+  const char* value;
+  const char* after;   // null: no file afterwards
+};
+
+const std::vector<WriteCase>& WriteCases() {
+  static const std::vector<WriteCase> cases = {
+      {"creates file and section", nullptr, "s", "k", "v", "[s]\r\nk=v\r\n"},
+      {"replaces a value in place", "; head\r\n[s]\r\nk=old\r\n; note\r\n[t]\r\nx=1\r\n", "s", "k", "new",
+       "; head\r\n[s]\r\nk=new\r\n; note\r\n[t]\r\nx=1\r\n"},
+      {"keeps the key's spelling", "[S]\r\nKey=old\r\n", "s", "KEY", "new", "[S]\r\nKey=new\r\n"},
+      {"appends a section", "[s]\r\nk=v\r\n", "t", "x", "1", "[s]\r\nk=v\r\n[t]\r\nx=1\r\n"},
+      {"adds a key to its section", "[s]\r\na=1\r\n[t]\r\nx=1\r\n", "s", "b", "2",
+       "[s]\r\na=1\r\nb=2\r\n[t]\r\nx=1\r\n"},
+      {"adds a key to an empty section", "[s]\r\n[t]\r\nx=1\r\n", "s", "b", "2", "[s]\r\nb=2\r\n[t]\r\nx=1\r\n"},
+      {"deletes a key", "[s]\r\na=1\r\nb=2\r\n;c\r\n", "s", "a", nullptr, "[s]\r\nb=2\r\n;c\r\n"},
+      {"deletes a section", "[s]\r\na=1\r\n[t]\r\nx=1\r\n[u]\r\ny=2\r\n", "t", nullptr, nullptr,
+       "[s]\r\na=1\r\n[u]\r\ny=2\r\n"},
+      {"deleting a missing key changes nothing", "[s]\r\na=1\r\n", "s", "b", nullptr, "[s]\r\na=1\r\n"},
+      {"deleting in a missing file creates none", nullptr, "s", "b", nullptr, nullptr},
+      {"writing an equal value changes nothing", "[s]\r\nk = v\r\n", "s", "k", "v", "[s]\r\nk = v\r\n"},
+  };
+  return cases;
+}
+
+TEST(Profile, WriteRules) {
+  for (const WriteCase& c : WriteCases()) {
+    SCOPED_TRACE(c.label);
+    test::TestEnv env;
+    if (c.before != nullptr) env.WriteFile("p.ini", c.before);
+    EXPECT_TRUE(ProfileWriteString(c.section, c.key, c.value, env.Path("p.ini").c_str()));
+    ASSERT_EQ(env.Exists("p.ini"), c.after != nullptr);
+    if (c.after != nullptr) {
+      EXPECT_EQ(env.ReadFile("p.ini"), c.after);
+    }
+  }
+}
+
+#ifndef _WIN32
+// Our own writer keeps every line it does not change byte for byte, blank
+// lines and spacing included (the Windows functions may tidy them).
+TEST(Profile, WriteKeepsOtherLinesExactly) {
+  test::TestEnv env;
+  env.WriteFile("p.ini", "  ; head \n\n[s]\n  a = 1 \nk=old\n\n\n[t]\n\tx =  y\n");
+  ASSERT_TRUE(ProfileWriteString("s", "k", "new", env.Path("p.ini").c_str()));
+  ASSERT_TRUE(ProfileWriteString("s", "b", "2", env.Path("p.ini").c_str()));
+  EXPECT_EQ(env.ReadFile("p.ini"), "  ; head \n\n[s]\n  a = 1 \nk=new\nb=2\r\n\n\n[t]\n\tx =  y\n");
+}
+#endif
+
+TEST(Profile, WrittenValuesReadBack) {
+  test::TestEnv env;
+  const std::string ini = env.Path("p.ini");
+  env.WriteFile("p.ini", "[s]\r\na=1\r\n\r\n[t]\r\nx=1\r\n");
+  ASSERT_TRUE(ProfileWriteString("s", "b", "two words", ini.c_str()));
+  ASSERT_TRUE(ProfileWriteString("T", "X", "9", ini.c_str()));
+  char buffer[64];
+  ProfileReadString("s", nullptr, "", buffer, sizeof buffer, ini.c_str());
+  EXPECT_EQ(std::string(buffer, 5), "a\0b\0\0"s);
+  ProfileReadString("s", "b", "", buffer, sizeof buffer, ini.c_str());
+  EXPECT_STREQ(buffer, "two words");
+  ProfileReadString("t", "x", "", buffer, sizeof buffer, ini.c_str());
+  EXPECT_STREQ(buffer, "9");
+}
+
+TEST(Profile, WriteIntoMissingFolderFails) {
+  test::TestEnv env;
+  EXPECT_FALSE(ProfileWriteString("s", "k", "v", env.Path("none\\p.ini").c_str()));
+}
+
+}  // namespace
+}  // namespace quorvan::platform

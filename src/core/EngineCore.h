@@ -49,6 +49,11 @@ struct SearchResult {
 struct DocumentWord {
   DictEntry* entry = nullptr;
   std::vector<std::uint32_t> positions;  // ascending
+  // The entry's stored text and its length, fetched once when the word is
+  // first met: texts never move while the dictionary lives, and words that
+  // differ in length never compare equal, so most comparisons stop there.
+  const char* text = nullptr;
+  std::size_t length = 0;
 };
 
 // Orders file extensions without regard to case (ANSI rules).
@@ -187,9 +192,9 @@ class EngineCore {
   std::atomic<bool> abort_{false};
 
   // ---- private: indexing one document ----
-  // Enters one token at `position` in the document word table. False when no
-  // dictionary entry could be had.
-  bool AddToken(const char* text, std::uint32_t position);
+  // Enters one token (`length` bytes) at `position` in the document word
+  // table. False when no dictionary entry could be had.
+  bool AddToken(const char* text, std::size_t length, std::uint32_t position);
   // Appends one occurrence record per distinct word: buckets in ascending
   // order, words of a bucket in the order of their first occurrence.
   void WriteOccurrences(std::uint32_t documentId);

@@ -54,11 +54,10 @@ void EngineCore::ClearDocumentWords() {
   for (auto& bucket : documentWords_) bucket.clear();
 }
 
-bool EngineCore::AddToken(const char* text, std::uint32_t position) {
+bool EngineCore::AddToken(const char* text, std::size_t length, std::uint32_t position) {
   std::uint32_t bucket = HashWord(text);
   for (DocumentWord& word : documentWords_[bucket]) {
-    const char* stored = dictionary_->WordText(word.entry->wordOffset);
-    if (stored == nullptr || CompareWords(stored, text) != 0) continue;
+    if (word.text == nullptr || word.length != length || CompareWords(word.text, text) != 0) continue;
     // A record holds at most 65535 positions: the first ones are kept, while
     // the dictionary still counts every occurrence.
     if (word.positions.size() < kMaxPositionsPerRecord) word.positions.push_back(position);
@@ -67,7 +66,9 @@ bool EngineCore::AddToken(const char* text, std::uint32_t position) {
   }
   DictEntry* entry = dictionary_->FindOrInsert(text, bucket, true);
   if (entry == nullptr) return false;
-  documentWords_[bucket].push_back(DocumentWord{entry, {position}});
+  const char* stored = dictionary_->WordText(entry->wordOffset);
+  documentWords_[bucket].push_back(
+      DocumentWord{entry, {position}, stored, stored != nullptr ? std::strlen(stored) : 0});
   ++entry->occurrenceCount;
   return true;
 }
@@ -121,7 +122,7 @@ std::int32_t EngineCore::IndexDocument() {
       // A token too long for the dictionary keeps its position and its place
       // in the excerpt but is not entered as a word.
       if (textLength > kMaxWordLength) continue;
-      if (!AddToken(text, position)) {
+      if (!AddToken(text, textLength, position)) {
         givenUp = true;
         break;
       }

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/TestEnv.h"
+#include "indexing/ChunkFilter.h"
+#include "indexing/WordScanner.h"
+
+namespace quorvan {
+namespace {
+
+using Tokens = std::vector<std::pair<std::uint32_t, std::string>>;
+
+class ScannerTest : public ::testing::Test {
+ protected:
+  // Scans one document made of `chunks` and returns its tokens.
+  Tokens Scan(std::vector<std::string> chunks) {
+    filter_.documents.push_back(std::move(chunks));
+    EXPECT_EQ(scanner_.BeginDocument("Q:\\doc.txt", &filter_, 0, 0), 0);
+    Tokens tokens;
+    std::int32_t r;
+    while ((r = scanner_.NextToken()) == 1) tokens.emplace_back(filter_.tokenType(), filter_.tokenText());
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(scanner_.NextToken(), 0) << "the text stays ended";
+    scanner_.EndDocument();
+    return tokens;
+  }
+
+  test::TestEnv env_;  // the filter reads its log setting from a private settings file
+  test::ChunkFilter filter_;
+  WordScanner scanner_;
+};
+
+constexpr std::uint32_t N = kTokenNumber;
+constexpr std::uint32_t W = kTokenWord;
+
+TEST_F(ScannerTest, SplitsTextIntoTypedTokens) {
+  struct Case {
+    std::string text;
+    Tokens tokens;
+  };
+  const Case cases[] = {
+      {"Hello world", {{W, "Hello"}, {W, "world"}}},
+      {"can't", {{W, "can"}, {W, "t"}}},
+      {"can\x92t", {{W, "can"}, {W, "t"}}},
+      {"\x91quoted\x94 \x93x\x94", {{W, "\x91quoted\x94"}, {W, "\x93x\x94"}}},
+      {"snake_case", {{W, "snake"}, {W, "case"}}},
+      {"e-mail", {{W, "e"}, {W, "mail"}}},
+      {"$100", {{W, "$100"}}},
+      {"me@example", {{W, "me@example"}}},
+      {"^tilde~", {{W, "^tilde~"}}},
+      {"2003", {{N, "2003"}}},
+      {"3.14", {{N, "3"}, {N, "14"}}},
+      {"A4 4x4 123abc", {{W, "A4"}, {W, "4x4"}, {W, "123abc"}}},
+      {"\xE9t\xE9", {{W, "\xE9t\xE9"}}},
+      {"a\xA0" "b", {{W, "a\xA0" "b"}}},
+      {"\xABquote\xBB", {{W, "\xABquote\xBB"}}},
+      {"a\x0C" "b", {{W, "a\x0C" "b"}}},
+      {"a\tb\r\nc", {{W, "a"}, {W, "b"}, {W, "c"}}},
+      {"!\"#%&'()*+,-./:;<=>?[\\]_`{|}\x92 \t\r\n", {}},
+      {"", {}},
+      {"end", {{W, "end"}}},
+      {"x1 42!", {{W, "x1"}, {N, "42"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Scan({c.text}), c.tokens) << "text: " << c.text;
+  }
+}
+
+TEST_F(ScannerTest, NulInsideRunKeepsRunButEndsTokenText) {
+  EXPECT_EQ(Scan({std::string("ab\0cd ef", 8)}), (Tokens{{W, "ab"}, {W, "ef"}}));
+  // The run's type still comes from all of its bytes.
+  EXPECT_EQ(Scan({std::string("12\0x", 4)}), (Tokens{{W, "12"}}));
+}
+
+TEST_F(ScannerTest, RunsAcrossReadsAreOneToken) {
+  EXPECT_EQ(Scan({"one tw", "o thr", "ee", " 12", "34"}),
+            (Tokens{{W, "one"}, {W, "two"}, {W, "three"}, {N, "1234"}}));
+  EXPECT_EQ(Scan({"12", "ab"}), (Tokens{{W, "12ab"}}));
+  EXPECT_EQ(Scan({"a ", "", " b"}), (Tokens{{W, "a"}, {W, "b"}}));
+}
+
+TEST_F(ScannerTest, LongTokenIsDeliveredWholeAndReadsStayBounded) {
+  std::string big(20000, 'x');
+  big[0] = 'A';
+  big[19999] = 'Z';
+  filter_.requests.clear();
+  EXPECT_EQ(Scan({"lead " + big + " tail"}), (Tokens{{W, "lead"}, {W, big}, {W, "tail"}}));
+  ASSERT_FALSE(filter_.requests.empty());
+  EXPECT_EQ(filter_.requests.front(), 8192);
+  for (std::int32_t r : filter_.requests) {
+    EXPECT_GT(r, 0);
+    EXPECT_LE(r, 8192);
+  }
+  // A token of several buffers' length, and the buffer reused afterwards.
+  std::string huge(100000, 'q');
+  EXPECT_EQ(Scan({huge}), (Tokens{{W, huge}}));
+  EXPECT_EQ(Scan({"small"}), (Tokens{{W, "small"}}));
+}
+
+TEST_F(ScannerTest, NextDocumentStartsClean) {
+  filter_.documents.push_back({"first second third"});
+  ASSERT_EQ(scanner_.BeginDocument("Q:\\a.txt", &filter_, 0, 0), 0);
+  ASSERT_EQ(scanner_.NextToken(), 1);
+  EXPECT_STREQ(filter_.tokenText(), "first");
+  scanner_.EndDocument();  // given up early
+  EXPECT_EQ(filter_.closes, 1);
+  EXPECT_EQ(Scan({"other"}), (Tokens{{W, "other"}}));
+}
+
+}  // namespace
+}  // namespace quorvan

@@ -1,8 +1,10 @@
 #pragma once
 // Directory search and single-file look-up, with the find record the engine uses.
 // Windows: FindFirstFileA / FindNextFileA. POSIX: opendir/readdir/stat on the
-// mapped path (Paths.h); entries of a folder come in byte order of their names;
-// a name starting with '.' counts as hidden; no entry is a system entry.
+// mapped path (Paths.h); entries of a folder come in the order Windows file
+// systems use (names compared in upper case), "." and ".." first except at
+// the root of a drive; a name starting with '.' counts as hidden; no entry is a
+// system entry.
 
 #include <cstdint>
 #include <string>
@@ -39,10 +41,10 @@ class DirectorySearch {
   DirectorySearch(const DirectorySearch&) = delete;
   DirectorySearch& operator=(const DirectorySearch&) = delete;
 
-  // Starts a search for `pattern` (a Windows path; on POSIX only the pattern
-  // "*.*" or "*" as last component, which lists every entry, and a plain name,
-  // which finds that entry). False when there is no such folder, no access or
-  // no entry.
+  // Starts a search for `pattern`, a Windows path whose last component may
+  // hold the wildcards '*' and '?' ("*.*" lists every entry) or be a plain
+  // name, which finds that entry. Names match without regard to case. False
+  // when there is no such folder, no access or no entry.
   bool Start(const std::string& pattern);
   // The next entry; false when there is none left.
   bool Next(FindRecord* record);

@@ -29,8 +29,11 @@ class SettingsFile {
                               const char* key, std::int32_t defaultValue);
 
   // The value cut to capacity - 1 characters (the default when absent).
-  // With `key` null: the section's key names, each followed by a NUL, the
-  // list ended by a second NUL (the returned string holds those NULs).
+  // With `key` null: the section's key names, each followed by a NUL (the
+  // returned string holds those NULs; its own terminator, c_str()[size()],
+  // is the second NUL that ends the list). A list cut at the capacity ends
+  // with the cut name and its NUL. A missing or empty section gives the
+  // default as a plain value.
   static std::string ReadString(const std::string& settingsPath, const char* section,
                                 const char* key, const char* defaultValue,
                                 std::uint32_t capacity);

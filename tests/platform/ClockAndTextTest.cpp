@@ -40,6 +40,7 @@ TEST(TextCodec, WideToAnsiRoundTripsAndMarksTheRest) {
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
   EXPECT_EQ(WideToAnsi(AnsiToWide(all)), all);
   EXPECT_EQ(WideToAnsi(u"a\u0100b\u4E2Dc"), "a?b?c");
+  EXPECT_EQ(WideToAnsi(u"x\U0001F600y"), "x??y");  // one mark per UTF-16 unit
 }
 
 TEST(TextCodec, Windows1252ToUtf8) {

@@ -44,7 +44,8 @@ TEST(DirectorySearch, ListsEveryEntryWithItsRecord) {
   EXPECT_FALSE(file.IsDirectory());
   EXPECT_EQ(file.sizeLow, 5u);
   EXPECT_EQ(file.sizeHigh, 0u);
-  EXPECT_EQ(file.attributes & (kAttributeHidden | kAttributeSystem), 0u);
+  EXPECT_EQ(file.attributes, 0x20u);  // archive, nothing else
+  EXPECT_EQ(found.at("sub").attributes, kAttributeDirectory);
   EXPECT_EQ(found.at("a").sizeLow, 0u);
   EXPECT_TRUE(found.at("sub").IsDirectory());
   EXPECT_EQ(found.at("sub").attributes & kAttributeSystem, 0u);
@@ -55,6 +56,32 @@ TEST(DirectorySearch, ListsEveryEntryWithItsRecord) {
   const std::uint64_t day = 24ull * 3600 * 10000000;
   EXPECT_LT(file.lastWriteTime, now + day);
   EXPECT_GT(file.lastWriteTime, now - day);
+}
+
+TEST(DirectorySearch, OrderOfNamesAndDriveRoots) {
+  test::TestEnv env;
+  for (const char* name : {"sub/", "_x", "C.txt", "a.txt", ".dot", "B.txt", "b2"}) {
+    if (name[std::string(name).size() - 1] == '/') {
+      env.MakeFolder(std::string("dir/") + name);
+    } else {
+      env.WriteFile(std::string("dir/") + name, "");
+    }
+  }
+  std::vector<std::string> order;
+  ListAll(env.Path("dir\\*.*"), &order);
+  const std::vector<std::string> expected = {".", "..", ".dot", "a.txt", "B.txt", "b2", "C.txt", "sub", "_x"};
+  EXPECT_EQ(order, expected);
+
+  // The root of a drive lists no "." and "..".
+#ifdef _WIN32
+  const std::string root = "C:\\*.*";
+#else
+  const std::string root = env.Path("*.*");
+#endif
+  const auto atRoot = ListAll(root, nullptr);
+  EXPECT_FALSE(atRoot.empty());
+  EXPECT_EQ(atRoot.count("."), 0u);
+  EXPECT_EQ(atRoot.count(".."), 0u);
 }
 
 TEST(DirectorySearch, StarAloneAndSimplePatterns) {

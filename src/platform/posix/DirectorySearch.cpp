@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "platform/Paths.h"
+#include "platform/Windows1252.h"
 
 namespace quorvan::platform {
 namespace {
@@ -26,6 +27,28 @@ std::uint64_t ToFileTime(const timespec& t) {
 }
 
 unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+
+// The upper-case code point of a name's byte: the order of names in a listing
+// is that of their upper-case forms, as on Windows file systems.
+char32_t UpperCodePoint(unsigned char byte) {
+  const char32_t code = cp1252::ToUnicode(byte);
+  if (code >= 'a' && code <= 'z') return code - 32;
+  if (code >= 0xE0 && code <= 0xFE && code != 0xF7) return code - 32;
+  if (code == 0xFF) return 0x178;
+  if (code == 0x161 || code == 0x153 || code == 0x17E) return code - 1;
+  return code;
+}
+
+bool ListedBefore(const std::string& a, const std::string& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const char32_t ua = UpperCodePoint(static_cast<unsigned char>(a[i]));
+    const char32_t ub = UpperCodePoint(static_cast<unsigned char>(b[i]));
+    if (ua != ub) return ua < ub;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;  // names that differ only in case: a fixed order all the same
+}
 
 // Windows wildcard match without regard to case: '*' any run, '?' one character.
 bool Matches(const char* pattern, const char* name) {
@@ -69,8 +92,9 @@ bool FillRecord(const std::string& name, const struct stat& st, FindRecord* reco
   return true;
 }
 
-// Splits "folder\pattern" into the folder's native path and the last component.
-void SplitPattern(const std::string& windowsPath, std::string* folder, std::string* last) {
+// Splits "folder\pattern" into the folder's native path and the last
+// component; *root tells whether the folder is the root of a drive.
+void SplitPattern(const std::string& windowsPath, std::string* folder, std::string* last, bool* root) {
   const std::size_t cut = windowsPath.find_last_of("\\/");
   std::string folderPart;
   if (cut == std::string::npos) {
@@ -85,6 +109,7 @@ void SplitPattern(const std::string& windowsPath, std::string* folder, std::stri
     folderPart = windowsPath.substr(0, cut + 1);
     *last = windowsPath.substr(cut + 1);
   }
+  *root = folderPart == "\\" || (folderPart.size() == 3 && folderPart[1] == ':' && folderPart[2] == '\\');
   *folder = NativePath(folderPart);
 }
 
@@ -121,7 +146,8 @@ DirectorySearch::~DirectorySearch() { Close(); }
 bool DirectorySearch::Start(const std::string& pattern) {
   Close();
   std::string folder, last;
-  SplitPattern(pattern, &folder, &last);
+  bool root = false;
+  SplitPattern(pattern, &folder, &last, &root);
   if (last.empty()) return false;
   auto* state = new (std::nothrow) State;
   if (state == nullptr) return false;
@@ -134,14 +160,17 @@ bool DirectorySearch::Start(const std::string& pattern) {
       const std::string match = last == "*.*" ? "*" : last;
       std::vector<std::string> names;
       while (const dirent* entry = ::readdir(dir)) {
-        if (Matches(match.c_str(), entry->d_name)) names.emplace_back(entry->d_name);
+        const std::string name = entry->d_name;
+        // The root of a drive has no "." and ".." entries.
+        if (root && (name == "." || name == "..")) continue;
+        if (Matches(match.c_str(), name.c_str())) names.push_back(name);
       }
       ::closedir(dir);
-      // "." and ".." first, as the system lists them, then byte order.
+      // "." and ".." first, as the system lists them, then the others.
       std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         const int ra = a == "." ? 0 : a == ".." ? 1 : 2;
         const int rb = b == "." ? 0 : b == ".." ? 1 : 2;
-        return ra != rb ? ra < rb : a < b;
+        return ra != rb ? ra < rb : ListedBefore(a, b);
       });
       std::string prefix = folder;
       if (prefix.back() != '/') prefix += '/';
@@ -178,7 +207,8 @@ void DirectorySearch::Close() {
 
 bool LookUpFile(const std::string& windowsPath, FindRecord* record) {
   std::string folder, last;
-  SplitPattern(windowsPath, &folder, &last);
+  bool root = false;
+  SplitPattern(windowsPath, &folder, &last, &root);
   if (last.empty() || last.find_first_of("*?") != std::string::npos) return false;
   return FindOne(folder, last, record);
 }

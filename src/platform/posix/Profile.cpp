@@ -52,6 +52,9 @@ std::string Trim(const char* text) {
 }
 
 // One line of the file as read: its bytes (with the line end) and what it is.
+// A comment (first non-blank character ';') is parsed like any line: one with
+// '=' is a key whose name starts with ';', which only a direct look-up of that
+// name finds, as on Windows.
 struct Line {
   enum class Kind { kOther, kSection, kKey };
   std::string raw;
@@ -72,11 +75,14 @@ Line ParseLine(std::string raw) {
     const std::size_t close = s.rfind(']');
     if (close != std::string::npos && close > begin) {
       line.kind = Line::Kind::kSection;
-      line.name = s.substr(begin + 1, close - begin - 1);
+      std::size_t nameBegin = begin + 1;
+      std::size_t nameEnd = close;
+      while (nameBegin < nameEnd && IsBlank(s[nameBegin])) ++nameBegin;
+      while (nameEnd > nameBegin && IsBlank(s[nameEnd - 1])) --nameEnd;
+      line.name = s.substr(nameBegin, nameEnd - nameBegin);
       return line;
     }
   }
-  if (s[begin] == ';') return line;  // comment
   while (end > begin && IsBlank(s[end - 1])) --end;
   const std::size_t equals = s.find('=', begin);
   if (equals == std::string::npos || equals >= end) return line;  // no value: not a key
@@ -196,7 +202,8 @@ std::uint32_t CopyKeyList(const std::vector<Line>& lines, const SectionRange& ra
   std::uint32_t left = capacity;
   for (std::size_t i = range.begin; i < range.end; ++i) {
     if (left <= 2) break;
-    if (lines[i].kind != Line::Kind::kKey) continue;
+    // Comments (';' first) never appear in the list, even when they hold '='.
+    if (lines[i].kind != Line::Kind::kKey || lines[i].name[0] == ';') continue;
     CopyCut(out, lines[i].name.c_str(), left - 1);
     const std::size_t n = std::strlen(out);
     left -= static_cast<std::uint32_t>(n + 1);

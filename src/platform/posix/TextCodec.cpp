@@ -13,15 +13,9 @@ std::u16string AnsiToWide(const std::string& text) {
 std::string WideToAnsi(const std::u16string& text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t code = text[i];
-    // A surrogate pair is one character outside the code page: one '?'.
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      ++i;
-      out += '?';
-      continue;
-    }
+  // Each UTF-16 unit outside the code page becomes one '?', so a character
+  // written as a surrogate pair becomes two, as the system's conversion does.
+  for (const char16_t code : text) {
     const int byte = cp1252::FromUnicode(code);
     out += byte < 0 ? '?' : static_cast<char>(byte);
   }

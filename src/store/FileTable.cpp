@@ -88,11 +88,16 @@ void FileTable::Load() {
   count_ = static_cast<std::uint32_t>((last - 1) * FileMapBlock::kCapacity +
                                       records_[last - 1]->used);
 
-  // A path that does not resolve is unlinked, so that a path stored later in
-  // the free part of a name block cannot become its path.
   for (std::uint32_t id = 0; id < count_; ++id) {
-    FileMapRecord& loaded = records_[id / FileMapBlock::kCapacity]->records[id % FileMapBlock::kCapacity];
+    FileMapRecord& loaded =
+        records_[id / FileMapBlock::kCapacity]->records[id % FileMapBlock::kCapacity];
+    // A path that does not resolve is unlinked, so that a path stored later in
+    // the free part of a name block cannot become its path.
     if (store_detail::ResolveText(names_, loaded.nameOffset) == nullptr) loaded.nameOffset = kNoName;
+    // Readers take the excerpt as a C string: it must end inside its field.
+    if (std::memchr(loaded.excerpt, 0, sizeof(loaded.excerpt)) == nullptr) {
+      loaded.excerpt[kExcerptLength] = '\0';
+    }
   }
 }
 

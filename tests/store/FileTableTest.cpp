@@ -258,6 +258,16 @@ TEST_F(DamagedFileTableTest, UsedFieldsBeyondCapacityAreClamped) {
   EXPECT_EQ(record->nameOffset, 25000u);
 }
 
+TEST_F(DamagedFileTableTest, AnExcerptWithoutItsNulIsCutToItsLongestLength) {
+  std::string records = Records(1, 0, 1);
+  records.replace(4 + 8, 204, std::string(204, 'x'));
+  Write(records, Names(6, "a.txt\0"sv));
+  table_.Load();
+  const FileMapRecord* record = table_.Lookup(0, nullptr);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(std::string(record->excerpt), std::string(kExcerptLength, 'x'));
+}
+
 TEST_F(DamagedFileTableTest, RecordsWithAnotherIdAreRefused) {
   std::string records = Records(3, 0, 3);
   PutU32(records, 4 + 216, 7);  // record 1 says id 7

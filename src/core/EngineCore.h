@@ -136,6 +136,54 @@ class EngineCore {
   // ---- end indexing: the run ----
 
   // ---- search (search/*.cpp) ----
+  // Query setup: splits `query` at spaces into at most 64 words (a leading
+  // '-' marks a word excluded), resolves each in the dictionary and reads the
+  // page sizes. Ok, NotInitialised, EmptyQuery (query null), WordNotFound
+  // (a required word is unknown; see wrongSearchWord()) or NoSearchWord.
+  Result InitSearch(const char* query);
+  // InitSearch plus a word window (`distance`; with `maxDistance` false the
+  // required words must never come that close), a named division of the
+  // "Divisions" section (`where`, null or empty for the whole document) and a
+  // date filter (`dateMode` 1: modified within `days` days, 2: earlier, 0:
+  // none, other: nothing passes). Date mode and days are stored even when
+  // the setup fails.
+  Result InitSearchEx(const char* query, const char* where, std::uint32_t distance,
+                      bool maxDistance, std::int32_t dateMode, std::int32_t days);
+  // Runs the query set up last; every execution starts from an empty result
+  // list. Ok, NotInitialised, or NotReady when no query is set up. The hits
+  // are ranked by density (hits()).
+  Result ExecuteSearch();
+  // Renders page `pageNo` (1-based; below 1 means 1) of the hits as HTML and
+  // stores it, newly allocated, in *page. Ok, PointerInvalid when page is null,
+  // OutOfMemoryHresult when the wide copy cannot be made.
+  Result CreateHTMLString(std::int32_t pageNo, std::u16string* page) const;
+  // The same page as single-byte text (system code page).
+  std::string CreatePageText(std::int32_t pageNo) const;
+
+  // The required word the last query setup could not find (at most 255
+  // bytes), or empty.
+  const char* wrongSearchWord() const { return wrongSearchWord_; }
+  // Hits of the last execution, in rank order.
+  const std::vector<std::unique_ptr<SearchResult>>& hits() const { return hits_; }
+  std::uint32_t hitCount() const { return static_cast<std::uint32_t>(hits_.size()); }
+  // Query words of the current query (queryWordCount() of them).
+  std::uint32_t queryWordCount() const { return queryWordCount_; }
+  const DictEntry* queryWord(std::uint32_t i) const { return queryWords_[i]; }
+  bool queryWordExcluded(std::uint32_t i) const { return excluded_[i] != 0; }
+  // The word's text as the dictionary stores it ("" when it cannot be resolved).
+  const char* QueryWordText(std::uint32_t i) const;
+  // Parameters fixed by the last query setup.
+  std::int32_t hitsPerPage() const { return hitsPerPage_; }
+  std::int32_t hitPages() const { return hitPages_; }
+  std::uint32_t maximumHits() const { return maximumHits_; }
+  std::uint32_t distance() const { return distance_; }
+  bool maxDistance() const { return maxDistance_; }
+  std::uint32_t divisionFrom() const { return divisionFrom_; }
+  std::uint32_t divisionTo() const { return divisionTo_; }
+  std::int32_t dateMode() const { return dateMode_; }
+  std::int32_t days() const { return days_; }
+  // Milliseconds the last execution took.
+  std::uint32_t searchTime() const { return searchTime_; }
   // ---- end search ----
 
  private:
@@ -205,6 +253,25 @@ class EngineCore {
   // ---- end private: the index run ----
 
   // ---- private helpers of search (search/*.cpp) ----
+  // Reads "output"/`key` as "%d" does, at least 1; text without a number
+  // keeps `current` (or `fallback` before the first setup).
+  std::int32_t ReadPageSetting(const char* key, const char* fallbackText,
+                               std::int32_t fallback, std::int32_t current) const;
+  // Reads the named division into divisionFrom_ and divisionTo_.
+  void SetDivision(const char* where);
+  // The record following `record` in its chain, or null when the chain ends,
+  // the record is missing or the chain does not descend (a damaged catalog).
+  const WordMapRecord* NextInChain(const WordMapRecord& record) const;
+  // Checks candidate document `id` (division or distance, file present, date)
+  // and appends a hit when it passes. False when no memory could be had.
+  bool CheckCandidate(std::uint32_t id, std::int64_t dateLimit);
+  // True when every required word has a position inside the division.
+  bool DivisionTest(std::uint32_t wordCount) const;
+  // True when the required words come within the distance of each other
+  // (inside the division), or, with maxDistance_ false, when they never do.
+  bool DistanceTest(std::uint32_t wordCount) const;
+  // Orders the hits by descending density, equal densities keeping their order.
+  void RankHits();
   // ---- end private search ----
 };
 

@@ -37,6 +37,7 @@ inline constexpr Result NoSearchWord = static_cast<Result>(0xEBBB0009u);
 
 // Standard codes of the component system that appear at the interfaces.
 inline constexpr Result PointerInvalid = static_cast<Result>(0x80004003u);  // E_POINTER
+inline constexpr Result OutOfMemoryHresult = static_cast<Result>(0x8007000Eu);  // E_OUTOFMEMORY
 
 inline constexpr bool Failed(Result r) { return r < 0; }
 

@@ -1,0 +1,290 @@
+// Search execution: a merge of the query words' occurrence chains, which run
+// from the newest document to the oldest, then the per-candidate checks
+// (division or distance on the stored positions, the file's existence and
+// last-write time) and the ranking by density.
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "core/EngineCore.h"
+#include "platform/Clock.h"
+#include "platform/DirectorySearch.h"
+
+namespace quorvan {
+
+namespace {
+
+constexpr std::int64_t kFileTimeUnitsPerSecond = 10000000;
+
+// Bounds of the division in positions for a document of `wordCount` words.
+// Formed in 64 bits: both fit 32 bits again, as they never exceed wordCount.
+std::uint32_t DivisionBound(std::uint32_t percent, std::uint32_t wordCount) {
+  return static_cast<std::uint32_t>(std::uint64_t{percent} * wordCount / 100);
+}
+
+// The documents modified after this moment pass date mode 1, those before it
+// mode 2. days × 86400 is a signed 32-bit product (wrapping, as stored limits
+// always were), widened before it is scaled to file-time units.
+std::int64_t DateLimit(std::int32_t days) {
+  const auto seconds =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(days) * 86400u);
+  return static_cast<std::int64_t>(platform::CurrentFileTime()) -
+         std::int64_t{seconds} * kFileTimeUnitsPerSecond;
+}
+
+}  // namespace
+
+const WordMapRecord* EngineCore::NextInChain(const WordMapRecord& record) const {
+  if (record.previousRecord == kNoRecord) return nullptr;
+  const WordMapRecord* next = wordIndex_->GetRecord(record.previousRecord);
+  // Chains strictly descend; one that does not is damaged and ends here, so
+  // that no walk can circle.
+  if (next == nullptr || next->documentId >= record.documentId) return nullptr;
+  return next;
+}
+
+Result EngineCore::ExecuteSearch() {
+  if (!initialised_) return result::NotInitialised;
+  if (queryWordCount_ == 0) return result::NotReady;
+
+  // A repeated execution lists each hit once: the walk starts from an empty list.
+  hits_.clear();
+  const std::uint32_t t0 = platform::TickCount();
+  const std::uint32_t n = queryWordCount_;
+  cursors_.fill(nullptr);
+
+  // The candidate is the lowest head document among the required words; its
+  // holder is that word.
+  std::uint32_t c = kNoRecord;
+  std::uint32_t h = kMaxQueryWords;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t head = queryWords_[i]->chainHead;
+    cursors_[i] = head == kNoRecord ? nullptr : wordIndex_->GetRecord(head);
+    if (excluded_[i] != 0) continue;
+    if (cursors_[i] == nullptr) {  // a required word without occurrences: no hits
+      h = kMaxQueryWords;
+      break;
+    }
+    if (cursors_[i]->documentId < c) {
+      c = cursors_[i]->documentId;
+      h = i;
+    }
+  }
+  if (h == kMaxQueryWords) {
+    cursors_.fill(nullptr);
+    searchTime_ = platform::TickCount() - t0;
+    return result::Ok;
+  }
+
+  const std::int64_t dateLimit = dateMode_ != 0 ? DateLimit(days_) : 0;
+
+  // Walk: each turn visits every other word once after the holder. A turn that
+  // comes back to the holder with c unchanged has found every required word on
+  // c and no excluded word there.
+  bool more = true;
+  std::uint32_t i = h;
+  for (;;) {
+    i = (i + 1 == n) ? 0 : i + 1;
+    if (cursors_[i] != nullptr) {
+      if (i != h) {
+        const WordMapRecord* cursor = cursors_[i];
+        while (cursor != nullptr && cursor->documentId > c) {
+          if (cursor->previousRecord == kNoRecord) break;
+          cursor = NextInChain(*cursor);
+        }
+        cursors_[i] = cursor;
+        if (cursor != nullptr) {
+          const std::uint32_t d = cursor->documentId;
+          if (d < c) {
+            if (excluded_[i] == 0) {
+              c = d;
+              h = i;
+            }
+          } else if (d > c) {
+            cursors_[i] = nullptr;  // nothing at or below c in this chain
+          } else if (excluded_[i] != 0) {
+            // The candidate holds an excluded word: the lowest required word
+            // moves below it and holds the next candidate.
+            std::uint32_t j = 0;
+            while (excluded_[j] != 0) ++j;
+            const WordMapRecord* lowest = cursors_[j];
+            while (lowest != nullptr && lowest->documentId >= c) {
+              if (lowest->previousRecord == kNoRecord) break;
+              lowest = NextInChain(*lowest);
+            }
+            if (lowest != nullptr && lowest->documentId < c) {
+              c = lowest->documentId;
+              h = j;
+              cursors_[j] = lowest;
+            } else {
+              cursors_[j] = nullptr;
+            }
+            i = j;
+          }
+        }
+      } else {
+        if (!CheckCandidate(c, dateLimit) || hits_.size() >= maximumHits_) more = false;
+        if (more) {
+          cursors_[h] = NextInChain(*cursors_[h]);
+          if (cursors_[h] != nullptr) c = cursors_[h]->documentId;
+        }
+      }
+    }
+    if ((cursors_[i] == nullptr && excluded_[i] == 0) || !more) break;
+  }
+
+  RankHits();
+  cursors_.fill(nullptr);
+  searchTime_ = platform::TickCount() - t0;
+  return result::Ok;
+}
+
+bool EngineCore::CheckCandidate(std::uint32_t id, std::int64_t dateLimit) {
+  const char* path = nullptr;
+  const FileMapRecord* record = fileTable_->Lookup(id, &path);
+  if (record == nullptr || path == nullptr) return true;
+  const bool pass = distance_ == 0 ? DivisionTest(record->wordCount)
+                                   : DistanceTest(record->wordCount);
+  if (!pass) return true;
+
+  platform::FindRecord found;
+  if (!platform::LookUpFile(path, &found)) return true;
+  const auto lastWrite = static_cast<std::int64_t>(
+      std::min<std::uint64_t>(found.lastWriteTime, std::numeric_limits<std::int64_t>::max()));
+  switch (dateMode_) {
+    case 0:
+      break;
+    case 1:
+      if (!(lastWrite > dateLimit)) return true;
+      break;
+    case 2:
+      if (!(lastWrite < dateLimit)) return true;
+      break;
+    default:
+      return true;
+  }
+
+  try {
+    auto hit = std::make_unique<SearchResult>();
+    hit->record = record;
+    hit->path = path;
+    for (std::uint32_t k = 0; k < queryWordCount_; ++k) {
+      const WordMapRecord* cursor = cursors_[k];
+      if (excluded_[k] == 0 && cursor != nullptr && cursor->documentId == id) {
+        hit->counts[k] = cursor->positionCount;
+      }
+    }
+    hits_.push_back(std::move(hit));
+  } catch (const std::bad_alloc&) {
+    return false;  // keep what was found so far
+  }
+  return true;
+}
+
+bool EngineCore::DivisionTest(std::uint32_t wordCount) const {
+  if (divisionFrom_ == 0 && divisionTo_ >= 100) return true;
+  const std::uint32_t lo = DivisionBound(divisionFrom_, wordCount);
+  const std::uint32_t hi = DivisionBound(divisionTo_, wordCount);
+  for (std::uint32_t k = 0; k < queryWordCount_; ++k) {
+    if (excluded_[k] != 0) continue;
+    const WordMapRecord* cursor = cursors_[k];
+    const std::uint32_t* positions = wordIndex_->GetPositions(*cursor);
+    if (positions == nullptr) return false;
+    bool inside = false;
+    for (std::uint32_t s = 0; s < cursor->positionCount && positions[s] <= hi; ++s) {
+      if (positions[s] >= lo) {
+        inside = true;
+        break;
+      }
+    }
+    if (!inside) return false;
+  }
+  return true;
+}
+
+bool EngineCore::DistanceTest(std::uint32_t wordCount) const {
+  const std::uint32_t lo = DivisionBound(divisionFrom_, wordCount);
+  const std::uint32_t hi = DivisionBound(divisionTo_, wordCount);
+  const std::uint32_t* positions[kMaxQueryWords];
+  std::uint32_t count[kMaxQueryWords];
+  std::uint32_t index[kMaxQueryWords];
+  std::uint32_t r = 0;
+  for (std::uint32_t k = 0; k < queryWordCount_; ++k) {
+    if (excluded_[k] != 0) continue;
+    const WordMapRecord* cursor = cursors_[k];
+    positions[r] = wordIndex_->GetPositions(*cursor);
+    count[r] = cursor->positionCount;
+    if (positions[r] == nullptr) return false;
+    std::uint32_t s = 0;
+    while (s < count[r] && positions[r][s] < lo) ++s;
+    if (s == count[r] || positions[r][s] > hi) return false;
+    index[r] = s;
+    ++r;
+  }
+
+  bool window = false;
+  for (;;) {
+    std::uint32_t low = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t high = 0;
+    bool outside = false;
+    for (std::uint32_t w = 0; w < r; ++w) {
+      const std::uint32_t v = positions[w][index[w]];
+      if (v > hi) {
+        outside = true;
+        break;
+      }
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+    if (outside) break;
+    if (high - low < distance_) {
+      window = true;
+      break;
+    }
+    // Every word still before the window's possible start steps on.
+    bool exhausted = false;
+    for (std::uint32_t w = 0; w < r && !exhausted; ++w) {
+      while (positions[w][index[w]] <= high - distance_) {
+        if (++index[w] == count[w]) {
+          exhausted = true;
+          break;
+        }
+      }
+    }
+    if (exhausted) break;
+  }
+  return maxDistance_ ? window : !window;
+}
+
+void EngineCore::RankHits() {
+  struct Ranked {
+    double density;
+    std::unique_ptr<SearchResult> hit;
+  };
+  std::vector<Ranked> ranked;
+  try {
+    ranked.reserve(hits_.size());
+  } catch (const std::bad_alloc&) {
+    return;  // unranked, in the order found
+  }
+  for (auto& hit : hits_) {
+    std::uint64_t sum = 0;
+    for (std::uint32_t count : hit->counts) sum += count;
+    // A document recorded with no words has no density (rather than a division by zero).
+    const std::uint32_t words = hit->record->wordCount;
+    const double density = words == 0 ? 0.0 : static_cast<double>(sum) / words;
+    ranked.push_back({density, std::move(hit)});
+  }
+  // The merge sort needs a buffer; without it std::stable_sort falls back to
+  // an in-place sort that is still stable.
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const Ranked& a, const Ranked& b) { return a.density > b.density; });
+  for (std::size_t i = 0; i < ranked.size(); ++i) hits_[i] = std::move(ranked[i].hit);
+}
+
+}  // namespace quorvan

@@ -74,7 +74,9 @@ TEST_F(ExecuteSearchTest, MergeMatchesSetArithmetic) {
     for (int w = 0; w < 5; ++w, m /= 3) role[w] = m % 3;
     for (int w = 0; w < 5; ++w) {
       if (role[w] == 0) continue;
-      query += (role[w] == 2 ? "-" : "") + std::string(names[w]) + " ";
+      if (role[w] == 2) query += '-';
+      query += names[w];
+      query += ' ';
       anyRequired = anyRequired || role[w] == 1;
     }
     if (!anyRequired) continue;

@@ -23,8 +23,9 @@ class QuerySetupTest : public SearchCatalogTest {
   std::vector<std::string> Words() const {
     std::vector<std::string> words;
     for (std::uint32_t i = 0; i < core_->queryWordCount(); ++i) {
-      words.push_back((core_->queryWordExcluded(i) ? "-" : "+") +
-                      std::string(core_->QueryWordText(i)));
+      std::string word = core_->queryWordExcluded(i) ? "-" : "+";
+      word += core_->QueryWordText(i);
+      words.push_back(word);
     }
     return words;
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "common/TestEnv.h"
 #include "platform/Clock.h"
 #include "platform/DirectorySearch.h"
+#include "platform/Paths.h"
 
 namespace quorvan::platform {
 namespace {
@@ -83,6 +85,19 @@ TEST(DirectorySearch, OrderOfNamesAndDriveRoots) {
   EXPECT_EQ(atRoot.count("."), 0u);
   EXPECT_EQ(atRoot.count(".."), 0u);
 }
+
+#ifndef _WIN32
+TEST(DirectorySearch, NamesWithBackslashesAreLeftOut) {
+  test::TestEnv env;
+  env.MakeFolder("dir");
+  const std::string folder = NativePath(env.Path("dir"));
+  std::fclose(std::fopen((folder + "/a\\b").c_str(), "wb"));
+  std::fclose(std::fopen((folder + "/plain").c_str(), "wb"));
+  const auto found = ListAll(env.Path("dir\\*.*"), nullptr);
+  EXPECT_EQ(found.size(), 3u);
+  EXPECT_EQ(found.count("plain"), 1u);
+}
+#endif
 
 TEST(DirectorySearch, StarAloneAndSimplePatterns) {
   test::TestEnv env;

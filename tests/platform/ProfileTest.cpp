@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <filesystem>
+#endif
+
 #include "common/TestEnv.h"
+#include "platform/Paths.h"
 #include "platform/Profile.h"
 
 namespace quorvan::platform {
@@ -164,6 +170,45 @@ TEST(Profile, WriteKeepsOtherLinesExactly) {
   EXPECT_EQ(env.ReadFile("p.ini"), "  ; head \n\n[s]\n  a = 1 \nk=new\nb=2\r\n\n\n[t]\n\tx =  y\n");
 }
 #endif
+
+#ifndef _WIN32
+TEST(Profile, WriteFollowsLinksAndKeepsPermissions) {
+  namespace fs = std::filesystem;
+  test::TestEnv env;
+  env.WriteFile("real/p.ini", "[s]\r\n");
+  const fs::path real = NativePath(env.Path("real\\p.ini"));
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(real, NativePath(env.Path("link.ini")));
+  ASSERT_TRUE(ProfileWriteString("s", "k", "v", env.Path("link.ini").c_str()));
+  EXPECT_TRUE(fs::is_symlink(NativePath(env.Path("link.ini"))));
+  EXPECT_EQ(env.ReadFile("real/p.ini"), "[s]\r\nk=v\r\n");
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+#endif
+
+TEST(Profile, WritersInThreadsLoseNothing) {
+  test::TestEnv env;
+  const std::string ini = env.Path("p.ini");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &ini] {
+      for (int i = 0; i < 20; ++i) {
+        const std::string key = "k" + std::to_string(t) + "_" + std::to_string(i);
+        ProfileWriteString("s", key.c_str(), "1", ini.c_str());
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < 4; ++t) {
+    for (int i = 0; i < 20; ++i) {
+      const std::string key = "k" + std::to_string(t) + "_" + std::to_string(i);
+      char buffer[4];
+      ProfileReadString("s", key.c_str(), "0", buffer, sizeof buffer, ini.c_str());
+      EXPECT_STREQ(buffer, "1") << key;
+    }
+  }
+}
 
 TEST(Profile, WrittenValuesReadBack) {
   test::TestEnv env;

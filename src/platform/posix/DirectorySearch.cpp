@@ -163,6 +163,9 @@ bool DirectorySearch::Start(const std::string& pattern) {
         const std::string name = entry->d_name;
         // The root of a drive has no "." and ".." entries.
         if (root && (name == "." || name == "..")) continue;
+        // A '\\' in a name would read as a separator in the entry's Windows
+        // path, which then names another file: such entries are left out.
+        if (name.find('\\') != std::string::npos) continue;
         if (Matches(match.c_str(), name.c_str())) names.push_back(name);
       }
       ::closedir(dir);

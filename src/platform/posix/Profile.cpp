@@ -5,9 +5,12 @@
 
 #include "platform/Profile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -252,16 +255,25 @@ std::string Serialize(const std::vector<Line>& lines) {
 }
 
 // Replaces the file by writing a sibling and renaming it over the original,
-// so a failed write leaves the old settings in place.
+// so a failed write leaves the old settings in place. A link is followed (the
+// file it names is replaced) and the file keeps its permissions.
 bool Store(const char* iniPath, const std::vector<Line>& lines) {
-  const std::string native = NativePath(iniPath);
-  const std::string temporary = native + ".tmp" + std::to_string(getpid());
+  static std::atomic<unsigned> serial{0};
+  std::string target = NativePath(iniPath);
+  if (char* real = ::realpath(target.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  const std::string temporary =
+      target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(serial++);
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) return false;
   const std::string text = Serialize(lines);
   bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  struct stat st;
+  if (ok && ::stat(target.c_str(), &st) == 0) ok = ::fchmod(fileno(file), st.st_mode & 07777) == 0;
   ok = (std::fclose(file) == 0) && ok;
-  if (ok) ok = std::rename(temporary.c_str(), native.c_str()) == 0;
+  if (ok) ok = std::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) std::remove(temporary.c_str());
   return ok;
 }
@@ -316,6 +328,9 @@ std::uint32_t ProfileReadString(const char* section, const char* key, const char
 bool ProfileWriteString(const char* section, const char* key, const char* value,
                         const char* iniPath) {
   if (section == nullptr || iniPath == nullptr) return false;
+  // Writers of this process take turns, so no read-change-write loses another's change.
+  static std::mutex writers;
+  const std::lock_guard<std::mutex> turn(writers);
   std::vector<Line> lines;
   if (Load(iniPath, &lines) == LoadStatus::kUnavailable) return false;
   const std::string sectionName = Trim(section);

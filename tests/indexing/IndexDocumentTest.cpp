@@ -3,33 +3,17 @@
 #include <string>
 #include <vector>
 
-#include "common/TestEnv.h"
-#include "core/EngineCore.h"
-#include "indexing/ChunkFilter.h"
+#include "indexing/EngineWithChunkFilter.h"
 
 namespace quorvan {
 namespace {
 
-class IndexDocumentTest : public ::testing::Test {
+class IndexDocumentTest : public test::EngineWithChunkFilter {
  protected:
-  void SetUp() override {
-    env_.UseCatalogFolder();
-    ASSERT_EQ(core_.Init(false), result::Ok);
-    auto filter = std::make_unique<test::ChunkFilter>();
-    filter_ = filter.get();
-    core_.SetFilter(kFilterText, std::move(filter));
-  }
-
   // Registers a document holding `text` and indexes it; returns its record.
-  FileMapRecord* Index(const std::string& text, std::int32_t expected = 1) {
-    filter_->documents.push_back({text});
-    FileMapRecord* record = nullptr;
-    const char* path = nullptr;
-    EXPECT_EQ(core_.fileTable()->Add(("Q:\\doc" + std::to_string(core_.fileTable()->count()) + ".txt").c_str(),
-                                     &record, &path),
-              result::Ok);
-    core_.SetPendingDocument(record, path, kFilterText, 0, static_cast<std::uint32_t>(text.size()));
-    EXPECT_EQ(core_.IndexDocument(), expected);
+  FileMapRecord* Index(const std::string& text) {
+    FileMapRecord* record = Register(text);
+    EXPECT_EQ(core_.IndexDocument(), 1);
     return record;
   }
 
@@ -45,10 +29,6 @@ class IndexDocumentTest : public ::testing::Test {
     if (slots == nullptr) return {};
     return std::vector<std::uint32_t>(slots, slots + record->positionCount);
   }
-
-  test::TestEnv env_;
-  EngineCore core_;
-  test::ChunkFilter* filter_ = nullptr;
 };
 
 using Positions = std::vector<std::uint32_t>;

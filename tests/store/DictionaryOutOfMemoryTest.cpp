@@ -1,39 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "common/FailingAllocation.h"
 #include "store/Dictionary.h"
-#include "store/FailingAllocation.h"
 
-// This test program's global allocator: malloc and free, except that while a
-// FailAllocationsFrom lives, requests of at least its size fail.
-namespace {
-std::size_t failFrom = 0;  // 0: nothing fails
-bool Refused(std::size_t size) { return failFrom != 0 && size >= failFrom; }
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* memory = Refused(size) ? nullptr : std::malloc(size == 0 ? 1 : size);
-  if (memory == nullptr) throw std::bad_alloc();
-  return memory;
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return Refused(size) ? nullptr : std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+#include "common/FailingAllocation.inc"
 
 namespace quorvan {
-namespace test {
-
-FailAllocationsFrom::FailAllocationsFrom(std::size_t bytes) : saved_(failFrom) { failFrom = bytes; }
-FailAllocationsFrom::~FailAllocationsFrom() { failFrom = saved_; }
-
-}  // namespace test
-
 namespace {
 
 DictEntry* Insert(Dictionary& dictionary, const std::string& word) {

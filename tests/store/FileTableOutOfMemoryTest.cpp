@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "store/FailingAllocation.h"
+#include "common/FailingAllocation.h"
 #include "store/FileTable.h"
 
 namespace quorvan {

@@ -1,6 +1,7 @@
 #pragma once
-// Lets a store test make allocations fail. The store test program replaces the
-// global operator new (DictionaryOutOfMemoryTest.cpp); while a
+// Lets a test make allocations fail. A test program that uses this class
+// includes FailingAllocation.inc in one of its sources, which replaces the
+// program's global operator new; while a
 // FailAllocationsFrom object lives, every allocation of at least `bytes`
 // bytes fails: the throwing forms throw std::bad_alloc, the nothrow forms
 // return null. Keep the scope tight: test assertions allocate too.

@@ -24,7 +24,7 @@ struct Hits {
       records[i].documentId = i;
       records[i].wordCount = 100;
       std::strcpy(records[i].excerpt, "some words");
-      paths[i] = "D:\\docs\\hit" + std::to_string(i) + ".txt";
+      paths[i] = std::string("D:\\docs\\hit").append(std::to_string(i)).append(".txt");
       auto hit = std::make_unique<SearchResult>();
       hit->record = &records[i];
       hit->path = paths[i].c_str();
@@ -199,7 +199,11 @@ TEST(ResultPageTest, PageArithmeticAndNavigation) {
                                    "<TR><TD width=25>&nbsp;</TD><TD align=middle>";
   const std::string close = "</TD></TR></TBODY></TABLE>";
   auto link = [](int q, const char* text) {
-    return "<A href=\"javascript:GotoResultPage(" + std::to_string(q) + ")\">" + text + "</A> ";
+    return std::string("<A href=\"javascript:GotoResultPage(")
+        .append(std::to_string(q))
+        .append(")\">")
+        .append(text)
+        .append("</A> ");
   };
   const std::string page1 = open + "1 " + link(2, "2") + link(3, "3") +
                             "<br>&lt;&lt;Previous | " + link(2, "Next&gt;&gt;") + close;

@@ -15,7 +15,7 @@ void SearchCatalogTest::SetUp() {
 }
 
 std::string SearchCatalogTest::DocFile(std::uint32_t id) const {
-  return "docs/d" + std::to_string(id) + ".txt";
+  return std::string("docs/d").append(std::to_string(id)).append(".txt");
 }
 
 std::string SearchCatalogTest::DocPath(std::uint32_t id) const { return env_.Path(DocFile(id)); }

@@ -59,14 +59,13 @@ Result EngineCore::Init(bool load) {
       dictionary_->Load();
       fileTable_->Load();
     }
+    const Result opened = wordIndex_->Open(load);
+    if (!result::Failed(opened)) initialised_ = true;
+    return opened;
   } catch (const std::bad_alloc&) {
     DestroyStores();
     return result::OutOfMemory;
   }
-
-  const Result opened = wordIndex_->Open(load);
-  if (!result::Failed(opened)) initialised_ = true;
-  return opened;
 }
 
 Result EngineCore::Save() {

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "platform/DirectorySearch.h"
 #include "store/Dictionary.h"  // kNoRecord
@@ -96,9 +97,14 @@ Result WordIndex::Open(bool load) {
 
 bool WordIndex::Grow(platform::MappedFile& file, const char* section, std::uint32_t count) {
   WriteCount(file, count);
-  const std::uint64_t size = file.size() + SizeSetting(section, "grow", kDefaultGrowMegabytes);
+  std::uint64_t step = 0;
+  try {
+    step = SizeSetting(section, "grow", kDefaultGrowMegabytes);
+  } catch (const std::bad_alloc&) {
+    // Reading the setting needs memory; without it the growth fails like any other.
+  }
   // Map releases the old view first, so everything stored so far reaches the file.
-  if (file.Map(size)) return true;
+  if (step != 0 && file.Map(file.size() + step)) return true;
   Close();
   return false;
 }

@@ -17,7 +17,9 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,7 +33,9 @@
 
 namespace quorvan {
 
+class DialogHost;
 class FileQueue;
+struct FoundFile;
 class IndexView;
 class WordScanner;
 
@@ -133,6 +137,30 @@ class EngineCore {
   // ---- end indexing: one document ----
 
   // ---- indexing: the run and its dialog (indexing/RunIndex.cpp, indexing/IndexDialog.cpp) ----
+  // Rebuilds the catalog's contents from the files on the drives of
+  // "index"/"drives": an enumeration thread walks them and queues every file
+  // whose extension names a filter; this thread registers and indexes each
+  // one, shows the counters through `view` (may be null), lets the view's
+  // messages through once per file and honours the abort flag.
+  // NotInitialised before Init; else the result of the last FileTable
+  // registration (Ok when there was none).
+  Result RunIndex(IndexView* view);
+  // The Index Generator flow shown through `host` (Start runs Init(false),
+  // RunIndex and Save). Ok in every case: failures are shown, not returned.
+  Result Index(DialogHost& host);
+  // Set on the user's abort; read by both threads of a run, cleared by the
+  // next RunIndex.
+  void RequestAbort() { abort_.store(true); }
+  bool abortRequested() const { return abort_.load(); }
+  std::uint32_t filesFound() const { return filesFound_.load(); }
+
+  // The filter of each kind for the following runs; when it is not set (or
+  // yields null for a kind) the run uses its standard filter for that kind.
+  using FilterFactory = std::function<std::unique_ptr<DocumentFilter>(FilterKind)>;
+  void SetFilterFactory(FilterFactory factory) { filterFactory_ = std::move(factory); }
+  // Flow control of the following runs' queues (see FileQueue).
+  void SetQueueLimits(std::int32_t pauseAbove, std::int32_t resumeAt,
+                      std::chrono::milliseconds checkInterval);
   // ---- end indexing: the run ----
 
   // ---- search (search/*.cpp) ----
@@ -250,6 +278,18 @@ class EngineCore {
   // ---- end private: indexing one document ----
 
   // ---- private: the index run ----
+  std::unique_ptr<DocumentFilter> MakeFilter(FilterKind kind);
+  // The enumeration thread's routine and its walk; both return 0.
+  int EnumerateDrives();
+  int WalkDirectory(const std::string& folder);
+  // Registers and indexes one found file; a registration's result becomes *last.
+  void IndexFoundFile(const FoundFile& entry, Result* last, std::uint32_t* lastShownFound);
+  void ShowFound(std::uint32_t* lastShownFound);
+
+  FilterFactory filterFactory_;
+  std::int32_t queuePauseAbove_ = 1000;
+  std::int32_t queueResumeAt_ = 800;
+  std::chrono::milliseconds queueCheckInterval_{1000};
   // ---- end private: the index run ----
 
   // ---- private helpers of search (search/*.cpp) ----

@@ -1,8 +1,12 @@
 #pragma once
 // The thread-safe queue between the enumeration thread (producer) and the
 // index run (consumer), with flow control: the producer pauses while more
-// than 1000 entries wait and resumes at 800 or fewer.
+// than `pauseAbove` entries wait (1000) and resumes once the consumer has
+// brought them down to `resumeAt` or fewer (800), checking at least once per
+// `checkInterval` (one second). The limits are parameters so tests can use
+// small ones.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -21,25 +25,38 @@ struct FoundFile {
 
 class FileQueue {
  public:
-  FileQueue();
+  static constexpr std::int32_t kPauseAbove = 1000;
+  static constexpr std::int32_t kResumeAt = 800;
+  static constexpr std::chrono::milliseconds kCheckInterval{1000};
+
+  explicit FileQueue(std::int32_t pauseAbove = kPauseAbove, std::int32_t resumeAt = kResumeAt,
+                     std::chrono::milliseconds checkInterval = kCheckInterval);
   virtual ~FileQueue();
   FileQueue(const FileQueue&) = delete;
   FileQueue& operator=(const FileQueue&) = delete;
 
-  // Appends a copy; blocks the producer for flow control.
+  // Appends a copy. When the queue then holds more than pauseAbove entries,
+  // blocks the producer until it holds resumeAt or fewer.
   void Push(const FoundFile& entry);
   // Moves the oldest entry out; false when the queue is finished and empty.
   // Blocks while the queue is empty and not finished.
   bool Pop(FoundFile* entry);
-  // Marks the queue finished (the producer adds nothing more); wakes the consumer.
+  // Marks the queue finished (the producer adds nothing more); wakes the
+  // consumer. Every later Pop returns at once.
   void Finish();
   // Drops every waiting entry.
   void Clear();
   std::int32_t count() const;
+  bool finished() const;
 
  private:
+  const std::int32_t pauseAbove_;
+  const std::int32_t resumeAt_;
+  const std::chrono::milliseconds checkInterval_;
+
   mutable std::mutex lock_;
-  std::condition_variable available_;
+  std::condition_variable available_;  // an entry waits, or the queue is finished
+  std::condition_variable drained_;    // the count fell to resumeAt or fewer
   std::deque<FoundFile> entries_;
   bool finished_ = false;
 };

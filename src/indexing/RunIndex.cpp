@@ -1,0 +1,195 @@
+// The index run: an enumeration thread walks the configured drives and queues
+// every file that has a filter; the caller's thread registers and indexes the
+// files one by one, keeps the view's counters up to date and honours an abort.
+
+#include <cstring>
+#include <string>
+#include <exception>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "core/EngineCore.h"
+#include "filters/HtmlFilter.h"
+#include "filters/TextFilter.h"
+#include "filters/UnsupportedFilter.h"
+#include "indexing/FileQueue.h"
+#include "indexing/IndexView.h"
+#include "platform/DirectorySearch.h"
+#include "settings/SettingsFile.h"
+
+namespace quorvan {
+
+namespace {
+
+constexpr std::uint32_t kShowEvery = 10;
+constexpr std::size_t kMaxPathLength = kMaxPath - 1;  // characters before the NUL
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+void EngineCore::SetQueueLimits(std::int32_t pauseAbove, std::int32_t resumeAt,
+                                std::chrono::milliseconds checkInterval) {
+  queuePauseAbove_ = pauseAbove;
+  queueResumeAt_ = resumeAt;
+  queueCheckInterval_ = checkInterval;
+}
+
+std::unique_ptr<DocumentFilter> EngineCore::MakeFilter(FilterKind kind) {
+  if (filterFactory_) {
+    if (auto filter = filterFactory_(kind)) return filter;
+  }
+  switch (kind) {
+    case kFilterText:
+      return std::make_unique<TextFilter>();
+    case kFilterWord:
+      return std::make_unique<UnsupportedFilter>(
+          "Wordfilter: this build cannot read word-processor documents");
+    case kFilterExcel:
+      return std::make_unique<UnsupportedFilter>(
+          "Excelfilter: this build cannot read spreadsheets");
+    case kFilterHtml:
+      return std::make_unique<HtmlFilter>();
+    default:
+      return nullptr;
+  }
+}
+
+Result EngineCore::RunIndex(IndexView* view) {
+  if (!initialised_) return result::NotInitialised;
+  documentsIndexed_.store(0);
+  filesFound_.store(0);  // the thread resets it too; this keeps stale counts off the view
+  abort_.store(false);
+  pendingCount_ = 0;
+  Result last = result::Ok;
+  view_ = view;
+
+  std::thread enumerator;
+  try {
+    LoadExtensionMap();
+    fileQueue_ = std::make_unique<FileQueue>(queuePauseAbove_, queueResumeAt_, queueCheckInterval_);
+    try {
+      enumerator = std::thread([this] { EnumerateDrives(); });
+    } catch (const std::system_error&) {
+      fileQueue_->Finish();  // no thread: nothing is found
+    }
+    for (FilterKind kind : {kFilterText, kFilterWord, kFilterExcel, kFilterHtml}) {
+      filters_[kind] = MakeFilter(kind);
+    }
+  } catch (const std::bad_alloc&) {
+    // Without a queue or its filters the run cannot go on; stop the walk.
+    abort_.store(true);
+    last = result::OutOfMemory;
+  }
+
+  if (fileQueue_) {
+    std::uint32_t lastShownFound = 0;
+    FoundFile entry;
+    while (fileQueue_->Pop(&entry)) {
+      if (filesFound_.load() >= lastShownFound + kShowEvery) ShowFound(&lastShownFound);
+      if (view_ != nullptr) view_->DispatchMessages();
+      if (abort_.load()) {
+        fileQueue_->Clear();
+        pendingCount_ = 0;
+        continue;
+      }
+      IndexFoundFile(entry, &last, &lastShownFound);
+    }
+  }
+  if (enumerator.joinable()) enumerator.join();
+
+  if (view_ != nullptr) {
+    view_->ShowFilesFound(static_cast<std::int32_t>(filesFound_.load()));
+    view_->ShowDocumentsIndexed(documentsIndexed_.load());
+  }
+  for (auto& filter : filters_) filter.reset();
+  fileQueue_.reset();
+  extensionMap_.clear();
+  view_ = nullptr;
+  return last;
+}
+
+void EngineCore::ShowFound(std::uint32_t* lastShownFound) {
+  *lastShownFound = filesFound_.load();
+  if (view_ != nullptr) view_->ShowFilesFound(static_cast<std::int32_t>(*lastShownFound));
+}
+
+void EngineCore::IndexFoundFile(const FoundFile& entry, Result* last,
+                                std::uint32_t* lastShownFound) {
+  try {
+    FileMapRecord* record = nullptr;
+    const char* storedPath = nullptr;
+    *last = fileTable_->Add(entry.path, &record, &storedPath);
+    if (result::Failed(*last)) return;
+    SetPendingDocument(record, storedPath, entry.kind, entry.find.sizeHigh, entry.find.sizeLow);
+    if (IndexDocument() == 1) {
+      const std::int32_t indexed = documentsIndexed_.load() + pendingCount_;
+      documentsIndexed_.store(indexed);
+      if (indexed % static_cast<std::int32_t>(kShowEvery) == 0) {
+        if (filesFound_.load() >= *lastShownFound) ShowFound(lastShownFound);
+        if (view_ != nullptr) view_->ShowDocumentsIndexed(indexed);
+      }
+    }
+    pendingCount_ = 0;
+  } catch (...) {
+    // One document must not end the run: report it and go on with the next.
+    pendingCount_ = 0;
+    if (view_ != nullptr) {
+      try {
+        view_->ReportError(std::string("Error compiling '") + entry.path + "'",
+                           "Critical Error Occurred");
+      } catch (...) {
+      }
+    }
+  }
+}
+
+int EngineCore::EnumerateDrives() {
+  try {
+    const std::string drives = SettingsFile::ReadString(settingsPath_, "index", "drives", "", 32);
+    filesFound_.store(0);
+    for (char letter : drives) {
+      if (abort_.load()) break;
+      if (!IsDriveLetter(letter)) continue;  // names no drive: walks nothing
+      WalkDirectory(std::string{letter, ':', '\\'});
+    }
+  } catch (...) {
+    // The walk stops quietly; what was queued is still indexed.
+  }
+  fileQueue_->Finish();
+  return 0;
+}
+
+int EngineCore::WalkDirectory(const std::string& folder) {
+  std::string prefix = folder;
+  if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
+  const std::string pattern = prefix + "*.*";
+  if (pattern.size() > kMaxPathLength) return 0;  // too deep for the path buffers
+
+  platform::DirectorySearch search;
+  if (!search.Start(pattern)) return 0;
+  platform::FindRecord found;
+  while (search.Next(&found)) {
+    if (abort_.load()) break;
+    if (std::strcmp(found.name, ".") == 0 || std::strcmp(found.name, "..") == 0) continue;
+    if ((found.attributes & platform::kAttributeSystem) != 0) continue;
+    const std::string path = prefix + found.name;
+    if (path.size() > kMaxPathLength) continue;
+    if (found.IsDirectory()) {
+      WalkDirectory(path);
+      continue;
+    }
+    const FilterKind kind = FilterKindFor(found.name);
+    if (kind == kFilterNone) continue;
+    FoundFile file;
+    file.find = found;
+    std::memcpy(file.path, path.c_str(), path.size() + 1);
+    file.kind = kind;
+    filesFound_.fetch_add(1);
+    fileQueue_->Push(file);
+  }
+  return 0;
+}
+
+}  // namespace quorvan

@@ -1,0 +1,10 @@
+#include "platform/Terminal.h"
+
+#include <cstdio>
+#include <io.h>
+
+namespace quorvan::platform {
+
+bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
+}  // namespace quorvan::platform

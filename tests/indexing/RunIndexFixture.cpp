@@ -1,0 +1,45 @@
+#include "RunIndexFixture.h"
+
+#include "platform/DriveSubstitution.h"
+
+namespace quorvan::test {
+
+void RunIndexFixture::SetUp() {
+  env_.UseCatalogFolder();
+  env_.MakeFolder("docs");
+  env_.SetSetting("index", "drives", "R");
+  env_.SetSetting("ExtensionMap", "txt", "@text");
+  env_.SetSetting("ExtensionMap", "htm", "@html");
+  env_.SetSetting("ExtensionMap", "html", "@html");
+  std::string error;
+  driveReady_ = platform::SubstituteDrive(kRunDrive, env_.Path("docs"), &error);
+  ASSERT_TRUE(driveReady_) << error;
+}
+
+void RunIndexFixture::TearDown() {
+  if (driveReady_) platform::RemoveSubstitutedDrive(kRunDrive);
+}
+
+void RunIndexFixture::WriteDocument(const std::string& relative, const std::string& text) {
+  env_.WriteFile("docs/" + relative, text);
+}
+
+std::string RunIndexFixture::DrivePath(const std::string& relative) {
+  std::string path(1, kRunDrive);
+  path.append(":\\");
+  for (char c : relative) path.push_back(c == '/' ? '\\' : c);
+  return path;
+}
+
+std::vector<std::string> RunIndexFixture::Registered(EngineCore& core) {
+  std::vector<std::string> paths;
+  FileTable* table = core.fileTable();
+  for (std::uint32_t id = 0; table != nullptr && id < table->count(); ++id) {
+    const char* path = nullptr;
+    table->Lookup(id, &path);
+    paths.push_back(path != nullptr ? path : "(none)");
+  }
+  return paths;
+}
+
+}  // namespace quorvan::test

@@ -91,9 +91,7 @@ class RecordingHost : public DialogHost {
 
 class IndexDialogTest : public RunIndexFixture {
  protected:
-  void WriteDocuments(int n) {
-    for (int i = 0; i < n; ++i) WriteDocument("f" + std::to_string(i) + ".txt", "some words");
-  }
+  void WriteDocuments(int n) { WriteNumberedDocuments(n, "some words"); }
   RecordingHost host_;
 };
 

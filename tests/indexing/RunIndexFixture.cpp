@@ -1,5 +1,7 @@
 #include "RunIndexFixture.h"
 
+#include <cstdio>
+
 #include "platform/DriveSubstitution.h"
 
 namespace quorvan::test {
@@ -22,6 +24,14 @@ void RunIndexFixture::TearDown() {
 
 void RunIndexFixture::WriteDocument(const std::string& relative, const std::string& text) {
   env_.WriteFile("docs/" + relative, text);
+}
+
+void RunIndexFixture::WriteNumberedDocuments(int n, const std::string& text) {
+  for (int i = 0; i < n; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%02d.txt", i);
+    WriteDocument(name, text);
+  }
 }
 
 std::string RunIndexFixture::DrivePath(const std::string& relative) {

@@ -25,6 +25,8 @@ class RunIndexFixture : public ::testing::Test {
 
   // A file under the drive root, by relative path ('/' separated).
   void WriteDocument(const std::string& relative, const std::string& text);
+  // `n` documents f00.txt, f01.txt, ... holding `text`, in the drive root.
+  void WriteNumberedDocuments(int n, const std::string& text);
   // The drive path of a relative path: "R:\a\b.txt".
   static std::string DrivePath(const std::string& relative);
   // Paths of the documents registered in `core`'s file table, in id order.

@@ -133,11 +133,7 @@ TEST_F(RunIndexTest, NeedsAnInitialisedEngine) {
 }
 
 TEST_F(RunIndexTest, CountersAreShownEveryTenthDocumentAndAtTheEnd) {
-  for (int i = 0; i < 25; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "f%02d.txt", i);
-    WriteDocument(name, "word");
-  }
+  WriteNumberedDocuments(25, "word");
   std::vector<std::int32_t> indexedAtDispatch;
   EngineCore core;
   view_.onDispatch = [&](int) { indexedAtDispatch.push_back(view_.indexed.empty() ? 0 : view_.indexed.back()); };
@@ -151,11 +147,7 @@ TEST_F(RunIndexTest, CountersAreShownEveryTenthDocumentAndAtTheEnd) {
 }
 
 TEST_F(RunIndexTest, AbortKeepsWhatWasIndexedAndEndsTheRunNormally) {
-  for (int i = 0; i < 30; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "f%02d.txt", i);
-    WriteDocument(name, "word");
-  }
+  WriteNumberedDocuments(30, "word");
   EngineCore core;
   view_.onDispatch = [&](int n) {
     if (n == 5) core.RequestAbort();
@@ -178,11 +170,7 @@ TEST_F(RunIndexTest, AbortKeepsWhatWasIndexedAndEndsTheRunNormally) {
 // A producer far ahead of a slow consumer never gets more than the limit
 // (plus the entry that trips it) ahead.
 TEST_F(RunIndexTest, FlowControlHoldsTheWalkBackWhileTheRunIsSlow) {
-  for (int i = 0; i < 60; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "f%02d.txt", i);
-    WriteDocument(name, "word");
-  }
+  WriteNumberedDocuments(60, "word");
   EngineCore core;
   core.SetQueueLimits(10, 8, 5ms);
   std::uint32_t mostAhead = 0;

@@ -74,6 +74,11 @@ class RecordingHost : public DialogHost {
     std::string text, caption;
     MessageButtons buttons;
     MessageIcon icon;
+    bool operator==(const Message&) const = default;
+    friend void PrintTo(const Message& m, std::ostream* os) {
+      *os << "{\"" << m.text << "\", \"" << m.caption << "\", buttons "
+          << static_cast<int>(m.buttons) << ", icon " << static_cast<int>(m.icon) << "}";
+    }
   };
   std::vector<int> presses = {kItemStart, kItemClose};
   std::vector<bool> answers;
@@ -104,9 +109,8 @@ TEST_F(IndexDialogTest, AFinishedRunIsSavedAndReportedWithTheShownCount) {
   EXPECT_EQ(dialog.OnStart(), IndexOutcome::Finished);
   core.reset();  // it holds the catalog for building until it goes
   ASSERT_EQ(host_.messages.size(), 1u);
-  EXPECT_EQ(host_.messages[0].text, "Processed 5 documents in 1 minutes and 15 seconds.");
-  EXPECT_EQ(host_.messages[0].caption, "Indexing Finished");
-  EXPECT_EQ(host_.messages[0].icon, MessageIcon::Information);
+  EXPECT_EQ(host_.messages[0],
+            (RecordingHost::Message{"Processed 5 documents in 1 minutes and 15 seconds.", "Indexing Finished", MessageButtons::Ok, MessageIcon::Information}));
   EXPECT_EQ(host_.events,
             (std::vector<std::string>{"hide 206", "show 201", "disable 1", "message Indexing Finished",
                                       "enable 1", "hide 201", "show 206", "focus 1"}));
@@ -141,14 +145,12 @@ TEST_F(IndexDialogTest, AbortAnsweredYesEndsTheRunAndNoLetsItGoOn) {
     };
     EXPECT_EQ(EngineCore().Index(host), result::Ok);
     ASSERT_EQ(host.messages.size(), 2u);
-    EXPECT_EQ(host.messages[0].text, "Are you sure you want to abort the indexing?");
-    EXPECT_EQ(host.messages[0].caption, "Abort ?");
-    EXPECT_EQ(host.messages[0].buttons, MessageButtons::YesNo);
-    EXPECT_EQ(host.messages[0].icon, MessageIcon::Question);
+    EXPECT_EQ(host.messages[0],
+              (RecordingHost::Message{"Are you sure you want to abort the indexing?", "Abort ?",
+                                      MessageButtons::YesNo, MessageIcon::Question}));
     if (yes) {
-      EXPECT_EQ(host.messages[1].text, "Indexing Aborted");
-      EXPECT_EQ(host.messages[1].caption, "Indexing");
-      EXPECT_EQ(host.messages[1].icon, MessageIcon::Exclamation);
+      EXPECT_EQ(host.messages[1],
+                (RecordingHost::Message{"Indexing Aborted", "Indexing", MessageButtons::Ok, MessageIcon::Exclamation}));
       EngineCore searcher;  // what was indexed before the abort was saved
       ASSERT_EQ(searcher.Init(true), result::Ok);
       EXPECT_EQ(searcher.fileTable()->count(), 2u);
@@ -166,9 +168,8 @@ TEST_F(IndexDialogTest, ALockedCatalogIsReportedAndNothingRuns) {
   IndexDialog dialog(&core, host_);
   EXPECT_EQ(dialog.OnStart(), IndexOutcome::LockFailed);
   ASSERT_EQ(host_.messages.size(), 1u);
-  EXPECT_EQ(host_.messages[0].text, "Unable to lock database ");
-  EXPECT_EQ(host_.messages[0].caption, "Error during init");
-  EXPECT_EQ(host_.messages[0].icon, MessageIcon::Stop);
+  EXPECT_EQ(host_.messages[0],
+            (RecordingHost::Message{"Unable to lock database ", "Error during init", MessageButtons::Ok, MessageIcon::Stop}));
   EXPECT_EQ(host_.events, std::vector<std::string>{"message Error during init"});
   EXPECT_EQ(host_.dispatches, 0);
 }
@@ -183,9 +184,8 @@ TEST_F(IndexDialogTest, AFailedSaveIsReportedAsAnError) {
   IndexDialog dialog(&core, host_);
   EXPECT_EQ(dialog.OnStart(), IndexOutcome::Failed);
   ASSERT_EQ(host_.messages.size(), 1u);
-  EXPECT_EQ(host_.messages[0].text, "An error occured during indexing.");
-  EXPECT_EQ(host_.messages[0].caption, "Error");
-  EXPECT_EQ(host_.messages[0].icon, MessageIcon::Stop);
+  EXPECT_EQ(host_.messages[0],
+            (RecordingHost::Message{"An error occured during indexing.", "Error", MessageButtons::Ok, MessageIcon::Stop}));
   EXPECT_EQ(host_.events.back(), "focus 1");  // buttons restored all the same
 }
 

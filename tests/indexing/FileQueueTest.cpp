@@ -1,5 +1,3 @@
-#include "indexing/FileQueue.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +5,8 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+
+#include "indexing/FileQueue.h"
 
 namespace quorvan {
 namespace {

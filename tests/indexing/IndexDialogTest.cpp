@@ -1,11 +1,10 @@
-#include "indexing/IndexDialog.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "RunIndexFixture.h"
+#include "indexing/IndexDialog.h"
 
 namespace quorvan::test {
 namespace {
@@ -109,11 +108,13 @@ TEST_F(IndexDialogTest, AFinishedRunIsSavedAndReportedWithTheShownCount) {
   EXPECT_EQ(dialog.OnStart(), IndexOutcome::Finished);
   core.reset();  // it holds the catalog for building until it goes
   ASSERT_EQ(host_.messages.size(), 1u);
-  EXPECT_EQ(host_.messages[0],
-            (RecordingHost::Message{"Processed 5 documents in 1 minutes and 15 seconds.", "Indexing Finished", MessageButtons::Ok, MessageIcon::Information}));
-  EXPECT_EQ(host_.events,
-            (std::vector<std::string>{"hide 206", "show 201", "disable 1", "message Indexing Finished",
-                                      "enable 1", "hide 201", "show 206", "focus 1"}));
+  EXPECT_EQ(
+      host_.messages[0],
+      (RecordingHost::Message{"Processed 5 documents in 1 minutes and 15 seconds.",
+                              "Indexing Finished", MessageButtons::Ok, MessageIcon::Information}));
+  EXPECT_EQ(host_.events, (std::vector<std::string>{"hide 206", "show 201", "disable 1",
+                                                    "message Indexing Finished", "enable 1",
+                                                    "hide 201", "show 206", "focus 1"}));
   EngineCore searcher;
   ASSERT_EQ(searcher.Init(true), result::Ok);
   EXPECT_EQ(searcher.fileTable()->count(), 5u);
@@ -150,7 +151,8 @@ TEST_F(IndexDialogTest, AbortAnsweredYesEndsTheRunAndNoLetsItGoOn) {
                                       MessageButtons::YesNo, MessageIcon::Question}));
     if (yes) {
       EXPECT_EQ(host.messages[1],
-                (RecordingHost::Message{"Indexing Aborted", "Indexing", MessageButtons::Ok, MessageIcon::Exclamation}));
+                (RecordingHost::Message{"Indexing Aborted", "Indexing", MessageButtons::Ok,
+                                        MessageIcon::Exclamation}));
       EngineCore searcher;  // what was indexed before the abort was saved
       ASSERT_EQ(searcher.Init(true), result::Ok);
       EXPECT_EQ(searcher.fileTable()->count(), 2u);
@@ -169,7 +171,8 @@ TEST_F(IndexDialogTest, ALockedCatalogIsReportedAndNothingRuns) {
   EXPECT_EQ(dialog.OnStart(), IndexOutcome::LockFailed);
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_EQ(host_.messages[0],
-            (RecordingHost::Message{"Unable to lock database ", "Error during init", MessageButtons::Ok, MessageIcon::Stop}));
+            (RecordingHost::Message{"Unable to lock database ", "Error during init",
+                                    MessageButtons::Ok, MessageIcon::Stop}));
   EXPECT_EQ(host_.events, std::vector<std::string>{"message Error during init"});
   EXPECT_EQ(host_.dispatches, 0);
 }
@@ -184,8 +187,8 @@ TEST_F(IndexDialogTest, AFailedSaveIsReportedAsAnError) {
   IndexDialog dialog(&core, host_);
   EXPECT_EQ(dialog.OnStart(), IndexOutcome::Failed);
   ASSERT_EQ(host_.messages.size(), 1u);
-  EXPECT_EQ(host_.messages[0],
-            (RecordingHost::Message{"An error occured during indexing.", "Error", MessageButtons::Ok, MessageIcon::Stop}));
+  EXPECT_EQ(host_.messages[0], (RecordingHost::Message{"An error occured during indexing.", "Error",
+                                                       MessageButtons::Ok, MessageIcon::Stop}));
   EXPECT_EQ(host_.events.back(), "focus 1");  // buttons restored all the same
 }
 

@@ -63,29 +63,30 @@ TEST_F(RunIndexTest, WalksDepthFirstAndQueuesOnlyFilesWithAFilter) {
   WriteDocument("hid/j.txt", "hidden folder");
   WriteDocument("sys/k.txt", "inside a system folder");
   WriteDocument("l.txt", "a system file");
-  ASSERT_TRUE(platform::SetFileAttributeFlags(DrivePath("hid"), platform::kAttributeHidden |
-                                                                    platform::kAttributeDirectory));
-  ASSERT_TRUE(platform::SetFileAttributeFlags(DrivePath("sys"), platform::kAttributeSystem |
-                                                                    platform::kAttributeDirectory));
+  ASSERT_TRUE(platform::SetFileAttributeFlags(
+      DrivePath("hid"), platform::kAttributeHidden | platform::kAttributeDirectory));
+  ASSERT_TRUE(platform::SetFileAttributeFlags(
+      DrivePath("sys"), platform::kAttributeSystem | platform::kAttributeDirectory));
   ASSERT_TRUE(platform::SetFileAttributeFlags(DrivePath("l.txt"), platform::kAttributeSystem));
-  const std::vector<std::string> indexable = {"a.txt",   "b\\c.html", "b\\d\\e.txt", "b\\f.htm",
-                                              "g.TXT",   "z.txt",     "hid\\j.txt"};
+  const std::vector<std::string> indexable = {"a.txt", "b\\c.html", "b\\d\\e.txt", "b\\f.htm",
+                                              "g.TXT", "z.txt",     "hid\\j.txt"};
 #else
   // POSIX has no system entries; a leading dot makes a name hidden.
   WriteDocument(".hidden/j.txt", "hidden folder");
-  const std::vector<std::string> indexable = {".hidden\\j.txt", "a.txt", "b\\c.html",
-                                              "b\\d\\e.txt",    "b\\f.htm", "g.TXT", "z.txt"};
+  const std::vector<std::string> indexable = {".hidden\\j.txt", "a.txt", "b\\c.html", "b\\d\\e.txt",
+                                              "b\\f.htm",       "g.TXT", "z.txt"};
 #endif
 
   EngineCore core;
   EXPECT_EQ(Run(core), result::Ok);
 
   std::vector<std::string> expected;
-  ReferenceWalk(DrivePath(""), "",
-                [&](const std::string& name) {
-                  return std::find(indexable.begin(), indexable.end(), name) != indexable.end();
-                },
-                &expected);
+  ReferenceWalk(
+      DrivePath(""), "",
+      [&](const std::string& name) {
+        return std::find(indexable.begin(), indexable.end(), name) != indexable.end();
+      },
+      &expected);
 #ifndef _WIN32
   EXPECT_EQ(expected, indexable);  // byte order of names on POSIX
 #endif
@@ -106,11 +107,11 @@ TEST_F(RunIndexTest, DrivesThatNameNothingWalkNothing) {
     const char* drives;
     std::uint32_t found;
   } cases[] = {
-      {"", 0},      // nothing configured: the queue finishes at once
-      {"Y", 0},     // a drive that does not exist
-      {"1?:\\", 0}, // characters that are no drive letters
-      {"1YR", 1},   // skipped characters do not stop the next letter
-      {"RR", 2},    // a letter twice is walked twice
+      {"", 0},       // nothing configured: the queue finishes at once
+      {"Y", 0},      // a drive that does not exist
+      {"1?:\\", 0},  // characters that are no drive letters
+      {"1YR", 1},    // skipped characters do not stop the next letter
+      {"RR", 2},     // a letter twice is walked twice
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.drives);
@@ -136,14 +137,17 @@ TEST_F(RunIndexTest, CountersAreShownEveryTenthDocumentAndAtTheEnd) {
   WriteNumberedDocuments(25, "word");
   std::vector<std::int32_t> indexedAtDispatch;
   EngineCore core;
-  view_.onDispatch = [&](int) { indexedAtDispatch.push_back(view_.indexed.empty() ? 0 : view_.indexed.back()); };
+  view_.onDispatch = [&](int) {
+    indexedAtDispatch.push_back(view_.indexed.empty() ? 0 : view_.indexed.back());
+  };
   EXPECT_EQ(Run(core), result::Ok);
   EXPECT_EQ(view_.indexed, (std::vector<std::int32_t>{10, 20, 25}));
   ASSERT_EQ(indexedAtDispatch.size(), 25u);
   EXPECT_EQ(indexedAtDispatch[20], 20);  // shown after the 20th document
   EXPECT_EQ(indexedAtDispatch[24], 20);  // and not again before the end
   EXPECT_EQ(view_.found.back(), 25);
-  for (std::size_t i = 1; i < view_.found.size(); ++i) EXPECT_GE(view_.found[i], view_.found[i - 1]);
+  for (std::size_t i = 1; i < view_.found.size(); ++i)
+    EXPECT_GE(view_.found[i], view_.found[i - 1]);
 }
 
 TEST_F(RunIndexTest, AbortKeepsWhatWasIndexedAndEndsTheRunNormally) {
@@ -203,9 +207,8 @@ TEST_F(RunIndexTest, AFileThatThrowsIsReportedAndTheRunGoesOn) {
     return nullptr;
   });
   EXPECT_EQ(Run(core), result::Ok);
-  EXPECT_EQ(view_.errors,
-            std::vector<std::string>{"Critical Error Occurred: Error compiling '" +
-                                     DrivePath("bad.txt") + "'"});
+  EXPECT_EQ(view_.errors, std::vector<std::string>{"Critical Error Occurred: Error compiling '" +
+                                                   DrivePath("bad.txt") + "'"});
   EXPECT_EQ(core.documentsIndexed(), 2);
   EXPECT_EQ(Registered(core).size(), 3u);  // registered before it threw
   EXPECT_EQ(core.Save(), result::Ok);

@@ -65,6 +65,10 @@ const std::vector<ReadCase>& ReadCases() {
       {"text after the section", "[s] ; note\r\nk=v\r\n", "s", "k", "d", 64, "v\0"s, 1},
       {"line without value", "[s]\r\nk\r\n", "s", "k", "d", 64, "d\0"s, 1},
       {"keys before any section", "k=v\r\n[s]\r\n", "", "k", "d", 64, "v\0"s, 1},
+      {"utf-8 mark", "\xEF\xBB\xBF[s]\r\nk=v\r\n", "s", "k", "d", 64, "v\0"s, 1},
+      {"utf-8 text", "\xEF\xBB\xBF[s\xC3\xA9]\r\nk=caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD\r\n", "s\xE9", "k", "d", 64, "caf\xE9 \x80 ?\0"s, 8},
+      {"ansi text", "[s\xE9]\r\nk=caf\xE9\r\n", "S\xE9", "k", "d", 64, "caf\xE9\0"s, 4},
+      {"only ascii letters fold", "[s\xE9]\r\nk=caf\xE9\r\n", "s\xC9", "k", "d", 64, "d\0"s, 1},
       {"value cut", "[s]\r\nk=abcdef\r\n", "s", "k", "d", 4, "abc\0"s, 3},
       {"value exactly fits", "[s]\r\nk=abc\r\n", "s", "k", "d", 4, "abc\0"s, 3},
       {"default cut", "[s]\r\n", "s", "k", "hello", 3, "he\0"s, 2},
@@ -141,6 +145,8 @@ const std::vector<WriteCase>& WriteCases() {
        "[s]\r\na=1\r\n[u]\r\ny=2\r\n"},
       {"deleting a missing key changes nothing", "[s]\r\na=1\r\n", "s", "b", nullptr, "[s]\r\na=1\r\n"},
       {"deleting in a missing file creates none", nullptr, "s", "b", nullptr, nullptr},
+      {"utf-8 file stays utf-8", "\xEF\xBB\xBF[s]\r\nk=\xC3\xA9\r\n", "s", "k", "\xE0", "\xEF\xBB\xBF[s]\r\nk=\xC3\xA0\r\n"},
+      {"utf-8 file gains a section", "\xEF\xBB\xBF[s]\r\n", "\xE9", "\xE8", "\x80", "\xEF\xBB\xBF[s]\r\n[\xC3\xA9]\r\n\xC3\xA8=\xE2\x82\xAC\r\n"},
       {"writing an equal value changes nothing", "[s]\r\nk = v\r\n", "s", "k", "v", "[s]\r\nk = v\r\n"},
   };
   return cases;

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/Paths.h"
+#include "platform/TextCodec.h"
 
 namespace quorvan::platform {
 namespace {
@@ -27,14 +28,9 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == 0x1a;
 }
 
-// Case folding of Windows-1252 letters, so names compare the way the system's
-// case-insensitive comparison does.
+// Names compare with ASCII letters folded only, as Wine's profile functions do.
 unsigned char Fold(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
-  if (c == 0x8A || c == 0x8C || c == 0x8E) return static_cast<unsigned char>(c + 16);
-  if (c == 0x9F) return 0xFF;
-  return c;
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
 }
 
 bool SameName(const std::string& a, const std::string& b) {
@@ -62,11 +58,18 @@ struct Line {
   enum class Kind { kOther, kSection, kKey };
   std::string raw;
   Kind kind = Kind::kOther;
-  std::string name;   // section or key name
-  std::string value;  // key value
+  std::string name;     // section or key name, in the engine's code page
+  std::string value;    // key value, likewise
+  std::string spelled;  // the key's name as the file spells it
 };
 
-Line ParseLine(std::string raw) {
+// A file that starts with the UTF-8 mark holds UTF-8 text; any other file
+// holds text in the engine's code page (Windows-1252).
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+std::string Encode(const std::string& text, bool utf8) { return utf8 ? Windows1252ToUtf8(text) : text; }
+
+Line ParseLine(std::string raw, bool utf8) {
   Line line;
   line.raw = std::move(raw);
   const std::string& s = line.raw;
@@ -83,6 +86,7 @@ Line ParseLine(std::string raw) {
       while (nameBegin < nameEnd && IsBlank(s[nameBegin])) ++nameBegin;
       while (nameEnd > nameBegin && IsBlank(s[nameEnd - 1])) --nameEnd;
       line.name = s.substr(nameBegin, nameEnd - nameBegin);
+      if (utf8) line.name = Utf8ToWindows1252(line.name);
       return line;
     }
   }
@@ -94,8 +98,10 @@ Line ParseLine(std::string raw) {
   std::size_t valueBegin = equals + 1;
   while (valueBegin < end && IsBlank(s[valueBegin])) ++valueBegin;
   line.kind = Line::Kind::kKey;
-  line.name = s.substr(begin, nameEnd - begin);
+  line.spelled = s.substr(begin, nameEnd - begin);
+  line.name = utf8 ? Utf8ToWindows1252(line.spelled) : line.spelled;
   line.value = s.substr(valueBegin, end - valueBegin);
+  if (utf8) line.value = Utf8ToWindows1252(line.value);
   return line;
 }
 
@@ -103,8 +109,9 @@ enum class LoadStatus { kLoaded, kMissing, kUnavailable };
 
 // Reads the file into lines. A missing file in an existing folder reads as an
 // empty file; a file that cannot be reached at all is kUnavailable.
-LoadStatus Load(const char* iniPath, std::vector<Line>* lines) {
+LoadStatus Load(const char* iniPath, std::vector<Line>* lines, bool* utf8) {
   lines->clear();
+  *utf8 = false;
   const std::string native = NativePath(iniPath);
   std::FILE* file = std::fopen(native.c_str(), "rb");
   if (file == nullptr) {
@@ -123,10 +130,14 @@ LoadStatus Load(const char* iniPath, std::vector<Line>* lines) {
   std::fclose(file);
   if (failed) return LoadStatus::kUnavailable;
   std::size_t start = 0;
+  if (text.compare(0, 3, kUtf8Mark) == 0) {
+    *utf8 = true;
+    start = 3;
+  }
   while (start < text.size()) {
     std::size_t newline = text.find('\n', start);
     std::size_t stop = newline == std::string::npos ? text.size() : newline + 1;
-    lines->push_back(ParseLine(text.substr(start, stop - start)));
+    lines->push_back(ParseLine(text.substr(start, stop - start), *utf8));
     start = stop;
   }
   return LoadStatus::kLoaded;
@@ -248,8 +259,8 @@ std::uint32_t CopySectionNames(const std::vector<Line>& lines, char* buffer, std
   return static_cast<std::uint32_t>(out - buffer);
 }
 
-std::string Serialize(const std::vector<Line>& lines) {
-  std::string text;
+std::string Serialize(const std::vector<Line>& lines, bool utf8) {
+  std::string text = utf8 ? kUtf8Mark : "";
   for (const Line& line : lines) text += line.raw;
   return text;
 }
@@ -257,7 +268,7 @@ std::string Serialize(const std::vector<Line>& lines) {
 // Replaces the file by writing a sibling and renaming it over the original,
 // so a failed write leaves the old settings in place. A link is followed (the
 // file it names is replaced) and the file keeps its permissions.
-bool Store(const char* iniPath, const std::vector<Line>& lines) {
+bool Store(const char* iniPath, const std::vector<Line>& lines, bool utf8) {
   static std::atomic<unsigned> serial{0};
   std::string target = NativePath(iniPath);
   if (char* real = ::realpath(target.c_str(), nullptr)) {
@@ -268,7 +279,7 @@ bool Store(const char* iniPath, const std::vector<Line>& lines) {
       target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(serial++);
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) return false;
-  const std::string text = Serialize(lines);
+  const std::string text = Serialize(lines, utf8);
   bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   struct stat st;
   if (ok && ::stat(target.c_str(), &st) == 0) ok = ::fchmod(fileno(file), st.st_mode & 07777) == 0;
@@ -294,7 +305,8 @@ std::uint32_t ProfileReadString(const char* section, const char* key, const char
     while (!fallback.empty() && fallback.back() == ' ') fallback.pop_back();
   }
   std::vector<Line> lines;
-  const LoadStatus status = iniPath == nullptr ? LoadStatus::kUnavailable : Load(iniPath, &lines);
+  bool utf8 = false;
+  const LoadStatus status = iniPath == nullptr ? LoadStatus::kUnavailable : Load(iniPath, &lines, &utf8);
   if (status == LoadStatus::kUnavailable) {
     CopyCut(buffer, fallback.c_str(), capacity);
     return static_cast<std::uint32_t>(std::strlen(buffer));
@@ -332,7 +344,8 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
   static std::mutex writers;
   const std::lock_guard<std::mutex> turn(writers);
   std::vector<Line> lines;
-  if (Load(iniPath, &lines) == LoadStatus::kUnavailable) return false;
+  bool utf8 = false;
+  if (Load(iniPath, &lines, &utf8) == LoadStatus::kUnavailable) return false;
   const std::string sectionName = Trim(section);
   const SectionRange range = FindSection(lines, sectionName);
 
@@ -340,7 +353,7 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
     if (!range.found) return true;
     const std::size_t first = range.header >= 0 ? static_cast<std::size_t>(range.header) : 0;
     lines.erase(lines.begin() + static_cast<long>(first), lines.begin() + static_cast<long>(range.end));
-    return Store(iniPath, lines);
+    return Store(iniPath, lines, utf8);
   }
 
   const std::string keyName = Trim(key);
@@ -348,7 +361,7 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
   if (value == nullptr) {  // delete the key's line
     if (at < 0) return true;
     lines.erase(lines.begin() + at);
-    return Store(iniPath, lines);
+    return Store(iniPath, lines, utf8);
   }
 
   while (IsBlank(*value)) ++value;
@@ -357,16 +370,16 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
     if (line.value == value) return true;
     const bool crlf = line.raw.size() >= 2 && line.raw.compare(line.raw.size() - 2, 2, "\r\n") == 0;
     const bool lf = !crlf && !line.raw.empty() && line.raw.back() == '\n';
-    line = ParseLine(line.name + "=" + value + (crlf ? "\r\n" : lf ? "\n" : ""));
-    return Store(iniPath, lines);
+    line = ParseLine(line.spelled + "=" + Encode(value, utf8) + (crlf ? "\r\n" : lf ? "\n" : ""), utf8);
+    return Store(iniPath, lines, utf8);
   }
 
-  Line added = ParseLine(keyName + "=" + value + "\r\n");
+  Line added = ParseLine(Encode(keyName + "=" + value, utf8) + "\r\n", utf8);
   if (!range.found) {
     if (!lines.empty()) EndWithNewline(&lines.back());
-    lines.push_back(ParseLine("[" + sectionName + "]\r\n"));
+    lines.push_back(ParseLine(Encode("[" + sectionName + "]", utf8) + "\r\n", utf8));
     lines.push_back(std::move(added));
-    return Store(iniPath, lines);
+    return Store(iniPath, lines, utf8);
   }
   // After the section's last key, so comments and blank lines that lead into
   // the next section stay with it.
@@ -376,7 +389,7 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
   }
   if (insert > 0) EndWithNewline(&lines[insert - 1]);
   lines.insert(lines.begin() + static_cast<long>(insert), std::move(added));
-  return Store(iniPath, lines);
+  return Store(iniPath, lines, utf8);
 }
 
 }  // namespace quorvan::platform

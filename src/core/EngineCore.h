@@ -8,8 +8,10 @@
 //
 // The operations are defined by file along the engine's areas:
 //   core/EngineCore.cpp        construction, Init, Save, ResetSearch
-//   indexing/IndexDocument.cpp IndexDocument (and the catalog build helper)
-//   indexing/RunIndex.cpp      RunIndex, the enumeration thread, FilterKindFor
+//   indexing/IndexDocument.cpp IndexDocument, the pending document, the filter slots
+//   indexing/CatalogBuilder.cpp BuildCatalog (a whole catalog from a list of files)
+//   filters/FilterKind.cpp     FilterKindFor, LoadExtensionMap
+//   indexing/RunIndex.cpp      RunIndex, the enumeration thread
 //   indexing/IndexDialog.cpp   Index (the Index Generator flow)
 //   search/QuerySetup.cpp      InitSearch, InitSearchEx
 //   search/ExecuteSearch.cpp   ExecuteSearch, DivisionTest, DistanceTest

@@ -169,7 +169,8 @@ class EngineCore {
   // Query setup: splits `query` at spaces into at most 64 words (a leading
   // '-' marks a word excluded), resolves each in the dictionary and reads the
   // page sizes. Ok, NotInitialised, EmptyQuery (query null), WordNotFound
-  // (a required word is unknown; see wrongSearchWord()) or NoSearchWord.
+  // (a required word is unknown; see wrongSearchWord()), NoSearchWord, or
+  // OutOfMemory when a query word cannot be copied.
   Result InitSearch(const char* query);
   // InitSearch plus a word window (`distance`; with `maxDistance` false the
   // required words must never come that close), a named division of the

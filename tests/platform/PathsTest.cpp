@@ -20,6 +20,11 @@ TEST(Paths, OpenFileReachesTheScratchFolder) {
   std::fclose(file);
   EXPECT_STREQ(text, "hello");
   EXPECT_EQ(OpenFile(env.Path("sub\\none.txt"), "rb"), nullptr);
+  // ".." is resolved on the text of the path, as Windows does: the folder
+  // before it need not exist.
+  file = OpenFile(env.Path("absent\\..\\sub\\.\\f.txt"), "rb");
+  EXPECT_NE(file, nullptr);
+  if (file != nullptr) std::fclose(file);
   EXPECT_EQ(OpenFile(env.Path("sub\\f.txt"), nullptr), nullptr);
 }
 
@@ -40,6 +45,11 @@ TEST(Paths, DrivePathsFollowTheDosDevicesLinks) {
       {"Q:", prefix + "/dosdevices/q:/"},
       {"Q:rel", prefix + "/dosdevices/q:/rel"},
       {"\\windows\\x.ini", prefix + "/dosdevices/c:/windows/x.ini"},
+      {"Q:\\a\\", prefix + "/dosdevices/q:/a/"},
+      {"Q:\\a\\\\.\\b", prefix + "/dosdevices/q:/a/b"},
+      // ".." never leaves the drive, as in a Windows full path.
+      {"Q:\\a\\..\\..\\..\\b", prefix + "/dosdevices/q:/b"},
+      {"Q:\\..", prefix + "/dosdevices/q:/"},
       {"/tmp/x\\y", "/tmp/x/y"},
       {"rel\\f.txt", "rel/f.txt"},
   };

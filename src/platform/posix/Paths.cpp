@@ -43,6 +43,30 @@ void EnsureDriveC() {
   if (symlink("../drive_c", entry.c_str()) != 0 && errno != EEXIST) return;
 }
 
+// The part of a drive path after "X:", made the way Windows makes a full path:
+// "." and empty components dropped, ".." taking the one before it away but
+// never going above the drive's root, separators as '/'.
+std::string DrivePart(const std::string& rest) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t stop = rest.find_first_of("\\/", start);
+    if (stop == std::string::npos) stop = rest.size();
+    const std::string part = rest.substr(start, stop - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = stop + 1;
+  }
+  std::string result;
+  for (const std::string& part : parts) result += "/" + part;
+  const bool trailing = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
+  if (result.empty() || trailing) result += '/';
+  return result;
+}
+
 std::string Slashes(std::string text) {
   for (char& c : text) {
     if (c == '\\') c = '/';
@@ -79,12 +103,9 @@ std::string NativePath(const std::string& windowsPath) {
     return Slashes(windowsPath);
   }
   if (letter == 'c') EnsureDriveC();
-  // "X:" alone and "X:name" (drive-relative) both mean the drive's root:
-  // there is no current folder per drive here.
-  std::string result = DriveEntry(letter);
-  if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) result += '/';
-  result += Slashes(rest);
-  return result;
+  // "X:name" (drive-relative) starts at the drive's root: there is no current
+  // folder per drive here.
+  return DriveEntry(letter) + DrivePart(rest);
 }
 
 std::vector<DriveMapping> ListDrives() {

@@ -1,0 +1,140 @@
+#include "cli/Cli.h"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+
+#include "cli/Commands.h"
+
+namespace quorvan::cli {
+
+namespace {
+
+// One line for a parse error, the way the user typed the command.
+int UsageError(CliIo& io, const std::string& message) {
+  io.err << "quorvan: " << message << " (see --help)\n";
+  return kExitUsage;
+}
+
+}  // namespace
+
+int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
+  CLI::App app{
+      "Quorvan desktop full-text search: builds a catalog of the documents on the "
+      "configured drives and searches it.",
+      "quorvan"};
+  app.require_subcommand(1);
+  app.allow_windows_style_options(false);  // "/tmp" is a folder, not an option
+  app.set_help_all_flag("--help-all", "Help for every command");
+
+  // drive
+  auto* drive = app.add_subcommand("drive", "List drive mappings, or map drive X to FOLDER");
+  std::vector<std::string> driveArgs;
+  drive->add_option("X FOLDER", driveArgs, "A drive letter and the folder it stands for")
+      ->expected(0, 2);
+
+  // config
+  auto* config = app.add_subcommand("config", "Read and write the settings file QuorVan.ini");
+  config->require_subcommand(1);
+  std::string section, key, value;
+  std::vector<std::string> unsetArgs;
+  auto* get = config->add_subcommand("get", "Print the value of KEY in SECTION");
+  get->add_option("SECTION", section)->required();
+  get->add_option("KEY", key)->required();
+  auto* set = config->add_subcommand("set", "Set KEY in SECTION to VALUE (empty deletes KEY)");
+  set->add_option("SECTION", section)->required();
+  set->add_option("KEY", key)->required();
+  set->add_option("VALUE", value)->required();
+  auto* unset = config->add_subcommand("unset", "Delete KEY, or the whole SECTION");
+  unset->add_option("SECTION", section)->required();
+  unset->add_option("KEY", unsetArgs)->expected(0, 1);
+  auto* keys = config->add_subcommand("keys", "List the key names of SECTION, one a line");
+  keys->add_option("SECTION", section)->required();
+
+  // index
+  auto* index = app.add_subcommand(
+      "index", "Build the catalog from the drives in the settings (the Index Generator run)");
+  IndexOptions indexOptions;
+  index->add_flag("--yes,-y", indexOptions.yes, "Answer the abort question after Ctrl-C with yes");
+  index->footer(
+      "Exit status: 0 finished, 1 the run or the save failed, 2 the catalog is locked, "
+      "3 aborted.");
+
+  // search
+  auto* search = app.add_subcommand("search", "Search the catalog for WORDS");
+  SearchOptions searchOptions;
+  search
+      ->add_option("--where", searchOptions.where,
+                   "Only the part of each document named NAME in the Divisions section")
+      ->option_text("NAME");
+  auto* distance = search
+                       ->add_option("--distance", searchOptions.distance,
+                                    "The required words within a window of N words")
+                       ->option_text("N")
+                       ->check(CLI::Range(0u, 0x7FFFFFFFu));
+  search
+      ->add_flag("--apart", searchOptions.apart,
+                 "With --distance: the words must never come that close")
+      ->needs(distance);
+  std::int32_t newer = 0, older = 0;
+  auto* newerOption = search->add_option("--newer", newer, "Only files changed within DAYS days")
+                          ->option_text("DAYS")
+                          ->check(CLI::NonNegativeNumber);
+  auto* olderOption =
+      search->add_option("--older", older, "Only files changed before DAYS days ago")
+          ->option_text("DAYS")
+          ->check(CLI::NonNegativeNumber);
+  newerOption->excludes(olderOption);
+  search->add_option("--page", searchOptions.page, "The result page for --html (from 1)")
+      ->option_text("P")
+      ->check(CLI::PositiveNumber);
+  bool html = false, json = false;
+  auto* htmlFlag = search->add_flag("--html", html, "Write the HTML result page");
+  auto* jsonFlag = search->add_flag("--json", json, "Write one JSON object");
+  htmlFlag->excludes(jsonFlag);
+  search
+      ->add_option("WORDS", searchOptions.words,
+                   "Query words; a leading '-' excludes a word. Options go before the "
+                   "words: every argument from the first word on is a query word")
+      ->required();
+  search->positionals_at_end();
+  search->footer(
+      "Exit status: 0 success (also without hits), 1 a required word is not in the "
+      "catalog, 2 any other failure.");
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    io.out << app.help();  // the help of the command that was given
+    return kExitOk;
+  } catch (const CLI::CallForAllHelp&) {
+    io.out << app.help("", CLI::AppFormatMode::All);
+    return kExitOk;
+  } catch (const CLI::ParseError& e) {
+    return UsageError(io, e.what());
+  }
+
+  if (drive->parsed()) {
+    if (driveArgs.empty()) return ListDrivesCommand(io);
+    if (driveArgs.size() != 2) return UsageError(io, "drive: give a drive letter and a folder");
+    return MapDriveCommand(io, driveArgs[0], driveArgs[1]);
+  }
+  if (get->parsed()) return ConfigGet(io, section, key);
+  if (set->parsed()) return ConfigSet(io, section, key, value);
+  if (unset->parsed()) {
+    return ConfigUnset(io, section,
+                       unsetArgs.empty() ? std::nullopt : std::optional<std::string>(unsetArgs[0]));
+  }
+  if (keys->parsed()) return ConfigKeys(io, section);
+  if (index->parsed()) return IndexCommand(io, indexOptions);
+  if (search->parsed()) {
+    if (newerOption->count() > 0) searchOptions.newer = newer;
+    if (olderOption->count() > 0) searchOptions.older = older;
+    if (html) searchOptions.format = SearchOptions::Format::Html;
+    if (json) searchOptions.format = SearchOptions::Format::Json;
+    return SearchCommand(io, searchOptions);
+  }
+  return UsageError(io, "no command given");
+}
+
+}  // namespace quorvan::cli

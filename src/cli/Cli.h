@@ -1,0 +1,41 @@
+#pragma once
+// The `quorvan` command-line tool: drive mappings, the settings file, the
+// index run in the console and searches. RunQuorvan is the whole tool minus
+// the process around it, so tests drive it in-process.
+
+#include <atomic>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace quorvan::cli {
+
+// Exit codes shared by the commands.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;       // the operation failed (see each command)
+inline constexpr int kExitUnavailable = 2;  // the catalog or the engine could not be used
+inline constexpr int kExitAborted = 3;      // index: the user aborted the run
+inline constexpr int kExitUsage = 64;       // bad arguments
+
+// The process around the tool.
+struct CliIo {
+  CliIo(std::ostream& output, std::ostream& errors, std::istream& input)
+      : out(output), err(errors), in(input) {}
+
+  std::ostream& out;
+  std::ostream& err;
+  std::istream& in;
+  // Standard output is a terminal: the index counters update on one line.
+  bool terminal = false;
+  // Set (asynchronously) when the user presses Ctrl-C; null: never.
+  std::atomic<bool>* interrupted = nullptr;
+  // Called with true before an index run and false after it, so the process
+  // routes Ctrl-C into `interrupted` only while a run can be aborted.
+  std::function<void(bool)> catchInterrupts;
+};
+
+// Runs the tool with `args` (without the program name); returns the exit code.
+int RunQuorvan(const std::vector<std::string>& args, CliIo& io);
+
+}  // namespace quorvan::cli

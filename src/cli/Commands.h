@@ -1,0 +1,47 @@
+#pragma once
+// The commands of the `quorvan` tool, each a function of its parsed options.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/Cli.h"
+
+namespace quorvan::cli {
+
+// `drive`: lists the mappings. `drive X FOLDER`: maps drive X to FOLDER.
+int ListDrivesCommand(CliIo& io);
+int MapDriveCommand(CliIo& io, const std::string& letter, const std::string& folder);
+
+// `config get|set|unset|keys` on the settings file.
+int ConfigGet(CliIo& io, const std::string& section, const std::string& key);
+int ConfigSet(CliIo& io, const std::string& section, const std::string& key,
+              const std::string& value);
+int ConfigUnset(CliIo& io, const std::string& section, const std::optional<std::string>& key);
+int ConfigKeys(CliIo& io, const std::string& section);
+
+// `index`: the Index Generator flow in the console.
+struct IndexOptions {
+  bool yes = false;  // answers the abort question with yes
+};
+int IndexCommand(CliIo& io, const IndexOptions& options);
+
+// `search`: one query against the catalog.
+struct SearchOptions {
+  std::vector<std::string> words;
+  std::string where;
+  std::uint32_t distance = 0;
+  bool apart = false;  // the words must never come within the distance
+  std::optional<std::int32_t> newer;
+  std::optional<std::int32_t> older;
+  std::int32_t page = 1;
+  enum class Format { Text, Html, Json } format = Format::Text;
+};
+int SearchCommand(CliIo& io, const SearchOptions& options);
+
+// The engine's single-byte text as UTF-8: kept when it already is valid
+// UTF-8, else read as Windows-1252.
+std::string TextForJson(const std::string& bytes);
+
+}  // namespace quorvan::cli

@@ -1,0 +1,99 @@
+#include "cli/ConsoleIndexHost.h"
+
+#include <cstdio>
+#include <istream>
+#include <ostream>
+
+namespace quorvan::cli {
+
+ConsoleIndexHost::ConsoleIndexHost(CliIo& io, bool assumeYes) : io_(io), assumeYes_(assumeYes) {}
+
+int ConsoleIndexHost::RunModal(IndexDialog& dialog) {
+  dialog_ = &dialog;
+  dialog.OnInitDialog();
+  if (io_.catchInterrupts) io_.catchInterrupts(true);
+  outcome_ = dialog.OnStart();
+  if (io_.catchInterrupts) io_.catchInterrupts(false);
+  dialog.OnClose(kItemClose);
+  dialog_ = nullptr;
+  return endedWith_;
+}
+
+void ConsoleIndexHost::EndDialog(int commandId) { endedWith_ = commandId; }
+
+std::uint32_t ConsoleIndexHost::ReadItemNumber(int item) {
+  // Items hold signed decimal text; read back unsigned, text such as "-1" is no number.
+  const std::int32_t value = item == kItemFound ? found_ : item == kItemIndexed ? indexed_ : 0;
+  return value < 0 ? 0 : static_cast<std::uint32_t>(value);
+}
+
+void ConsoleIndexHost::ShowFilesFound(std::int32_t count) {
+  found_ = count;
+  countersShown_ = true;
+  DrawCounters();
+}
+
+void ConsoleIndexHost::ShowDocumentsIndexed(std::int32_t count) {
+  indexed_ = count;
+  countersShown_ = true;
+  DrawCounters();
+}
+
+void ConsoleIndexHost::DrawCounters() {
+  if (!io_.terminal) return;
+  char line[96];
+  std::snprintf(line, sizeof line, "\rDocuments Found %10d    Documents Indexed %10d", found_,
+                indexed_);
+  io_.out << line << std::flush;
+  lineOpen_ = true;
+}
+
+void ConsoleIndexHost::EndCounterLine() {
+  if (lineOpen_) {
+    io_.out << "\n";
+    lineOpen_ = false;
+  } else if (countersShown_ && !io_.terminal) {
+    io_.out << "Documents Found " << found_ << "\nDocuments Indexed " << indexed_ << "\n";
+  }
+  countersShown_ = false;
+}
+
+void ConsoleIndexHost::DispatchMessages() {
+  if (io_.interrupted == nullptr || !io_.interrupted->exchange(false)) return;
+  if (dialog_ != nullptr) dialog_->OnAbort();  // the Abort button
+}
+
+MessageAnswer ConsoleIndexHost::ShowMessage(const std::string& text, const std::string& caption,
+                                            MessageButtons buttons, MessageIcon icon) {
+  if (buttons == MessageButtons::YesNo) {
+    if (lineOpen_) io_.out << "\n";
+    lineOpen_ = false;
+    io_.err << caption << " " << text << " (y/N) ";
+    if (assumeYes_) {
+      io_.err << "y\n";
+      return MessageAnswer::Yes;
+    }
+    io_.err << std::flush;
+    std::string answer;
+    if (!std::getline(io_.in, answer)) {
+      io_.in.clear();
+      io_.err << "\n";
+      return MessageAnswer::No;
+    }
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" ? MessageAnswer::Yes
+                                                                                : MessageAnswer::No;
+  }
+  EndCounterLine();
+  std::ostream& stream = icon == MessageIcon::Stop ? io_.err : io_.out;
+  stream << caption << ": " << text << "\n" << std::flush;
+  return MessageAnswer::Ok;
+}
+
+void ConsoleIndexHost::ReportError(const std::string& text, const std::string& caption) {
+  if (lineOpen_) io_.out << "\n";
+  lineOpen_ = false;
+  io_.err << caption << ": " << text << "\n" << std::flush;
+  DrawCounters();
+}
+
+}  // namespace quorvan::cli

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "RunIndexFixture.h"
+#include "cli/Cli.h"
+#include "cli/Commands.h"
+#include "platform/Paths.h"
+#include "settings/SettingsFile.h"
+
+namespace quorvan::test {
+namespace {
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool in-process. `interrupt`: Ctrl-C was pressed before the run.
+Outcome Quorvan(const std::vector<std::string>& args, const std::string& input = "",
+                bool interrupt = false) {
+  std::ostringstream out, err;
+  std::istringstream in(input);
+  std::atomic<bool> interrupted{interrupt};
+  cli::CliIo io{out, err, in};
+  io.interrupted = &interrupted;
+  const int code = cli::RunQuorvan(args, io);
+  return {code, out.str(), err.str()};
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+using CliTest = RunIndexFixture;
+
+TEST_F(CliTest, ConfigReadsWritesListsAndDeletes) {
+  EXPECT_EQ(Quorvan({"config", "set", "output", "HitsPerPage", "25"}).code, 0);
+  EXPECT_EQ(Quorvan({"config", "set", "output", "HitPages", "3"}).code, 0);
+  Outcome got = Quorvan({"config", "get", "OUTPUT", "hitsperpage"});
+  EXPECT_EQ(got.code, 0);
+  EXPECT_EQ(got.out, "25\n");
+  EXPECT_EQ(SettingsFile::ReadString(env_.settingsPath(), "output", "HitPages", "", 20), "3");
+  EXPECT_EQ(Quorvan({"config", "keys", "output"}).out, "HitsPerPage\nHitPages\n");
+
+  EXPECT_EQ(Quorvan({"config", "set", "output", "HitPages", ""}).code, 0);  // empty deletes
+  EXPECT_EQ(Quorvan({"config", "keys", "output"}).out, "HitsPerPage\n");
+  got = Quorvan({"config", "get", "output", "HitPages"});
+  EXPECT_EQ(got.code, cli::kExitFailed);
+  EXPECT_TRUE(Contains(got.err, "no key 'HitPages' in section [output]")) << got.err;
+
+  EXPECT_EQ(Quorvan({"config", "unset", "output", "HitsPerPage"}).code, 0);
+  EXPECT_EQ(Quorvan({"config", "keys", "output"}).out, "");
+  EXPECT_EQ(Quorvan({"config", "set", "a", "k", "v"}).code, 0);
+  EXPECT_EQ(Quorvan({"config", "unset", "a"}).code, 0);  // the whole section
+  EXPECT_EQ(Quorvan({"config", "keys", "a"}).out, "");
+}
+
+TEST_F(CliTest, BadArgumentsGetOneLineAndExit64) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"bogus"},
+      {"config"},
+      {"config", "get", "index"},
+      {"config", "set", "index", "drives"},
+      {"config", "set", "index", "a=b", "c"},
+      {"config", "set", "sec]tion", "a", "c"},
+      {"config", "set", "index", "a", "two\nlines"},
+      {"drive", "x"},
+      {"drive", "7", "/tmp"},
+      {"search"},
+      {"search", "--newer", "1", "--older", "2", "apple"},
+      {"search", "--apart", "apple"},
+      {"search", "--page", "0", "apple"},
+      {"search", "--distance", "-1", "apple"},
+      {"search", "--html", "--json", "apple"},
+      {"index", "extra"},
+  };
+  for (const auto& args : cases) {
+    std::string joined;
+    for (const auto& a : args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    const Outcome got = Quorvan(args);
+    EXPECT_EQ(got.code, cli::kExitUsage);
+    EXPECT_EQ(got.out, "");
+    ASSERT_FALSE(got.err.empty());
+    EXPECT_EQ(got.err.find('\n'), got.err.size() - 1) << got.err;  // one line
+  }
+}
+
+TEST_F(CliTest, HelpOnEveryCommand) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                               {"drive", "--help"},
+                                               {"config", "--help"},
+                                               {"config", "set", "--help"},
+                                               {"index", "--help"},
+                                               {"search", "--help"}}) {
+    const Outcome got = Quorvan(args);
+    EXPECT_EQ(got.code, 0);
+    EXPECT_TRUE(Contains(got.out, "Usage")) << got.out;
+  }
+  EXPECT_TRUE(Contains(Quorvan({"search", "--help"}).out, "--distance"));
+}
+
+TEST_F(CliTest, DriveListsAndMaps) {
+#ifdef _WIN32
+  const Outcome got = Quorvan({"drive", "s", env_.Path("docs")});
+  EXPECT_EQ(got.code, cli::kExitFailed);
+  EXPECT_TRUE(Contains(got.err, "quorvan: drive s: ")) << got.err;
+#else
+  env_.MakeFolder("other");
+  const std::string folder = platform::NativePath(env_.Path("other"));
+  EXPECT_EQ(Quorvan({"drive", "S:", folder}).code, 0);
+  const Outcome list = Quorvan({"drive"});
+  EXPECT_EQ(list.code, 0);
+  EXPECT_TRUE(Contains(list.out, "s: " + folder + "\n")) << list.out;
+  EXPECT_TRUE(Contains(list.out, "r: ")) << list.out;
+  const Outcome missing = Quorvan({"drive", "t", folder + "/not-there"});
+  EXPECT_EQ(missing.code, cli::kExitFailed);
+  EXPECT_TRUE(Contains(missing.err, "quorvan: drive t: ")) << missing.err;
+#endif
+}
+
+TEST_F(CliTest, IndexRunsTheGeneratorFlow) {
+  WriteDocument("a.txt", "apple pear");
+  WriteDocument("sub/b.htm", "<p>apple</p>");
+  WriteDocument("c.txt", "pear");
+  const Outcome got = Quorvan({"index"});
+  EXPECT_EQ(got.code, 0) << got.err;
+  EXPECT_TRUE(Contains(got.out,
+                       "Documents Found 3\nDocuments Indexed 3\n"
+                       "Indexing Finished: Processed 3 documents in "))
+      << got.out;
+  EXPECT_EQ(got.err, "");
+}
+
+TEST_F(CliTest, CtrlCAsksAndYesAborts) {
+  WriteNumberedDocuments(5, "word");
+  Outcome got = Quorvan({"index"}, "y\n", /*interrupt=*/true);
+  EXPECT_EQ(got.code, cli::kExitAborted);
+  EXPECT_TRUE(Contains(got.err, "Are you sure you want to abort the indexing? (y/N)")) << got.err;
+  EXPECT_TRUE(Contains(got.out, "Indexing: Indexing Aborted\n")) << got.out;
+
+  got = Quorvan({"index"}, "n\n", true);
+  EXPECT_EQ(got.code, 0);
+  EXPECT_TRUE(Contains(got.out, "Processed 5 documents")) << got.out;
+
+  got = Quorvan({"index"}, "", true);  // no answer: no
+  EXPECT_EQ(got.code, 0);
+
+  got = Quorvan({"index", "--yes"}, "", true);
+  EXPECT_EQ(got.code, cli::kExitAborted);
+}
+
+TEST_F(CliTest, IndexSaysWhenTheCatalogIsLocked) {
+  WriteDocument("a.txt", "apple");
+  ASSERT_EQ(Quorvan({"index"}).code, 0);
+  EngineCore searcher;
+  ASSERT_EQ(searcher.Init(true), result::Ok);
+  const Outcome got = Quorvan({"index"});
+  EXPECT_EQ(got.code, cli::kExitUnavailable);
+  EXPECT_EQ(got.err, "Error during init: Unable to lock database \n");
+}
+
+class CliSearchTest : public RunIndexFixture {
+ protected:
+  void SetUp() override {
+    RunIndexFixture::SetUp();
+    WriteDocument("a.txt", "apple pear apple");
+    WriteDocument("b.txt", "apple banana");
+    WriteDocument("c.txt", "pear only");
+    WriteDocument("d.txt", "caf\xE9 menu");
+    ASSERT_EQ(Quorvan({"index"}).code, 0);
+  }
+};
+
+TEST_F(CliSearchTest, TextListsHitsInRankOrder) {
+  const Outcome got = Quorvan({"search", "apple"});
+  EXPECT_EQ(got.code, 0) << got.err;
+  EXPECT_EQ(got.out.substr(0, got.out.rfind("2 documents found")),
+            "1  0.6667  3  " + DrivePath("a.txt") + "\n    apple pear apple \n    apple(2) \n" +
+                "2  0.5000  2  " + DrivePath("b.txt") + "\n    apple banana \n    apple(1) \n");
+
+  const Outcome excluded = Quorvan({"search", "apple", "-pear"});
+  EXPECT_EQ(excluded.code, 0);
+  EXPECT_TRUE(Contains(excluded.out, DrivePath("b.txt")));
+  EXPECT_FALSE(Contains(excluded.out, DrivePath("a.txt")));
+
+  const Outcome none = Quorvan({"search", "--older", "1", "apple"});
+  EXPECT_EQ(none.code, 0);
+  EXPECT_TRUE(Contains(none.out, "0 documents found")) << none.out;
+  EXPECT_TRUE(Contains(Quorvan({"search", "--newer", "1", "apple"}).out, "2 documents found"));
+
+  // Together within 2 words only in a.txt; apart (never within 2) nowhere.
+  EXPECT_TRUE(
+      Contains(Quorvan({"search", "--distance", "2", "apple", "pear"}).out, "1 documents found"));
+  EXPECT_TRUE(Contains(Quorvan({"search", "--distance", "3", "--apart", "apple", "pear"}).out,
+                       "0 documents found"));
+}
+
+TEST_F(CliSearchTest, UnknownWordsAndFailuresHaveTheirExitCodes) {
+  Outcome got = Quorvan({"search", "apple", "kiwi"});
+  EXPECT_EQ(got.code, cli::kExitFailed);
+  EXPECT_EQ(got.err, "quorvan: search: the word 'kiwi' is not in the catalog\n");
+  got = Quorvan({"search", "--", "-apple"});
+  EXPECT_EQ(got.code, cli::kExitUnavailable);
+
+  EngineCore builder;  // a catalog being built cannot be searched
+  ASSERT_EQ(builder.Init(false), result::Ok);
+  got = Quorvan({"search", "apple"});
+  EXPECT_EQ(got.code, cli::kExitUnavailable);
+  EXPECT_TRUE(Contains(got.err, "0xEBBB0008")) << got.err;
+}
+
+TEST_F(CliSearchTest, JsonCarriesTheEngineResults) {
+  Outcome got = Quorvan({"search", "--json", "apple", "pear"});
+  ASSERT_EQ(got.code, 0) << got.err;
+  nlohmann::json object = nlohmann::json::parse(got.out);
+  EXPECT_EQ(object["result"], 0);
+  EXPECT_EQ(object["status"], 0);
+  EXPECT_EQ(object["wrongWord"], "");
+  ASSERT_EQ(object["hits"].size(), 1u);
+  const auto& hit = object["hits"][0];
+  EXPECT_EQ(hit["path"], DrivePath("a.txt"));
+  EXPECT_EQ(hit["id"], 0);
+  EXPECT_EQ(hit["wordCount"], 3);
+  EXPECT_EQ(hit["excerpt"], "apple pear apple ");
+  EXPECT_EQ(hit["counts"], nlohmann::json::array({2, 1}));
+  EXPECT_DOUBLE_EQ(hit["density"].get<double>(), 1.0);
+
+  got = Quorvan({"search", "--json", "kiwi"});
+  EXPECT_EQ(got.code, cli::kExitFailed);
+  object = nlohmann::json::parse(got.out);
+  EXPECT_EQ(object["result"], static_cast<std::int32_t>(result::WordNotFound));
+  EXPECT_EQ(object["status"], -1);
+  EXPECT_EQ(object["wrongWord"], "kiwi");
+  EXPECT_TRUE(object["hits"].empty());
+
+  got = Quorvan({"search", "--json", "menu"});  // Windows-1252 text becomes UTF-8
+  object = nlohmann::json::parse(got.out);
+  EXPECT_EQ(object["hits"][0]["excerpt"], "caf\xC3\xA9 menu ");
+
+  got = Quorvan({"search", "--json", "--", "-apple"});
+  EXPECT_EQ(got.code, cli::kExitUnavailable);
+  EXPECT_EQ(nlohmann::json::parse(got.out)["status"], -2);
+}
+
+TEST_F(CliSearchTest, HtmlWritesTheResultPage) {
+  const Outcome got = Quorvan({"search", "--html", "--page", "1", "apple"});
+  EXPECT_EQ(got.code, 0);
+  EXPECT_EQ(got.out.rfind("<table BGCOLOR=\"#FFFFFF\"", 0), 0u) << got.out.substr(0, 80);
+  EXPECT_TRUE(Contains(got.out, ">" + DrivePath("a.txt") + "</a>"));
+  EXPECT_TRUE(Contains(got.out, "</BODY></HTML>"));
+}
+
+TEST(TextForJsonTest, Utf8KeptElseWindows1252) {
+  EXPECT_EQ(cli::TextForJson("plain"), "plain");
+  EXPECT_EQ(cli::TextForJson("caf\xC3\xA9"), "caf\xC3\xA9");
+  EXPECT_EQ(cli::TextForJson("caf\xE9"), "caf\xC3\xA9");
+  EXPECT_EQ(cli::TextForJson("\x80"), "\xE2\x82\xAC");
+  EXPECT_EQ(cli::TextForJson("\xC3"), "\xC3\x83");              // cut sequence
+  EXPECT_EQ(cli::TextForJson("\xC0\xAF"), "\xC3\x80\xC2\xAF");  // overlong form
+}
+
+#ifdef QUORVAN_TOOL
+// A few runs of the real program, with its own process and standard streams.
+// Output goes to tool.out in the scratch folder, the exit code to tool.code.
+int RunTool(const TestEnv& env, const std::string& arguments) {
+  const std::string output = platform::NativePath(env.Path("tool.out"));
+  const std::string code = platform::NativePath(env.Path("tool.code"));
+  const std::string command = std::string("\"") + QUORVAN_TOOL + "\" " + arguments + " >\"" +
+                              output + "\" 2>&1 </dev/null; echo $? >\"" + code + "\"";
+  if (std::system(command.c_str()) != 0) return -1;
+  return std::atoi(env.ReadFile("tool.code").c_str());
+}
+
+TEST_F(CliTest, TheProgramRunsTheCommands) {
+  EXPECT_EQ(RunTool(env_, "--help"), 0);
+  EXPECT_EQ(RunTool(env_, "search"), cli::kExitUsage);
+  EXPECT_EQ(RunTool(env_, "config set index drives R"), 0);
+  WriteDocument("a.txt", "apple");
+  EXPECT_EQ(RunTool(env_, "index"), 0);
+  EXPECT_TRUE(Contains(env_.ReadFile("tool.out"), "Indexing Finished: Processed 1 documents"));
+  EXPECT_EQ(RunTool(env_, "search apple"), 0);
+  EXPECT_TRUE(Contains(env_.ReadFile("tool.out"), DrivePath("a.txt")));
+}
+#endif
+
+}  // namespace
+}  // namespace quorvan::test

@@ -15,5 +15,13 @@ TEST(Environment, SetReadAndRemove) {
   EXPECT_EQ(value, "");
 }
 
+TEST(Environment, EmptyValueIsSetAndEmpty) {
+  ASSERT_TRUE(WriteEnvironmentVariable("QUORVAN_TEST_EMPTY", ""));
+  std::string value = "stale";
+  EXPECT_TRUE(ReadEnvironmentVariable("QUORVAN_TEST_EMPTY", &value));
+  EXPECT_EQ(value, "");
+  WriteEnvironmentVariable("QUORVAN_TEST_EMPTY", nullptr);
+}
+
 }  // namespace
 }  // namespace quorvan::platform

@@ -78,15 +78,15 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
   std::int32_t newer = 0, older = 0;
   auto* newerOption = search->add_option("--newer", newer, "Only files changed within DAYS days")
                           ->option_text("DAYS")
-                          ->check(CLI::NonNegativeNumber);
+                          ->check(CLI::Range(0, 0x7FFFFFFF));
   auto* olderOption =
       search->add_option("--older", older, "Only files changed before DAYS days ago")
           ->option_text("DAYS")
-          ->check(CLI::NonNegativeNumber);
+          ->check(CLI::Range(0, 0x7FFFFFFF));
   newerOption->excludes(olderOption);
   search->add_option("--page", searchOptions.page, "The result page for --html (from 1)")
       ->option_text("P")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(1, 0x7FFFFFFF));
   bool html = false, json = false;
   auto* htmlFlag = search->add_flag("--html", html, "Write the HTML result page");
   auto* jsonFlag = search->add_flag("--json", json, "Write one JSON object");

@@ -76,6 +76,8 @@ TEST_F(CliTest, BadArgumentsGetOneLineAndExit64) {
       {"search", "--newer", "1", "--older", "2", "apple"},
       {"search", "--apart", "apple"},
       {"search", "--page", "0", "apple"},
+      {"search", "--page", "x", "apple"},
+      {"search", "--newer", "-3", "apple"},
       {"search", "--distance", "-1", "apple"},
       {"search", "--html", "--json", "apple"},
       {"index", "extra"},
@@ -89,6 +91,7 @@ TEST_F(CliTest, BadArgumentsGetOneLineAndExit64) {
     EXPECT_EQ(got.out, "");
     ASSERT_FALSE(got.err.empty());
     EXPECT_EQ(got.err.find('\n'), got.err.size() - 1) << got.err;  // one line
+    EXPECT_LT(got.err.size(), 120u) << got.err;                      // and a short one
   }
 }
 

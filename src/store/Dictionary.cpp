@@ -89,9 +89,13 @@ Dictionary::~Dictionary() = default;
 DictEntry* Dictionary::FindOrInsert(const char* word, std::uint32_t bucket, bool insert) {
   if (word == nullptr || bucket >= kWordBuckets) return nullptr;
   std::vector<DictEntry*>& list = buckets_[bucket];
+  // Every entry in a bucket has a complete text: Load links only entries whose
+  // text resolves, and FindOrInsert stores the text before it links the entry.
+  // So the walk reads texts in place, without searching for their NUL again.
   for (DictEntry* entry : list) {
-    const char* text = WordText(entry->wordOffset);
-    if (text != nullptr && CompareWords(text, word) == 0) return entry;
+    const char* text = words_[entry->wordOffset / DictWordsBlock::kCapacity]->text +
+                       entry->wordOffset % DictWordsBlock::kCapacity;
+    if (CompareWords(text, word) == 0) return entry;
   }
   if (!insert) return nullptr;
 

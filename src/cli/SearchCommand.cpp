@@ -7,7 +7,7 @@
 
 #include "cli/Commands.h"
 #include "core/EngineCore.h"
-#include "platform/TextCodec.h"
+#include "base/Windows1252.h"
 
 namespace quorvan::cli {
 
@@ -124,7 +124,7 @@ void WriteJson(CliIo& io, const EngineCore& core, Result r, Result queryResult) 
 }  // namespace
 
 std::string TextForJson(const std::string& bytes) {
-  return IsValidUtf8(bytes) ? bytes : platform::Windows1252ToUtf8(bytes);
+  return IsValidUtf8(bytes) ? bytes : Windows1252ToUtf8(bytes);
 }
 
 int SearchCommand(CliIo& io, const SearchOptions& options) {

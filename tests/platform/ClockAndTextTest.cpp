@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/Clock.h"
+#include "base/Windows1252.h"
 #include "platform/TextCodec.h"
 
 namespace quorvan::platform {

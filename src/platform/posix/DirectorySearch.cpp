@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 
 #include "platform/Paths.h"
-#include "platform/Windows1252.h"
+#include "base/Windows1252.h"
 
 namespace quorvan::platform {
 namespace {

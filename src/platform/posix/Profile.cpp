@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/Windows1252.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 

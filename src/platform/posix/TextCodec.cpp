@@ -1,5 +1,5 @@
 #include "platform/TextCodec.h"
-#include "platform/Windows1252.h"
+#include "base/Windows1252.h"
 
 namespace quorvan::platform {
 

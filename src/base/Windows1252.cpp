@@ -1,9 +1,6 @@
-// The parts of text conversion that are the same on every platform.
+#include "base/Windows1252.h"
 
-#include "platform/TextCodec.h"
-#include "platform/Windows1252.h"
-
-namespace quorvan::platform {
+namespace quorvan {
 namespace cp1252 {
 namespace {
 
@@ -96,4 +93,4 @@ std::string Utf8ToWindows1252(const std::string& text) {
   return out;
 }
 
-}  // namespace quorvan::platform
+}  // namespace quorvan

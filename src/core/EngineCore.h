@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ResultCodes.h"
+#include "base/Result.h"
 #include "filters/DocumentFilter.h"
 #include "store/Dictionary.h"
 #include "store/FileTable.h"

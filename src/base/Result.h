@@ -3,8 +3,8 @@
 // 0 for success, negative for failure; callers test the sign. The codes reach
 // script clients unchanged as the results of the component's methods.
 //
-// This header is a leaf: it includes nothing, so every layer (settings and
-// store below the core too) may use it.
+// This header is a leaf of the bottom layer: it includes nothing but
+// <cstdint>, so every layer may use it.
 
 #include <cstdint>
 

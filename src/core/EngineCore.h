@@ -184,10 +184,10 @@ class EngineCore {
   // list. Ok, NotInitialised, or NotReady when no query is set up. The hits
   // are ranked by density (hits()).
   Result ExecuteSearch();
-  // Renders page `pageNo` (1-based; below 1 means 1) of the hits as HTML and
-  // stores it, newly allocated, in *page. Ok, PointerInvalid when page is null,
-  // OutOfMemoryHresult when the wide copy cannot be made.
-  Result CreateHTMLString(std::int32_t pageNo, std::u16string* page) const;
+  // Page `pageNo` (1-based; below 1 means 1) of the hits as HTML, as a wide
+  // string. Empty only when the wide copy cannot be made for want of memory:
+  // a rendered page is never empty.
+  std::u16string CreateHTMLString(std::int32_t pageNo) const;
   // The same page as single-byte text (system code page).
   std::string CreatePageText(std::int32_t pageNo) const;
 

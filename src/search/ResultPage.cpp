@@ -1,5 +1,6 @@
 // The result page of the current search: the engine's query state handed to
-// the page assembly, and the page as the wide string the component returns.
+// the page assembly, and the page as the wide string the component returns
+// (which maps an empty one to its own out-of-memory code).
 
 #include <new>
 #include <string>
@@ -26,14 +27,12 @@ std::string EngineCore::CreatePageText(std::int32_t pageNo) const {
   }
 }
 
-Result EngineCore::CreateHTMLString(std::int32_t pageNo, std::u16string* page) const {
-  if (page == nullptr) return result::PointerInvalid;
+std::u16string EngineCore::CreateHTMLString(std::int32_t pageNo) const {
   try {
-    *page = platform::AnsiToWide(CreatePageText(pageNo));
+    return platform::AnsiToWide(CreatePageText(pageNo));
   } catch (const std::bad_alloc&) {
-    return result::OutOfMemoryHresult;
+    return std::u16string();
   }
-  return result::Ok;
 }
 
 }  // namespace quorvan

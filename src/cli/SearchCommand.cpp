@@ -26,13 +26,6 @@ std::int32_t QueryStatus(Result r) {
   return -9;
 }
 
-double Density(const SearchResult& hit, std::uint32_t wordCount) {
-  if (hit.record == nullptr || hit.record->wordCount == 0) return 0.0;
-  double sum = 0;
-  for (std::uint32_t k = 0; k < wordCount; ++k) sum += hit.counts[k];
-  return sum / hit.record->wordCount;
-}
-
 std::string JoinWords(const std::vector<std::string>& words) {
   std::string query;
   for (const std::string& word : words) {
@@ -48,7 +41,7 @@ void WriteText(CliIo& io, const EngineCore& core) {
     ++rank;
     const std::uint32_t words = hit->record != nullptr ? hit->record->wordCount : 0;
     char head[64];
-    std::snprintf(head, sizeof head, "%u  %.4f  %u  ", rank, Density(*hit, core.queryWordCount()),
+    std::snprintf(head, sizeof head, "%u  %.4f  %u  ", rank, HitDensity(*hit),
                   words);
     io.out << head << (hit->path != nullptr ? hit->path : "") << "\n";
     io.out << "    " << (hit->record != nullptr ? hit->record->excerpt : "") << "\n    ";
@@ -75,7 +68,7 @@ void WriteJson(CliIo& io, const EngineCore& core, Result r, Result queryResult) 
         {"wordCount", hit->record != nullptr ? hit->record->wordCount : 0},
         {"excerpt", TextForJson(hit->record != nullptr ? hit->record->excerpt : "")},
         {"counts", counts},
-        {"density", Density(*hit, core.queryWordCount())},
+        {"density", HitDensity(*hit)},
     });
   }
   const nlohmann::ordered_json object = {

@@ -89,7 +89,8 @@ class EngineCore {
   // ---- indexing: the run (indexing/IndexRun) ----
   // Rebuilds the catalog's contents from the files on the drives of
   // "index"/"drives" (see IndexRun::Run); `view` may be null.
-  Result RunIndex(IndexView* view) { return run_.Run(view); }  // The Index Generator flow (app/IndexDialog.h, ShowIndexGenerator) sits
+  Result RunIndex(IndexView* view) { return run_.Run(view); }
+  // The Index Generator flow (app/IndexDialog.h, ShowIndexGenerator) sits
   // above the engine and drives it through Init, RunIndex and Save.
   void RequestAbort() { run_.RequestAbort(); }
   bool abortRequested() const { return run_.abortRequested(); }

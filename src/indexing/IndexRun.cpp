@@ -136,9 +136,14 @@ int IndexRun::EnumerateDrives() {
   try {
     const std::string drives = SettingsFile::ReadString(settingsPath_, "index", "drives", "", 32);
     filesFound_.store(0);
+    bool walked[26] = {};
     for (char letter : drives) {
       if (abort_.load()) break;
       if (!IsDriveLetter(letter)) continue;  // names no drive: walks nothing
+      // Each drive once: "Ss" or "SSSS" must not register its files twice.
+      const int drive = (letter | 0x20) - 'a';
+      if (walked[drive]) continue;
+      walked[drive] = true;
       WalkDirectory(std::string{letter, ':', '\\'});
     }
   } catch (...) {

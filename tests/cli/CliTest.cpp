@@ -145,7 +145,9 @@ TEST_F(CliTest, IndexSaysWhenTheCatalogIsLocked) {
   ASSERT_EQ(searcher.Init(true), result::Ok);
   const Outcome got = Quorvan({"index"});
   EXPECT_EQ(got.code, cli::kExitUnavailable);
-  EXPECT_EQ(got.err, "Error during init: Unable to lock database \n");
+  EXPECT_EQ(got.err.rfind("Error during init: Unable to lock database \n", 0), 0u) << got.err;
+  EXPECT_TRUE(Contains(got.err, "quorvan: index: another program holds the catalog in "))
+      << got.err;
 }
 
 class CliSearchTest : public RunIndexFixture {

@@ -166,3 +166,60 @@ TEST_F(CliQueryTest, TextOutputHasAHeaderEscapesPathsAndSaysWhenTheLimitIsReache
 
 }  // namespace
 }  // namespace quorvan::test
+
+namespace quorvan::test {
+namespace {
+
+using CliIndexCheckTest = RunIndexFixture;
+
+TEST_F(CliIndexCheckTest, DrivesAreCheckedAndANoDriveRunLeavesTheCatalogAlone) {
+  WriteDocument("a.txt", "apple");
+  env_.SetSetting("index", "drives", "rRpR");  // R: twice, P: not mapped
+  Outcome got = Quorvan({"index"});
+  EXPECT_EQ(got.code, 0) << got.err;
+  EXPECT_EQ(got.err, "quorvan: index: drive P: is not mapped to an existing folder\n");
+  EXPECT_TRUE(Contains(got.out, "Processed 1 documents")) << got.out;  // R: walked once
+
+  const std::string before = env_.ReadFile("catalog/FileMap.bin");
+  for (const char* drives : {"P", "", "7;"}) {
+    env_.SetSetting("index", "drives", drives);
+    got = Quorvan({"index"});
+    EXPECT_EQ(got.code, cli::kExitFailed) << drives;
+    EXPECT_TRUE(Contains(got.err, "; the catalog is left as it is\n")) << got.err;
+    EXPECT_EQ(got.out, "");
+  }
+  EXPECT_EQ(env_.ReadFile("catalog/FileMap.bin"), before);
+  EXPECT_EQ(Quorvan({"search", "apple"}).code, 0);
+}
+
+TEST_F(CliIndexCheckTest, TheCatalogFoldersRealProblemIsNamed) {
+  WriteDocument("a.txt", "apple");
+  env_.SetSetting("index", "Catalog", env_.Path("new-catalog").c_str());
+  Outcome got = Quorvan({"index"});  // a missing folder is created
+  EXPECT_EQ(got.code, 0) << got.err;
+  EXPECT_TRUE(env_.Exists("new-catalog/WordMap.bin"));
+
+  env_.WriteFile("plain-file", "x");
+  env_.SetSetting("index", "Catalog", env_.Path("plain-file").c_str());
+  got = Quorvan({"index"});
+  EXPECT_EQ(got.code, cli::kExitUnavailable);
+  EXPECT_TRUE(Contains(got.err, "Error during init: Unable to lock database \n")) << got.err;
+  EXPECT_TRUE(Contains(got.err, "quorvan: index: catalog folder ")) << got.err;
+  EXPECT_TRUE(Contains(got.err, " is not a folder\n")) << got.err;
+
+  env_.SetSetting("index", "Catalog", env_.Path("no/such/catalog").c_str());
+  got = Quorvan({"index"});
+  EXPECT_EQ(got.code, cli::kExitUnavailable);
+  EXPECT_TRUE(Contains(got.err, "quorvan: index: cannot create the catalog folder ")) << got.err;
+  EXPECT_TRUE(Contains(got.err, " does not exist\n")) << got.err;
+
+  env_.SetSetting("index", "Catalog", env_.Path("new-catalog").c_str());
+  env_.SetSetting("WordMap", "init", "100000000");
+  got = Quorvan({"index"});
+  EXPECT_EQ(got.code, cli::kExitUnavailable);
+  EXPECT_TRUE(Contains(got.err, "quorvan: index: [WordMap] init is 100000000 MB, more than the "))
+      << got.err;
+}
+
+}  // namespace
+}  // namespace quorvan::test

@@ -46,6 +46,19 @@ void ReferenceWalk(const std::string& folder, const std::string& relative,
   }
 }
 
+TEST_F(RunIndexTest, EachDriveLetterIsWalkedOnceWhateverItsCaseOrRepetition) {
+  WriteDocument("a.txt", "alpha");
+  WriteDocument("b/c.txt", "gamma");
+  for (const char* drives : {"Rr", "RRRR", "R;r"}) {
+    env_.SetSetting("index", "drives", drives);
+    EngineCore core;
+    EXPECT_EQ(Run(core), result::Ok);
+    EXPECT_EQ(Registered(core), (std::vector<std::string>{"R:\\a.txt", "R:\\b\\c.txt"}))
+        << drives;
+    EXPECT_EQ(core.filesFound(), 2u) << drives;
+  }
+}
+
 TEST_F(RunIndexTest, WalksDepthFirstAndQueuesOnlyFilesWithAFilter) {
   env_.SetSetting("ExtensionMap", "pdf", "@pdf");  // a tag no filter answers
   WriteDocument("a.txt", "alpha");

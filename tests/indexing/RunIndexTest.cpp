@@ -46,19 +46,6 @@ void ReferenceWalk(const std::string& folder, const std::string& relative,
   }
 }
 
-TEST_F(RunIndexTest, EachDriveLetterIsWalkedOnceWhateverItsCaseOrRepetition) {
-  WriteDocument("a.txt", "alpha");
-  WriteDocument("b/c.txt", "gamma");
-  for (const char* drives : {"Rr", "RRRR", "R;r"}) {
-    env_.SetSetting("index", "drives", drives);
-    EngineCore core;
-    EXPECT_EQ(Run(core), result::Ok);
-    EXPECT_EQ(Registered(core), (std::vector<std::string>{"R:\\a.txt", "R:\\b\\c.txt"}))
-        << drives;
-    EXPECT_EQ(core.filesFound(), 2u) << drives;
-  }
-}
-
 TEST_F(RunIndexTest, WalksDepthFirstAndQueuesOnlyFilesWithAFilter) {
   env_.SetSetting("ExtensionMap", "pdf", "@pdf");  // a tag no filter answers
   WriteDocument("a.txt", "alpha");
@@ -124,7 +111,8 @@ TEST_F(RunIndexTest, DrivesThatNameNothingWalkNothing) {
       {"Y", 0},      // a drive that does not exist
       {"1?:\\", 0},  // characters that are no drive letters
       {"1YR", 1},    // skipped characters do not stop the next letter
-      {"RR", 2},     // a letter twice is walked twice
+      {"RR", 1},     // a letter twice is walked once
+      {"rR", 1},     // whatever its case
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.drives);

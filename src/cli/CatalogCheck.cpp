@@ -19,7 +19,11 @@ namespace {
 // folder is seen as that file rather than as a missing folder.
 fs::path HostPath(const std::string& windowsPath) {
   std::string native = platform::NativePath(windowsPath);
-  while (native.size() > 1 && (native.back() == '/' || native.back() == '\\')) native.pop_back();
+  // A drive root keeps its separator: "R:" alone means R's current folder.
+  while (native.size() > 1 && (native.back() == '/' || native.back() == '\\') &&
+         native[native.size() - 2] != ':') {
+    native.pop_back();
+  }
   return fs::path(native);
 }
 

@@ -12,6 +12,7 @@
 #include "cli/QueryWords.h"
 #include "cli/TerminalText.h"
 #include "core/EngineCore.h"
+#include "search/Division.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Paths.h"
 #include "settings/SettingsFile.h"
@@ -128,6 +129,15 @@ int SearchCommand(CliIo& io, const SearchOptions& options) {
              << "' in the Divisions section; defined: "
              << (names.empty() ? std::string("none") : JoinWords(names)) << "\n";
       return kExitUsage;
+    }
+    // The 20 characters query setup reads of a division.
+    const std::string text = SettingsFile::ReadString(
+        SettingsFile::GetSettingsPath(), "Divisions", options.where.c_str(), "0 100", 20);
+    const Division division = ReadDivision(text);
+    if (division.Adjusted()) {
+      io.err << "quorvan: search: warning: division '" << options.where << "' is '"
+             << TerminalText(text) << "' (bounds reversed or outside 0..100); it is read as '"
+             << division.ReadAs() << "'\n";
     }
   }
   const std::string missing = MissingCatalog();

@@ -148,6 +148,26 @@ TEST_F(CliQueryTest, UnknownDivisionListsTheDefinedOnes) {
   EXPECT_EQ(Quorvan({"search", "--where", "head", "menu"}).code, 0);  // names fold case
 }
 
+TEST_F(CliQueryTest, DivisionsReadOtherThanWrittenAreWarnedAbout) {
+  const struct {
+    const char* value;
+    const char* warning;  // empty: none
+  } cases[] = {
+      {"0 20", ""},
+      {"80 20", "'80 20' (bounds reversed or outside 0..100); it is read as '21 79'"},
+      {"-5 50", "'-5 50' (bounds reversed or outside 0..100); it is read as '51 99'"},
+      {"10 400", "'10 400' (bounds reversed or outside 0..100); it is read as '10 100'"},
+  };
+  for (const auto& c : cases) {
+    env_.SetSetting("Divisions", "Part", c.value);
+    const Outcome got = Quorvan({"search", "--where", "Part", "menu"});
+    EXPECT_EQ(got.err, c.warning[0] == '\0'
+                           ? std::string()
+                           : std::string("quorvan: search: warning: division 'Part' is ") +
+                                 c.warning + "\n");
+  }
+}
+
 TEST_F(CliQueryTest, TextOutputHasAHeaderEscapesPathsAndSaysWhenTheLimitIsReached) {
   Outcome got = Quorvan({"search", "menu"});
   ASSERT_EQ(got.code, 0) << got.err;

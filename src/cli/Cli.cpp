@@ -105,6 +105,8 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
       "index", "Build the catalog from the drives in the settings (the Index Generator run)");
   IndexOptions indexOptions;
   index->add_flag("--yes,-y", indexOptions.yes, "Answer the abort question after Ctrl-C with yes");
+  index->add_flag("--verbose,-v", indexOptions.verbose,
+                  "List every file the run left out, with the reason");
   index->footer(
       "Exit status: 0 finished, 1 the run or the save failed, 2 the catalog is locked, "
       "3 aborted.");

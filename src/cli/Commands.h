@@ -27,7 +27,8 @@ int ConfigKeys(CliIo& io, const std::string& section);
 
 // `index`: the Index Generator flow in the console.
 struct IndexOptions {
-  bool yes = false;  // answers the abort question with yes
+  bool yes = false;      // answers the abort question with yes
+  bool verbose = false;  // lists every file the run left out
 };
 int IndexCommand(CliIo& io, const IndexOptions& options);
 

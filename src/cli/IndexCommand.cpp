@@ -2,12 +2,16 @@
 // the catalog folder checked first so that a run that cannot find anything
 // never replaces a good catalog with an empty one.
 
+#include <array>
+#include <mutex>
 #include <ostream>
+#include <vector>
 
 #include "app/IndexDialog.h"
 #include "cli/CatalogCheck.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleIndexHost.h"
+#include "cli/TerminalText.h"
 #include "core/EngineCore.h"
 #include "settings/SettingsFile.h"
 
@@ -37,6 +41,49 @@ bool CheckConfiguredDrives(CliIo& io, const std::string& settingsPath) {
   return false;
 }
 
+// Counts the files a run leaves out, by reason, and keeps their paths when
+// they are to be listed. The run calls it from two threads.
+class SkipReport {
+ public:
+  explicit SkipReport(bool keepPaths) : keepPaths_(keepPaths) {}
+
+  void Add(SkipReason reason, const std::string& path) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++counts_[static_cast<std::size_t>(reason)];
+    if (keepPaths_) paths_.push_back({reason, path});
+  }
+
+  // "Skipped N files: ..." and, when kept, one line per file.
+  void Write(std::ostream& out) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::uint64_t total = 0;
+    for (const std::uint64_t count : counts_) total += count;
+    if (total == 0) return;
+    out << "Skipped " << total << " files:";
+    const char* separator = " ";
+    for (std::size_t i = 0; i < counts_.size(); ++i) {
+      if (counts_[i] == 0) continue;
+      out << separator << counts_[i] << " " << kReasons[i];
+      separator = ", ";
+    }
+    out << (keepPaths_ ? "\n" : " (--verbose lists them)\n");
+    for (const auto& [reason, path] : paths_) {
+      out << "  " << kReasons[static_cast<std::size_t>(reason)] << ": " << TerminalText(path)
+          << "\n";
+    }
+  }
+
+ private:
+  static constexpr std::array<const char*, 5> kReasons = {
+      "without a filter for their extension", "with a path over 259 characters", "unreadable",
+      "text starting with a byte-order mark", "with a name holding a backslash"};
+
+  const bool keepPaths_;
+  mutable std::mutex mutex_;
+  std::array<std::uint64_t, 5> counts_ = {};
+  std::vector<std::pair<SkipReason, std::string>> paths_;
+};
+
 }  // namespace
 
 int IndexCommand(CliIo& io, const IndexOptions& options) {
@@ -47,8 +94,14 @@ int IndexCommand(CliIo& io, const IndexOptions& options) {
   if (!EnsureCatalogFolder(folder, &error)) io.err << "quorvan: index: " << error << "\n";
 
   EngineCore core;
+  SkipReport skipped(options.verbose);
+  core.SetSkipListener(
+      [&skipped](SkipReason reason, const std::string& path) { skipped.Add(reason, path); });
   ConsoleIndexHost host(io, options.yes);
   ShowIndexGenerator(core, host);
+  skipped.Write(io.out);
+  const std::string log = SettingsFile::ReadString(settingsPath, "debug", "inputlog", "", 261);
+  if (!log.empty()) io.out << "Filter log: " << ShownPath(log) << "\n";
   switch (host.outcome()) {
     case IndexOutcome::Finished:
       return kExitOk;

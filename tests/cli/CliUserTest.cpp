@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "cli/Cli.h"
 #include "cli/QueryWords.h"
 #include "cli/TerminalText.h"
+#include "platform/Paths.h"
 
 namespace quorvan::test {
 namespace {
@@ -239,6 +241,52 @@ TEST_F(CliIndexCheckTest, TheCatalogFoldersRealProblemIsNamed) {
   EXPECT_EQ(got.code, cli::kExitUnavailable);
   EXPECT_TRUE(Contains(got.err, "quorvan: index: [WordMap] init is 100000000 MB, more than the "))
       << got.err;
+}
+
+}  // namespace
+}  // namespace quorvan::test
+
+namespace quorvan::test {
+namespace {
+
+using CliSkipTest = RunIndexFixture;
+
+TEST_F(CliSkipTest, TheSummaryCountsWhatTheRunLeftOutAndVerboseListsIt) {
+  WriteDocument("a.txt", "apple");
+  WriteDocument("b.pdf", "no filter for pdf");
+  WriteDocument("bom.txt", "\xEF\xBB\xBFmarked");
+  std::string deep = "d";
+  while (DrivePath(deep + "/x.txt").size() <= 259) deep += "/dddddddddddddddddddd";
+  WriteDocument(deep + "/x.txt", "too deep");
+  std::vector<std::string> lines = {"  without a filter for their extension: " + DrivePath("b.pdf"),
+                                    "  text starting with a byte-order mark: " + DrivePath("bom.txt")};
+#ifndef _WIN32
+  // A name Windows paths cannot hold, made with the host's own call.
+  std::FILE* file =
+      std::fopen((platform::NativePath(env_.Path("docs")) + "/back\\slash.txt").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  lines.push_back("  with a name holding a backslash: R:\\back\\slash.txt");
+#endif
+  std::string counts =
+      "1 without a filter for their extension, 1 with a path over 259 characters, 1 text "
+      "starting with a byte-order mark";
+#ifndef _WIN32
+  counts += ", 1 with a name holding a backslash";
+#endif
+  Outcome got = Quorvan({"index"});
+  EXPECT_EQ(got.code, 0) << got.err;
+  EXPECT_TRUE(Contains(got.out, "Processed 1 documents")) << got.out;  // bom.txt is not indexed
+  EXPECT_TRUE(Contains(got.out, ": " + counts)) << got.out;
+  EXPECT_TRUE(Contains(got.out, " (--verbose lists them)\n")) << got.out;
+  EXPECT_FALSE(Contains(got.out, "  without a filter")) << got.out;
+
+  env_.SetSetting("debug", "inputlog", env_.Path("filter.log").c_str());
+  got = Quorvan({"index", "--verbose"});
+  for (const std::string& line : lines) EXPECT_TRUE(Contains(got.out, line + "\n")) << line;
+  EXPECT_TRUE(Contains(got.out, "  with a path over 259 characters: " + DrivePath("d\\")))
+      << got.out;
+  EXPECT_TRUE(Contains(got.out, "Filter log: " + env_.Path("filter.log"))) << got.out;
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "cli/Cli.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
 #include <ostream>
 
 #include "cli/Commands.h"
+#include "cli/QueryWords.h"
 
 namespace quorvan::cli {
 
@@ -13,6 +16,49 @@ namespace {
 int UsageError(CliIo& io, const std::string& message) {
   io.err << "quorvan: " << message << " (see --help)\n";
   return kExitUsage;
+}
+
+// Checks that an option's value is a whole number from `low` to `high`; the
+// message names the value and the accepted range.
+CLI::Validator WholeNumber(std::int64_t low, std::int64_t high) {
+  const std::string range = std::to_string(low) + " to " + std::to_string(high);
+  return CLI::Validator(
+      [low, high, range](std::string& text) -> std::string {
+        std::int64_t value = 0;
+        const char* end = text.data() + text.size();
+        const auto [at, error] = std::from_chars(text.data(), end, value);
+        if (text.empty() || error != std::errc() || at != end || value < low || value > high) {
+          return "'" + text + "' is not a whole number from " + range;
+        }
+        return "";
+      },
+      "N", "a whole number");
+}
+
+constexpr const char* kCommands = "drive, config, index, search";
+constexpr const char* kConfigCommands = "get, set, unset, keys";
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// The commands and the config subcommands are checked before parsing, so that
+// a mistyped one is named in the error (the parser would only say that a
+// command is required).
+std::string CommandError(const std::vector<std::string>& args) {
+  if (args.empty()) return std::string("no command given; commands: ") + kCommands;
+  const std::string& first = args[0];
+  if (IsHelp(first) || first == "--help-all") return "";
+  if (first == "drive" || first == "index" || first == "search") return "";
+  if (first == "config") {
+    if (args.size() < 2) return std::string("config: give one of ") + kConfigCommands;
+    const std::string& second = args[1];
+    if (IsHelp(second) || second == "get" || second == "set" || second == "unset" ||
+        second == "keys") {
+      return "";
+    }
+    return "config: unknown command '" + second + "'; commands: " + kConfigCommands;
+  }
+  return std::string(first.rfind('-', 0) == 0 ? "unknown option '" : "unknown command '") +
+         first + "'; commands: " + kCommands;
 }
 
 }  // namespace
@@ -25,6 +71,9 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
   app.require_subcommand(1);
   app.allow_windows_style_options(false);  // "/tmp" is a folder, not an option
   app.set_help_all_flag("--help-all", "Help for every command");
+  app.footer(
+      "Settings: quorvan config keys lists the known sections and keys. Exit status 64: "
+      "bad arguments.");
 
   // drive
   auto* drive = app.add_subcommand("drive", "List drive mappings, or map drive X to FOLDER");
@@ -47,14 +96,17 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
   auto* unset = config->add_subcommand("unset", "Delete KEY, or the whole SECTION");
   unset->add_option("SECTION", section)->required();
   unset->add_option("KEY", unsetArgs)->expected(0, 1);
-  auto* keys = config->add_subcommand("keys", "List the key names of SECTION, one a line");
-  keys->add_option("SECTION", section)->required();
+  auto* keys = config->add_subcommand(
+      "keys", "List the key names of SECTION, one a line; without SECTION the known keys");
+  keys->add_option("SECTION", section);
 
   // index
   auto* index = app.add_subcommand(
       "index", "Build the catalog from the drives in the settings (the Index Generator run)");
   IndexOptions indexOptions;
   index->add_flag("--yes,-y", indexOptions.yes, "Answer the abort question after Ctrl-C with yes");
+  index->add_flag("--verbose,-v", indexOptions.verbose,
+                  "List every file the run left out, with the reason");
   index->footer(
       "Exit status: 0 finished, 1 the run or the save failed, 2 the catalog is locked, "
       "3 aborted.");
@@ -70,7 +122,7 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
                        ->add_option("--distance", searchOptions.distance,
                                     "The required words within a window of N words")
                        ->option_text("N")
-                       ->check(CLI::Range(0u, 0x7FFFFFFFu));
+                       ->check(WholeNumber(0, 0x7FFFFFFF));
   search
       ->add_flag("--apart", searchOptions.apart,
                  "With --distance: the words must never come that close")
@@ -78,28 +130,32 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
   std::int32_t newer = 0, older = 0;
   auto* newerOption = search->add_option("--newer", newer, "Only files changed within DAYS days")
                           ->option_text("DAYS")
-                          ->check(CLI::Range(0, 0x7FFFFFFF));
+                          ->check(WholeNumber(0, 0x7FFFFFFF));
   auto* olderOption =
       search->add_option("--older", older, "Only files changed before DAYS days ago")
           ->option_text("DAYS")
-          ->check(CLI::Range(0, 0x7FFFFFFF));
+          ->check(WholeNumber(0, 0x7FFFFFFF));
   newerOption->excludes(olderOption);
   search->add_option("--page", searchOptions.page, "The result page for --html (from 1)")
       ->option_text("P")
-      ->check(CLI::Range(1, 0x7FFFFFFF));
+      ->check(WholeNumber(1, 0x7FFFFFFF));
   bool html = false, json = false;
   auto* htmlFlag = search->add_flag("--html", html, "Write the HTML result page");
   auto* jsonFlag = search->add_flag("--json", json, "Write one JSON object");
   htmlFlag->excludes(jsonFlag);
   search
       ->add_option("WORDS", searchOptions.words,
-                   "Query words; a leading '-' excludes a word. Options go before the "
-                   "words: every argument from the first word on is a query word")
+                   "Query words, split as indexing splits text (json.dumps is two words); a "
+                   "leading '-' excludes the words of its argument. Options go before the "
+                   "words; put -- before the words when one starts with '-'")
       ->required();
   search->positionals_at_end();
   search->footer(
       "Exit status: 0 success (also without hits), 1 a required word is not in the "
       "catalog, 2 any other failure.");
+
+  const std::string commandError = CommandError(args);
+  if (!commandError.empty()) return UsageError(io, commandError);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -128,6 +184,11 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
   if (keys->parsed()) return ConfigKeys(io, section);
   if (index->parsed()) return IndexCommand(io, indexOptions);
   if (search->parsed()) {
+    const std::string misplaced = OptionAmongWords(searchOptions.words);
+    if (!misplaced.empty() && std::find(args.begin(), args.end(), "--") == args.end()) {
+      return UsageError(io, "search: '" + misplaced +
+                                "' follows the query words; put options before the words");
+    }
     if (newerOption->count() > 0) searchOptions.newer = newer;
     if (olderOption->count() > 0) searchOptions.older = older;
     if (html) searchOptions.format = SearchOptions::Format::Html;

@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "cli/TerminalText.h"
 
 namespace quorvan::cli {
+
+// Bytes read for a key or section list of the settings file.
+inline constexpr std::uint32_t kKeyListCapacity = 4096;
 
 // `drive`: lists the mappings. `drive X FOLDER`: maps drive X to FOLDER.
 int ListDrivesCommand(CliIo& io);
@@ -23,7 +27,8 @@ int ConfigKeys(CliIo& io, const std::string& section);
 
 // `index`: the Index Generator flow in the console.
 struct IndexOptions {
-  bool yes = false;  // answers the abort question with yes
+  bool yes = false;      // answers the abort question with yes
+  bool verbose = false;  // lists every file the run left out
 };
 int IndexCommand(CliIo& io, const IndexOptions& options);
 
@@ -39,9 +44,5 @@ struct SearchOptions {
   enum class Format { Text, Html, Json } format = Format::Text;
 };
 int SearchCommand(CliIo& io, const SearchOptions& options);
-
-// The engine's single-byte text as UTF-8: kept when it already is valid
-// UTF-8, else read as Windows-1252.
-std::string TextForJson(const std::string& bytes);
 
 }  // namespace quorvan::cli

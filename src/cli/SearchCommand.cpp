@@ -6,10 +6,16 @@
 #include <ostream>
 
 #include "app/SearchStatus.h"
+#include "base/Ascii.h"
+#include "base/KeyList.h"
 #include "cli/Commands.h"
+#include "cli/QueryWords.h"
+#include "cli/TerminalText.h"
 #include "core/EngineCore.h"
-#include "base/Utf8.h"
-#include "base/Windows1252.h"
+#include "search/Division.h"
+#include "platform/DirectorySearch.h"
+#include "platform/Paths.h"
+#include "settings/SettingsFile.h"
 
 namespace quorvan::cli {
 
@@ -18,6 +24,27 @@ namespace {
 // The date mode of the engine's query setup: 1 newer than, 2 older than.
 constexpr std::int32_t kDateNewer = 1;
 constexpr std::int32_t kDateOlder = 2;
+
+// The catalog files a search needs: without them Init(true) would create
+// empty word index files in a folder that holds no catalog.
+constexpr const char* kCatalogFiles[] = {"WordMap.bin", "WordPos.bin", "DictRoot.bin",
+                                         "DictWords.bin", "FileMap.bin", "FileNames.bin"};
+
+// Empty when the catalog folder holds all six files, else the folder.
+std::string MissingCatalog() {
+  const std::string folder = SettingsFile::GetCatalogFolder(SettingsFile::GetSettingsPath());
+  for (const char* name : kCatalogFiles) {
+    platform::FindRecord record;
+    if (!platform::LookUpFile(folder + name, &record) || record.IsDirectory()) return folder;
+  }
+  return "";
+}
+
+// The division names of the settings file, as they are written.
+std::vector<std::string> DivisionNames() {
+  return SplitKeyList(SettingsFile::ReadString(SettingsFile::GetSettingsPath(), "Divisions",
+                                             nullptr, "", kKeyListCapacity));
+}
 
 std::string JoinWords(const std::vector<std::string>& words) {
   std::string query;
@@ -29,6 +56,7 @@ std::string JoinWords(const std::vector<std::string>& words) {
 }
 
 void WriteText(CliIo& io, const EngineCore& core) {
+  if (core.hitCount() > 0) io.out << "rank  density  words  path\n";
   std::uint32_t rank = 0;
   for (const auto& hit : core.hits()) {
     ++rank;
@@ -36,17 +64,25 @@ void WriteText(CliIo& io, const EngineCore& core) {
     char head[64];
     std::snprintf(head, sizeof head, "%u  %.4f  %u  ", rank, HitDensity(*hit),
                   words);
-    io.out << head << (hit->path != nullptr ? hit->path : "") << "\n";
-    io.out << "    " << (hit->record != nullptr ? hit->record->excerpt : "") << "\n    ";
+    io.out << head << TerminalText(hit->path != nullptr ? hit->path : "") << "\n";
+    io.out << "    " << TerminalText(hit->record != nullptr ? hit->record->excerpt : "")
+           << "\n    ";
     for (std::uint32_t k = 0; k < core.queryWordCount(); ++k) {
       if (core.queryWordExcluded(k)) continue;
-      io.out << core.QueryWordText(k) << "(" << hit->counts[k] << ") ";
+      io.out << TerminalText(core.QueryWordText(k)) << "(" << hit->counts[k] << ") ";
     }
     io.out << "\n";
   }
-  char tail[96];
-  std::snprintf(tail, sizeof tail, "%u documents found in %.3f seconds\n", core.hitCount(),
-                core.searchTime() * 0.001);
+  char tail[128];
+  if (core.hitCount() >= core.maximumHits() && core.hitCount() > 0) {
+    // The search stops at HitsPerPage x HitPages hits; more documents may match.
+    std::snprintf(tail, sizeof tail,
+                  "%u documents shown (the limit; more may match) in %.3f seconds\n",
+                  core.hitCount(), core.searchTime() * 0.001);
+  } else {
+    std::snprintf(tail, sizeof tail, "%u documents found in %.3f seconds\n", core.hitCount(),
+                  core.searchTime() * 0.001);
+  }
   io.out << tail;
 }
 
@@ -76,12 +112,44 @@ void WriteJson(CliIo& io, const EngineCore& core, Result r, Result queryResult) 
 
 }  // namespace
 
-std::string TextForJson(const std::string& bytes) {
-  return IsValidUtf8(bytes) ? bytes : Windows1252ToUtf8(bytes);
-}
-
 int SearchCommand(CliIo& io, const SearchOptions& options) {
   const bool json = options.format == SearchOptions::Format::Json;
+  const std::vector<std::string> words = QueryWordsOf(options.words);
+  if (words.size() > kMaxQueryWords) {
+    io.err << "quorvan: search: the query has " << words.size() << " words; at most "
+           << kMaxQueryWords << " can be searched (excluded words count too)\n";
+    return kExitUsage;
+  }
+  if (!options.where.empty()) {
+    const std::vector<std::string> names = DivisionNames();
+    bool known = false;
+    for (const std::string& name : names) known = known || EqualAsciiNoCase(name, options.where);
+    if (!known) {
+      io.err << "quorvan: search: --where: no division '" << options.where
+             << "' in the Divisions section; defined: "
+             << (names.empty() ? std::string("none") : JoinWords(names)) << "\n";
+      return kExitUsage;
+    }
+    // The 20 characters query setup reads of a division.
+    const std::string text = SettingsFile::ReadString(
+        SettingsFile::GetSettingsPath(), "Divisions", options.where.c_str(), "0 100", 20);
+    const Division division = ReadDivision(text);
+    if (division.Adjusted()) {
+      io.err << "quorvan: search: warning: division '" << options.where << "' is '"
+             << TerminalText(text) << "' (bounds reversed or outside 0..100); it is read as '"
+             << division.ReadAs() << "'\n";
+    }
+  }
+  const std::string missing = MissingCatalog();
+  if (!missing.empty()) {
+    io.err << "quorvan: search: no catalog in " << TerminalText(missing);
+#ifndef _WIN32
+    io.err << " (" << TerminalText(platform::NativePath(missing)) << ")";
+#endif
+    io.err << "; run quorvan index\n";
+    return kExitFailed;
+  }
+
   EngineCore core;
   Result r = core.Init(true);
   Result queryResult = r;
@@ -98,7 +166,7 @@ int SearchCommand(CliIo& io, const SearchOptions& options) {
   std::int32_t dateMode = 0, days = 0;
   if (options.newer) dateMode = kDateNewer, days = *options.newer;
   if (options.older) dateMode = kDateOlder, days = *options.older;
-  const std::string query = JoinWords(options.words);
+  const std::string query = JoinWords(words);
   queryResult = r = core.InitSearchEx(query.c_str(), options.where.c_str(), options.distance,
                                       !options.apart, dateMode, days);
   if (!result::Failed(r)) r = core.ExecuteSearch();

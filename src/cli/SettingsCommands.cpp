@@ -1,10 +1,12 @@
 // `quorvan drive` and `quorvan config`: the drive mappings of the path model
 // and the settings file, as the engine sees them.
 
+#include <cctype>
 #include <ostream>
 
 #include "base/Ascii.h"
 #include "base/KeyList.h"
+
 #include "cli/Commands.h"
 #include "platform/Paths.h"
 #include "settings/SettingsFile.h"
@@ -14,9 +16,22 @@ namespace quorvan::cli {
 namespace {
 
 constexpr std::uint32_t kValueCapacity = 4096;
-constexpr std::uint32_t kKeyListCapacity = 4096;
 
-// The NUL-separated names of a key or section list.
+// What `config keys` without a section prints: every section and key the
+// engine reads (docs/settings.md has the details).
+constexpr const char* kKnownSettings =
+    "Sections and keys of the settings file (quorvan config keys SECTION lists a section):\n"
+    "  [index] Catalog         the catalog folder (default c:\\)\n"
+    "  [index] drives          the drive letters to index, e.g. CD\n"
+    "  [ExtensionMap] EXT      a file extension's filter: @text, @html, @word or @excel\n"
+    "  [output] HitsPerPage    result rows per page (default 200)\n"
+    "  [output] HitPages       result pages (default 1); at most HitsPerPage x HitPages hits\n"
+    "  [Divisions] NAME        a part of each document for --where: two numbers, percent of\n"
+    "                          its words, e.g. 0 20 for the first fifth\n"
+    "  [WordMap] init, grow    MB of WordMap.bin when created and per growth (5, 1)\n"
+    "  [WordPos] init, grow    MB of WordPos.bin when created and per growth (5, 1)\n"
+    "  [debug] inputlog        path of the filter log (empty: no log)\n";
+
 std::vector<std::string> KeysOf(const std::string& section) {
   return SplitKeyList(SettingsFile::ReadString(SettingsFile::GetSettingsPath(), section.c_str(),
                                              nullptr, "", kKeyListCapacity));
@@ -65,7 +80,7 @@ int MapDriveCommand(CliIo& io, const std::string& letter, const std::string& fol
     return kExitUsage;
   }
   std::string error;
-  const char drive = static_cast<char>(FoldAscii(name[0]));
+  const char drive = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
   if (!platform::MapDrive(drive, folder, &error)) {
     io.err << "quorvan: drive " << drive << ": " << error << "\n";
     return kExitFailed;
@@ -111,6 +126,10 @@ int ConfigUnset(CliIo& io, const std::string& section, const std::optional<std::
 }
 
 int ConfigKeys(CliIo& io, const std::string& section) {
+  if (section.empty()) {
+    io.out << kKnownSettings;
+    return kExitOk;
+  }
   for (const std::string& name : KeysOf(section)) io.out << name << "\n";
   return kExitOk;
 }

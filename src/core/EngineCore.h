@@ -97,6 +97,10 @@ class EngineCore {
   std::uint32_t filesFound() const { return run_.filesFound(); }
   using FilterFactory = quorvan::FilterFactory;
   void SetFilterFactory(FilterFactory factory) { run_.SetFilterFactory(std::move(factory)); }
+  // Told of every file the following runs leave out (see IndexRun).
+  void SetSkipListener(IndexRun::SkipListener listener) {
+    run_.SetSkipListener(std::move(listener));
+  }
   void SetQueueLimits(std::int32_t pauseAbove, std::int32_t resumeAt,
                       std::chrono::milliseconds checkInterval) {
     run_.SetQueueLimits(pauseAbove, resumeAt, checkInterval);

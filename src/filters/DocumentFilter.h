@@ -21,6 +21,9 @@ enum FilterKind : std::int32_t {
   kFilterNone = 4,
 };
 
+// Why a filter's Open refused a document.
+enum class OpenFailure { Unknown, Unreadable, ByteOrderMark };
+
 class DocumentFilter {
  public:
   // Reads the filter log path ("debug"/"inputlog") from the settings file.
@@ -44,11 +47,19 @@ class DocumentFilter {
   // A log that cannot be opened is skipped silently.
   void Log(const char* path, const char* message);
 
+  // Why the last Open returned non-zero, where the filter knows
+  // (OpenFailure::Unknown otherwise).
+  OpenFailure lastOpenFailure() const { return lastOpenFailure_; }
+
   std::uint32_t tokenType() const { return tokenType_; }
   const char* tokenText() const { return tokenText_.c_str(); }
   const std::string& logPath() const { return logPath_; }
 
+ protected:
+  void SetOpenFailure(OpenFailure reason) { lastOpenFailure_ = reason; }
+
  private:
+  OpenFailure lastOpenFailure_ = OpenFailure::Unknown;
   std::string tokenText_;
   std::uint32_t tokenType_ = 0;
   std::string logPath_;

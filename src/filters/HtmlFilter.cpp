@@ -55,7 +55,10 @@ std::int32_t HtmlFilter::Open(const char* path, std::uint32_t, std::uint32_t siz
   // A document removed or locked since it was listed is skipped rather than
   // counted as an indexed document without words.
   TextModeReader reader;
-  if (!reader.Open(path)) return 1;
+  if (!reader.Open(path)) {
+    SetOpenFailure(OpenFailure::Unreadable);
+    return 1;
+  }
   if (sizeLow >= capacity_) {  // room for sizeLow bytes and a spare one
     buffer_.reset();
     capacity_ = 0;

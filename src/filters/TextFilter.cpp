@@ -20,11 +20,15 @@ void BlankControlBytes(char* text, std::size_t length) {
 TextFilter::~TextFilter() { Close(); }
 
 std::int32_t TextFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
-  if (!reader_.Open(path)) return 1;
+  if (!reader_.Open(path)) {
+    SetOpenFailure(OpenFailure::Unreadable);
+    return 1;
+  }
   unsigned char head[3];
   std::size_t n = reader_.PeekRaw(head, sizeof head);
   if (StartsWithByteOrderMark(head, n)) {
     reader_.Close();
+    SetOpenFailure(OpenFailure::ByteOrderMark);
     return 1;
   }
   return 0;

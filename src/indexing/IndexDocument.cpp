@@ -100,6 +100,8 @@ void Indexer::WriteOccurrences(std::uint32_t documentId) {
 
 std::int32_t Indexer::IndexDocument() {
   ClearDocumentWords();
+  lastSkipped_ = false;
+  lastSkipReason_ = OpenFailure::Unknown;
   FileMapRecord* record = pending_.record;
   DocumentFilter* documentFilter = filter(pending_.filterKind);
   if (record == nullptr || documentFilter == nullptr || catalog_.dictionary() == nullptr ||
@@ -114,6 +116,8 @@ std::int32_t Indexer::IndexDocument() {
     if (scanner_->BeginDocument(pending_.path, documentFilter, pending_.sizeHigh,
                                 pending_.sizeLow) != 0) {
       --documentsIndexed_;
+      lastSkipped_ = true;
+      lastSkipReason_ = documentFilter->lastOpenFailure();
       return 1;
     }
     begun = true;

@@ -111,6 +111,11 @@ void IndexRun::IndexFoundFile(const FoundFile& entry, Result* last,
     indexer_.SetPendingDocument(record, storedPath, entry.kind, entry.find.sizeHigh,
                                 entry.find.sizeLow);
     if (indexer_.IndexDocument() == 1) {
+      if (indexer_.lastSkipped()) {
+        Skipped(indexer_.lastSkipReason() == OpenFailure::ByteOrderMark ? SkipReason::ByteOrderMark
+                                                                         : SkipReason::Unreadable,
+                entry.path);
+      }
       const std::int32_t indexed = indexer_.documentsIndexed() + indexer_.pendingCount();
       indexer_.SetDocumentsIndexed(indexed);
       if (indexed % static_cast<std::int32_t>(kShowEvery) == 0) {
@@ -136,9 +141,14 @@ int IndexRun::EnumerateDrives() {
   try {
     const std::string drives = SettingsFile::ReadString(settingsPath_, "index", "drives", "", 32);
     filesFound_.store(0);
+    bool walked[26] = {};
     for (char letter : drives) {
       if (abort_.load()) break;
       if (!IsDriveLetter(letter)) continue;  // names no drive: walks nothing
+      // Each drive once: "Ss" or "SSSS" must not register its files twice.
+      const int drive = (letter | 0x20) - 'a';
+      if (walked[drive]) continue;
+      walked[drive] = true;
       WalkDirectory(std::string{letter, ':', '\\'});
     }
   } catch (...) {
@@ -152,7 +162,10 @@ int IndexRun::WalkDirectory(const std::string& folder) {
   std::string prefix = folder;
   if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
   const std::string pattern = prefix + "*.*";
-  if (pattern.size() > kMaxPathLength) return 0;  // too deep for the path buffers
+  if (pattern.size() > kMaxPathLength) {  // too deep for the path buffers
+    Skipped(SkipReason::PathTooLong, folder);
+    return 0;
+  }
 
   platform::DirectorySearch search;
   if (!search.Start(pattern)) return 0;
@@ -162,13 +175,19 @@ int IndexRun::WalkDirectory(const std::string& folder) {
     if (std::strcmp(found.name, ".") == 0 || std::strcmp(found.name, "..") == 0) continue;
     if ((found.attributes & platform::kAttributeSystem) != 0) continue;
     const std::string path = prefix + found.name;
-    if (path.size() > kMaxPathLength) continue;
+    if (path.size() > kMaxPathLength) {
+      Skipped(SkipReason::PathTooLong, path);
+      continue;
+    }
     if (found.IsDirectory()) {
       WalkDirectory(path);
       continue;
     }
     const FilterKind kind = extensions_.KindFor(found.name);
-    if (kind == kFilterNone) continue;
+    if (kind == kFilterNone) {
+      Skipped(SkipReason::NoFilter, path);
+      continue;
+    }
     FoundFile file;
     file.find = found;
     std::memcpy(file.path, path.c_str(), path.size() + 1);
@@ -176,7 +195,17 @@ int IndexRun::WalkDirectory(const std::string& folder) {
     filesFound_.fetch_add(1);
     fileQueue_->Push(file);
   }
+  for (const std::string& name : search.LeftOut()) Skipped(SkipReason::NameNotListed, prefix + name);
   return 0;
+}
+
+void IndexRun::Skipped(SkipReason reason, const std::string& path) const {
+  if (!skipListener_) return;
+  try {
+    skipListener_(reason, path);
+  } catch (...) {
+    // A listener that fails must not end the walk or the run.
+  }
 }
 
 }  // namespace quorvan

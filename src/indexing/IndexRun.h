@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,15 @@ class FileQueue;
 struct FoundFile;
 class Indexer;
 class IndexView;
+
+// Why an index run left a file out.
+enum class SkipReason {
+  NoFilter,       // no filter for its extension
+  PathTooLong,    // its path has more than 259 characters
+  Unreadable,     // its filter could not open it
+  ByteOrderMark,  // a text file that starts with a byte-order mark
+  NameNotListed,  // a name this platform cannot make a Windows path of
+};
 
 class IndexRun {
  public:
@@ -59,6 +69,12 @@ class IndexRun {
 
   // The filter of each kind for the following runs (see MakeFilter).
   void SetFilterFactory(FilterFactory factory) { filterFactory_ = std::move(factory); }
+  // Told of every file the following runs leave out, with the reason and the
+  // file's Windows path. Called on the enumeration thread for files the walk
+  // passes over and on the run's thread for files whose filter refused them,
+  // so it must be safe to call from both.
+  using SkipListener = std::function<void(SkipReason, const std::string&)>;
+  void SetSkipListener(SkipListener listener) { skipListener_ = std::move(listener); }
   // Flow control of the following runs' queues (see FileQueue).
   void SetQueueLimits(std::int32_t pauseAbove, std::int32_t resumeAt,
                       std::chrono::milliseconds checkInterval);
@@ -81,7 +97,10 @@ class IndexRun {
   std::unique_ptr<FileQueue> fileQueue_;
   IndexView* view_ = nullptr;  // the dialog's view while a run is shown
 
+  void Skipped(SkipReason reason, const std::string& path) const;
+
   FilterFactory filterFactory_;
+  SkipListener skipListener_;  // set between runs; called by both threads
   std::int32_t queuePauseAbove_ = 1000;
   std::int32_t queueResumeAt_ = 800;
   std::chrono::milliseconds queueCheckInterval_{1000};

@@ -70,6 +70,10 @@ class Indexer {
   void ClearFilters();
 
   std::int32_t documentsIndexed() const { return documentsIndexed_.load(); }
+  // Whether the last IndexDocument skipped its document because the filter
+  // could not open it, and why (OpenFailure::Unknown when not skipped so).
+  bool lastSkipped() const { return lastSkipped_; }
+  OpenFailure lastSkipReason() const { return lastSkipReason_; }
   void SetDocumentsIndexed(std::int32_t count) { documentsIndexed_.store(count); }
 
   // Indexes `sources` into the catalog, which the caller has just created
@@ -94,6 +98,8 @@ class Indexer {
 
   Catalog& catalog_;
   std::atomic<std::int32_t> documentsIndexed_{-1};
+  bool lastSkipped_ = false;
+  OpenFailure lastSkipReason_ = OpenFailure::Unknown;
   std::array<std::vector<DocumentWord>, kWordBuckets> documentWords_;
   struct PendingDocument {
     FileMapRecord* record = nullptr;

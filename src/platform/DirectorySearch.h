@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quorvan::platform {
 
@@ -48,6 +49,9 @@ class DirectorySearch {
   bool Start(const std::string& pattern);
   // The next entry; false when there is none left.
   bool Next(FindRecord* record);
+  // The names the search left out because they cannot be part of a Windows
+  // path (POSIX: names holding '\'); always empty on Windows.
+  std::vector<std::string> LeftOut() const;
   void Close();
 
  private:

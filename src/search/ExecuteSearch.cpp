@@ -29,13 +29,24 @@ std::uint32_t DivisionBound(std::uint32_t percent, std::uint32_t wordCount) {
 }
 
 // The documents modified after this moment pass date mode 1, those before it
-// mode 2. days × 86400 is a signed 32-bit product (wrapping, as stored limits
-// always were), widened before it is scaled to file-time units.
+// mode 2. Formed in 64 bits: days x 86400 as a 32-bit product wraps from
+// 24,856 days on, which turned "older than 100000 days" into "newer than a
+// date in this century". A limit further back than file times reach stays at
+// the earliest one.
 std::int64_t DateLimit(std::int32_t days) {
-  const auto seconds =
-      static_cast<std::int32_t>(static_cast<std::uint32_t>(days) * 86400u);
-  return static_cast<std::int64_t>(platform::CurrentFileTime()) -
-         std::int64_t{seconds} * kFileTimeUnitsPerSecond;
+  const std::int64_t seconds = std::int64_t{days} * 86400;
+  const std::int64_t now = static_cast<std::int64_t>(platform::CurrentFileTime());
+  constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / kFileTimeUnitsPerSecond;
+  if (seconds >= kLimit) return std::numeric_limits<std::int64_t>::min();
+  if (seconds <= -kLimit) return std::numeric_limits<std::int64_t>::max();
+  const std::int64_t span = seconds * kFileTimeUnitsPerSecond;
+  if (span > 0 && now < std::numeric_limits<std::int64_t>::min() + span) {
+    return std::numeric_limits<std::int64_t>::min();
+  }
+  if (span < 0 && now > std::numeric_limits<std::int64_t>::max() + span) {
+    return std::numeric_limits<std::int64_t>::max();
+  }
+  return now - span;
 }
 
 }  // namespace

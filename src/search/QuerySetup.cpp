@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "search/Division.h"
 #include "search/Query.h"
 #include "settings/SettingsFile.h"
 #include "store/Dictionary.h"
@@ -74,23 +75,32 @@ std::int32_t Query::ReadPageSetting(const char* key, const char* fallbackText,
   return std::max(value, std::int32_t{1});
 }
 
-void Query::SetDivision(const char* where) {
-  if (where == nullptr || where[0] == '\0') return;  // the whole document: 0 .. 100
-  const std::string text =
-      SettingsFile::ReadString(settingsPath_, "Divisions", where, "0 100", kSettingCapacity);
+Division ReadDivision(const std::string& text) {
+  Division division;
   const char* p = text.c_str();
-  std::int32_t low = 0;
-  std::int32_t high = 100;
-  if (ScanDecimal(&p, &low)) ScanDecimal(&p, &high);
+  if (ScanDecimal(&p, &division.low)) ScanDecimal(&p, &division.high);
   // Taken as unsigned, a negative bound counts as above 100.
-  std::uint32_t from = static_cast<std::uint32_t>(low);
-  std::uint32_t to = static_cast<std::uint32_t>(high);
+  std::uint32_t from = static_cast<std::uint32_t>(division.low);
+  std::uint32_t to = static_cast<std::uint32_t>(division.high);
   if (from > 100) from = 100;
   if (from > 0) from -= 1;
   if (to > 100) to = 100;
   if (from > to) std::swap(from, to);
-  divisionFrom_ = from;
-  divisionTo_ = to;
+  division.from = from;
+  division.to = to;
+  return division;
+}
+
+std::string Division::ReadAs() const {
+  return std::to_string(from == 0 ? 0 : from + 1) + " " + std::to_string(to);
+}
+
+void Query::SetDivision(const char* where) {
+  if (where == nullptr || where[0] == '\0') return;  // the whole document: 0 .. 100
+  const Division division = ReadDivision(
+      SettingsFile::ReadString(settingsPath_, "Divisions", where, "0 100", kSettingCapacity));
+  divisionFrom_ = division.from;
+  divisionTo_ = division.to;
 }
 
 Result Query::InitSearch(const char* query) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "RunIndexFixture.h"
+#include "CliRun.h"
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "platform/Paths.h"
@@ -13,28 +14,6 @@
 
 namespace quorvan::test {
 namespace {
-
-struct Outcome {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-// Runs the tool in-process. `interrupt`: Ctrl-C was pressed before the run.
-Outcome Quorvan(const std::vector<std::string>& args, const std::string& input = "",
-                bool interrupt = false) {
-  std::ostringstream out, err;
-  std::istringstream in(input);
-  std::atomic<bool> interrupted{interrupt};
-  cli::CliIo io{out, err, in};
-  io.interrupted = &interrupted;
-  const int code = cli::RunQuorvan(args, io);
-  return {code, out.str(), err.str()};
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 using CliTest = RunIndexFixture;
 
@@ -166,7 +145,9 @@ TEST_F(CliTest, IndexSaysWhenTheCatalogIsLocked) {
   ASSERT_EQ(searcher.Init(true), result::Ok);
   const Outcome got = Quorvan({"index"});
   EXPECT_EQ(got.code, cli::kExitUnavailable);
-  EXPECT_EQ(got.err, "Error during init: Unable to lock database \n");
+  EXPECT_EQ(got.err.rfind("Error during init: Unable to lock database \n", 0), 0u) << got.err;
+  EXPECT_TRUE(Contains(got.err, "quorvan: index: another program holds the catalog in "))
+      << got.err;
 }
 
 class CliSearchTest : public RunIndexFixture {
@@ -185,6 +166,7 @@ TEST_F(CliSearchTest, TextListsHitsInRankOrder) {
   const Outcome got = Quorvan({"search", "apple"});
   EXPECT_EQ(got.code, 0) << got.err;
   EXPECT_EQ(got.out.substr(0, got.out.rfind("2 documents found")),
+            "rank  density  words  path\n"
             "1  0.6667  3  " + DrivePath("a.txt") + "\n    apple pear apple \n    apple(2) \n" +
                 "2  0.5000  2  " + DrivePath("b.txt") + "\n    apple banana \n    apple(1) \n");
 

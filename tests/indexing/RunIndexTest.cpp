@@ -111,7 +111,8 @@ TEST_F(RunIndexTest, DrivesThatNameNothingWalkNothing) {
       {"Y", 0},      // a drive that does not exist
       {"1?:\\", 0},  // characters that are no drive letters
       {"1YR", 1},    // skipped characters do not stop the next letter
-      {"RR", 2},     // a letter twice is walked twice
+      {"RR", 1},     // a letter twice is walked once
+      {"rR", 1},     // whatever its case
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.drives);

@@ -201,9 +201,10 @@ TEST_F(ExecuteSearchTest, DateModesCompareTheLastWriteTime) {
   };
   const Case cases[] = {{0, 10, {2, 1, 0}}, {1, 10, {2, 1}}, {2, 10, {0}}, {1, 0, {2}},
                         {2, 0, {1, 0}},     {1, -2, {}},     {3, 10, {}},  {-1, 0, {}},
-                        // days × 86400 wraps in 32 bits: 24856 days reach 68 years
-                        // into the future, 100000 days about 580 years back.
-                        {1, 24856, {}},     {2, 24856, {2, 1, 0}}, {1, 100000, {2, 1, 0}}};
+                        // Long spans reach back in time and never wrap into the future.
+                        {1, 24856, {2, 1, 0}}, {2, 24856, {}}, {1, 100000, {2, 1, 0}},
+                        {2, 100000, {}},    {1, 0x7FFFFFFF, {2, 1, 0}}, {2, 0x7FFFFFFF, {}},
+                        {1, -0x7FFFFFFF - 1, {}}, {2, -0x7FFFFFFF - 1, {2, 1, 0}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " days " << c.days);
     ASSERT_EQ(core_->InitSearchEx("a", "", 0, true, c.mode, c.days), result::Ok);

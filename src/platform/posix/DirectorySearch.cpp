@@ -139,6 +139,7 @@ bool FindOne(const std::string& folder, const std::string& name, FindRecord* rec
 struct DirectorySearch::State {
   std::vector<FindRecord> entries;
   std::size_t next = 0;
+  std::vector<std::string> leftOut;
 };
 
 DirectorySearch::~DirectorySearch() { Close(); }
@@ -165,7 +166,10 @@ bool DirectorySearch::Start(const std::string& pattern) {
         if (root && (name == "." || name == "..")) continue;
         // A '\\' in a name would read as a separator in the entry's Windows
         // path, which then names another file: such entries are left out.
-        if (name.find('\\') != std::string::npos) continue;
+        if (name.find('\\') != std::string::npos) {
+          state->leftOut.push_back(name);
+          continue;
+        }
         if (Matches(match.c_str(), name.c_str())) names.push_back(name);
       }
       ::closedir(dir);
@@ -195,6 +199,10 @@ bool DirectorySearch::Start(const std::string& pattern) {
   }
   state_ = state;
   return true;
+}
+
+std::vector<std::string> DirectorySearch::LeftOut() const {
+  return state_ != nullptr ? state_->leftOut : std::vector<std::string>{};
 }
 
 bool DirectorySearch::Next(FindRecord* record) {

@@ -51,6 +51,8 @@ bool DirectorySearch::Start(const std::string& pattern) {
   return true;
 }
 
+std::vector<std::string> DirectorySearch::LeftOut() const { return {}; }
+
 bool DirectorySearch::Next(FindRecord* record) {
   if (state_ == nullptr) return false;
   if (state_->hasPending) {

@@ -1,0 +1,118 @@
+#include "cli/CatalogCheck.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/TerminalText.h"
+#include "platform/Paths.h"
+#include "settings/SettingsFile.h"
+
+namespace quorvan::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The host path without trailing separators, so that a file named like the
+// folder is seen as that file rather than as a missing folder.
+fs::path HostPath(const std::string& windowsPath) {
+  std::string native = platform::NativePath(windowsPath);
+  // A drive root keeps its separator: "R:" alone means R's current folder.
+  while (native.size() > 1 && (native.back() == '/' || native.back() == '\\') &&
+         native[native.size() - 2] != ':') {
+    native.pop_back();
+  }
+  return fs::path(native);
+}
+
+// Whether a file can be created in `folder` (a probe file, removed at once):
+// the one test that means the same on every platform and file system.
+bool CanCreateFileIn(const std::string& windowsFolder) {
+  const std::string probe = windowsFolder + "quorvan-write-probe.tmp";
+  std::FILE* file = platform::OpenFile(probe, "wb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  std::error_code ignored;
+  fs::remove(HostPath(probe), ignored);
+  return true;
+}
+
+std::string WithSlash(const std::string& windowsFolder) {
+  if (!windowsFolder.empty() && windowsFolder.back() == '\\') return windowsFolder;
+  return windowsFolder + '\\';
+}
+
+}  // namespace
+
+std::string ShownPath(const std::string& windowsPath) {
+#ifdef _WIN32
+  return TerminalText(windowsPath);
+#else
+  return TerminalText(windowsPath) + " (" + TerminalText(platform::NativePath(windowsPath)) + ")";
+#endif
+}
+
+std::string CatalogFolderProblem(const std::string& windowsFolder) {
+  const std::string folder = WithSlash(windowsFolder);
+  std::error_code error;
+  const fs::file_status status = fs::status(HostPath(folder), error);
+  if (!fs::exists(status)) return "catalog folder " + ShownPath(folder) + " does not exist";
+  if (!fs::is_directory(status)) return "catalog folder " + ShownPath(folder) + " is not a folder";
+  if (!CanCreateFileIn(folder)) return "catalog folder " + ShownPath(folder) + " is not writable";
+  return "";
+}
+
+bool EnsureCatalogFolder(const std::string& windowsFolder, std::string* error) {
+  const fs::path folder = HostPath(WithSlash(windowsFolder));
+  std::error_code ec;
+  if (fs::exists(folder, ec)) return true;
+  // One level only: a mistyped Catalog value must not grow a tree of folders.
+  if (fs::create_directory(folder, ec)) return true;
+  *error = "cannot create the catalog folder " + ShownPath(WithSlash(windowsFolder)) +
+           (ec ? ": " + ec.message() : std::string());
+  return false;
+}
+
+std::string CatalogLockCause(const std::string& settingsPath, const std::string& windowsFolder) {
+  std::string problem = CatalogFolderProblem(windowsFolder);
+  if (!problem.empty()) return problem;
+  std::error_code ec;
+  const fs::space_info space = fs::space(HostPath(WithSlash(windowsFolder)), ec);
+  for (const char* section : {"WordMap", "WordPos"}) {
+    const std::int64_t megabytes = SettingsFile::ReadInt(settingsPath, section, "init", 5);
+    if (!ec && megabytes > 0 &&
+        static_cast<std::uintmax_t>(megabytes) * 1024 * 1024 > space.available) {
+      return "[" + std::string(section) + "] init is " + std::to_string(megabytes) +
+             " MB, more than the " + std::to_string(space.available / (1024 * 1024)) +
+             " MB free in the catalog folder " + ShownPath(WithSlash(windowsFolder));
+    }
+  }
+  return "another program holds the catalog in " + ShownPath(WithSlash(windowsFolder)) +
+         " (a search or an index run)";
+}
+
+std::vector<DriveCheck> CheckDrives(const std::string& drives) {
+  std::vector<DriveCheck> checks;
+  for (const char c : drives) {
+    if (!std::isalpha(static_cast<unsigned char>(c))) continue;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    bool seen = false;
+    for (const DriveCheck& check : checks) seen = seen || check.letter == letter;
+    if (seen) continue;
+    const std::string root{letter, ':', '\\'};
+    DriveCheck check{letter, ""};
+    std::error_code error;
+    if (!fs::is_directory(HostPath(root), error)) {
+      check.problem = "is not mapped to an existing folder";
+    } else {
+      fs::directory_iterator listing(HostPath(root), error);
+      if (error) check.problem = "cannot be read: " + error.message();
+    }
+    checks.push_back(check);
+  }
+  return checks;
+}
+
+}  // namespace quorvan::cli

@@ -1,0 +1,37 @@
+#pragma once
+// What the tool finds out before and after an index run or a search, so that a
+// failure the engine reports in one word ("Unable to lock database ") comes
+// with its real cause and the path it concerns.
+
+#include <string>
+#include <vector>
+
+namespace quorvan::cli {
+
+// A path as the user should read it: the Windows path the engine speaks and,
+// on POSIX, the folder it stands for ("c:\cat\ (/home/u/.quorvan/drive_c/cat/)").
+std::string ShownPath(const std::string& windowsPath);
+
+// Why the catalog folder cannot hold a catalog ("catalog folder ... does not
+// exist", "... is not a folder", "... is not writable"), or empty.
+std::string CatalogFolderProblem(const std::string& windowsFolder);
+
+// Creates a missing catalog folder when its parent exists. False (and *error
+// says why) when the folder is still missing afterwards.
+bool EnsureCatalogFolder(const std::string& windowsFolder, std::string* error);
+
+// The cause of a catalog that could not be opened or created: the folder's
+// problem, a word index size that the disk cannot hold, or another program
+// holding the catalog.
+std::string CatalogLockCause(const std::string& settingsPath, const std::string& windowsFolder);
+
+// One configured drive letter and why it cannot be walked (empty when it can).
+struct DriveCheck {
+  char letter;
+  std::string problem;
+};
+// The letters of "index"/"drives", each once whatever its case or repetition,
+// non-letters left out, in the order given.
+std::vector<DriveCheck> CheckDrives(const std::string& drives);
+
+}  // namespace quorvan::cli

@@ -1,0 +1,36 @@
+#include "cli/TerminalText.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "base/Utf8.h"
+#include "base/Windows1252.h"
+
+namespace quorvan::cli {
+
+std::string TextForJson(const std::string& bytes) {
+  return IsValidUtf8(bytes) ? bytes : Windows1252ToUtf8(bytes);
+}
+
+std::string TerminalText(const std::string& bytes) {
+#ifdef _WIN32
+  const std::string& text = bytes;
+#else
+  const std::string text = TextForJson(bytes);
+#endif
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace quorvan::cli

@@ -1,0 +1,293 @@
+// What a new user meets: how the query words are read, errors that name the
+// bad argument, a search without a catalog, and output a person reads.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "CliRun.h"
+#include "RunIndexFixture.h"
+#include "cli/Cli.h"
+#include "cli/QueryWords.h"
+#include "cli/TerminalText.h"
+#include "platform/Paths.h"
+
+namespace quorvan::test {
+namespace {
+
+TEST(QueryWordsTest, SplitLikeIndexingAndExcludeWholeArguments) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> words;
+  };
+  const std::vector<Case> cases = {
+      {{"json.dumps"}, {"json", "dumps"}},
+      {{"json-python", "a,b"}, {"json", "python", "a", "b"}},
+      {{"-json-python", "x"}, {"-json", "-python", "x"}},
+      {{"...", "-", "apple"}, {"apple"}},          // arguments without a word give none
+      {{"caf\xC3\xA9"}, {"caf\xE9"}},              // UTF-8 becomes the catalog's code page
+      {{"caf\xE9"}, {"caf\xE9"}},                  // bytes that are no UTF-8 stay as they are
+      {{"it\xE2\x80\x99s"}, {"it", "s"}},          // U+2019 is 0x92, a separator
+      {{"2024"}, {"2024"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cli::QueryWordsOf(c.arguments), c.words) << c.arguments[0];
+  }
+}
+
+TEST(TerminalTextTest, ControlBytesEscapedAndTextInTheTerminalsEncoding) {
+  EXPECT_EQ(cli::TerminalText("R:\\a\nb.txt"), "R:\\a\\x0Ab.txt");
+  EXPECT_EQ(cli::TerminalText("tab\there\x7F"), "tab\\x09here\\x7F");
+#ifdef _WIN32
+  EXPECT_EQ(cli::TerminalText("caf\xE9"), "caf\xE9");
+#else
+  EXPECT_EQ(cli::TerminalText("caf\xE9"), "caf\xC3\xA9");
+#endif
+}
+
+TEST(CliErrorsTest, NameTheBadArgumentAndTheAcceptedForms) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, "unknown option '--bogus'; commands: drive, config, index, search"},
+      {{"bogus"}, "unknown command 'bogus'; commands: drive, config, index, search"},
+      {{"config", "bogus"}, "config: unknown command 'bogus'; commands: get, set, unset, keys"},
+      {{"search", "--distance", "json", "a"},
+       "--distance: 'json' is not a whole number from 0 to 2147483647"},
+      {{"search", "--page", "0", "a"}, "--page: '0' is not a whole number from 1 to 2147483647"},
+      {{"search", "--newer", "1e3", "a"},
+       "--newer: '1e3' is not a whole number from 0 to 2147483647"},
+      {{"search", "json", "--distance", "3"},
+       "search: '--distance' follows the query words; put options before the words"},
+      {{"search", "a", "--page=2"},
+       "search: '--page=2' follows the query words; put options before the words"},
+  };
+  for (const Case& c : cases) {
+    const Outcome got = Quorvan(c.args);
+    EXPECT_EQ(got.code, cli::kExitUsage) << c.message;
+    EXPECT_EQ(got.err, "quorvan: " + c.message + " (see --help)\n");
+  }
+}
+
+TEST(CliErrorsTest, ConfigKeysWithoutSectionListsTheKnownKeys) {
+  const Outcome got = Quorvan({"config", "keys"});
+  EXPECT_EQ(got.code, 0);
+  for (const char* key : {"[index] Catalog", "[index] drives", "[ExtensionMap] EXT", "@word",
+                          "[output] HitsPerPage", "[output] HitPages", "[Divisions] NAME",
+                          "[WordMap] init, grow", "[debug] inputlog"}) {
+    EXPECT_TRUE(Contains(got.out, key)) << key;
+  }
+}
+
+using CliNoCatalogTest = RunIndexFixture;
+
+TEST_F(CliNoCatalogTest, SearchWithoutCatalogSaysSoAndWritesNothing) {
+  const Outcome got = Quorvan({"search", "apple"});
+  EXPECT_EQ(got.code, cli::kExitFailed);
+  EXPECT_TRUE(Contains(got.err, "quorvan: search: no catalog in ")) << got.err;
+  EXPECT_TRUE(Contains(got.err, "; run quorvan index\n")) << got.err;
+  EXPECT_FALSE(env_.Exists("catalog/WordMap.bin"));
+  EXPECT_FALSE(env_.Exists("catalog/WordPos.bin"));
+}
+
+class CliQueryTest : public RunIndexFixture {
+ protected:
+  void SetUp() override {
+    RunIndexFixture::SetUp();
+    WriteDocument("a.txt", "import json.dumps here");
+    WriteDocument("b.txt", "json-python bridge");
+    WriteDocument("c.txt", "caf\xE9 menu");
+#ifndef _WIN32
+    WriteDocument("line\nbreak.txt", "menu twice menu");  // no such names on Windows
+#endif
+    env_.SetSetting("Divisions", "Head", "0 20");
+    ASSERT_EQ(Quorvan({"index"}).code, 0);
+  }
+};
+
+TEST_F(CliQueryTest, ArgumentsAreSplitAsIndexingSplitsText) {
+  Outcome got = Quorvan({"search", "json.dumps"});
+  EXPECT_EQ(got.code, 0) << got.err;
+  EXPECT_TRUE(Contains(got.out, DrivePath("a.txt"))) << got.out;
+  EXPECT_TRUE(Contains(got.out, "1 documents found")) << got.out;
+
+  got = Quorvan({"search", "json", "-python-bridge"});  // both words of b.txt excluded
+  EXPECT_TRUE(Contains(got.out, DrivePath("a.txt")));
+  EXPECT_FALSE(Contains(got.out, DrivePath("b.txt"))) << got.out;
+
+  got = Quorvan({"search", "caf\xC3\xA9"});  // typed in UTF-8
+  EXPECT_TRUE(Contains(got.out, "1 documents found")) << got.out << got.err;
+
+  got = Quorvan({"search", "--", "menu", "--distance"});  // after --, an excluded word
+  EXPECT_EQ(got.code, 0) << got.err;
+  EXPECT_TRUE(Contains(got.out, DrivePath("c.txt"))) << got.out;
+}
+
+TEST_F(CliQueryTest, MoreThanTheEnginesWordsIsRefused) {
+  std::vector<std::string> args = {"search"};
+  for (int i = 0; i < 64; ++i) args.push_back("json");
+  EXPECT_EQ(Quorvan(args).code, 0);
+  args.push_back("-dumps");  // the 65th word would be dropped, and a.txt found
+  const Outcome got = Quorvan(args);
+  EXPECT_EQ(got.code, cli::kExitUsage);
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.err,
+            "quorvan: search: the query has 65 words; at most 64 can be searched (excluded "
+            "words count too)\n");
+}
+
+TEST_F(CliQueryTest, UnknownDivisionListsTheDefinedOnes) {
+  env_.SetSetting("Divisions", "Tail", "80 100");
+  const Outcome got = Quorvan({"search", "--where", "Body", "menu"});
+  EXPECT_EQ(got.code, cli::kExitUsage);
+  EXPECT_EQ(got.err,
+            "quorvan: search: --where: no division 'Body' in the Divisions section; defined: "
+            "Head Tail\n");
+  EXPECT_EQ(Quorvan({"search", "--where", "head", "menu"}).code, 0);  // names fold case
+}
+
+TEST_F(CliQueryTest, DivisionsReadOtherThanWrittenAreWarnedAbout) {
+  const struct {
+    const char* value;
+    const char* warning;  // empty: none
+  } cases[] = {
+      {"0 20", ""},
+      {"80 20", "'80 20' (bounds reversed or outside 0..100); it is read as '21 79'"},
+      {"-5 50", "'-5 50' (bounds reversed or outside 0..100); it is read as '51 99'"},
+      {"10 400", "'10 400' (bounds reversed or outside 0..100); it is read as '10 100'"},
+  };
+  for (const auto& c : cases) {
+    env_.SetSetting("Divisions", "Part", c.value);
+    const Outcome got = Quorvan({"search", "--where", "Part", "menu"});
+    EXPECT_EQ(got.err, c.warning[0] == '\0'
+                           ? std::string()
+                           : std::string("quorvan: search: warning: division 'Part' is ") +
+                                 c.warning + "\n");
+  }
+}
+
+TEST_F(CliQueryTest, TextOutputHasAHeaderEscapesPathsAndSaysWhenTheLimitIsReached) {
+  Outcome got = Quorvan({"search", "menu"});
+  ASSERT_EQ(got.code, 0) << got.err;
+  EXPECT_EQ(got.out.rfind("rank  density  words  path\n", 0), 0u) << got.out;
+#ifdef _WIN32
+  EXPECT_TRUE(Contains(got.out, "caf\xE9 menu")) << got.out;
+#else
+  EXPECT_TRUE(Contains(got.out, "caf\xC3\xA9 menu")) << got.out;
+  EXPECT_TRUE(Contains(got.out, DrivePath("line") + "\\x0Abreak.txt\n")) << got.out;
+  EXPECT_TRUE(Contains(got.out, "2 documents found in ")) << got.out;
+  env_.SetSetting("output", "HitsPerPage", "1");
+  got = Quorvan({"search", "menu"});
+  EXPECT_TRUE(Contains(got.out, "1 documents shown (the limit; more may match) in ")) << got.out;
+#endif
+}
+
+}  // namespace
+}  // namespace quorvan::test
+
+namespace quorvan::test {
+namespace {
+
+using CliIndexCheckTest = RunIndexFixture;
+
+TEST_F(CliIndexCheckTest, DrivesAreCheckedAndANoDriveRunLeavesTheCatalogAlone) {
+  WriteDocument("a.txt", "apple");
+  env_.SetSetting("index", "drives", "rRpR");  // R: twice, P: not mapped
+  Outcome got = Quorvan({"index"});
+  EXPECT_EQ(got.code, 0) << got.err;
+  EXPECT_EQ(got.err, "quorvan: index: drive P: is not mapped to an existing folder\n");
+  EXPECT_TRUE(Contains(got.out, "Processed 1 documents")) << got.out;  // R: walked once
+
+  const std::string before = env_.ReadFile("catalog/FileMap.bin");
+  for (const char* drives : {"P", "", "7;"}) {
+    env_.SetSetting("index", "drives", drives);
+    got = Quorvan({"index"});
+    EXPECT_EQ(got.code, cli::kExitFailed) << drives;
+    EXPECT_TRUE(Contains(got.err, "; the catalog is left as it is\n")) << got.err;
+    EXPECT_EQ(got.out, "");
+  }
+  EXPECT_EQ(env_.ReadFile("catalog/FileMap.bin"), before);
+  EXPECT_EQ(Quorvan({"search", "apple"}).code, 0);
+}
+
+TEST_F(CliIndexCheckTest, TheCatalogFoldersRealProblemIsNamed) {
+  WriteDocument("a.txt", "apple");
+  env_.SetSetting("index", "Catalog", env_.Path("new-catalog").c_str());
+  Outcome got = Quorvan({"index"});  // a missing folder is created
+  EXPECT_EQ(got.code, 0) << got.err;
+  EXPECT_TRUE(env_.Exists("new-catalog/WordMap.bin"));
+
+  env_.WriteFile("plain-file", "x");
+  env_.SetSetting("index", "Catalog", env_.Path("plain-file").c_str());
+  got = Quorvan({"index"});
+  EXPECT_EQ(got.code, cli::kExitUnavailable);
+  EXPECT_TRUE(Contains(got.err, "Error during init: Unable to lock database \n")) << got.err;
+  EXPECT_TRUE(Contains(got.err, "quorvan: index: catalog folder ")) << got.err;
+  EXPECT_TRUE(Contains(got.err, " is not a folder\n")) << got.err;
+
+  env_.SetSetting("index", "Catalog", env_.Path("no/such/catalog").c_str());
+  got = Quorvan({"index"});
+  EXPECT_EQ(got.code, cli::kExitUnavailable);
+  EXPECT_TRUE(Contains(got.err, "quorvan: index: cannot create the catalog folder ")) << got.err;
+  EXPECT_TRUE(Contains(got.err, " does not exist\n")) << got.err;
+
+  env_.SetSetting("index", "Catalog", env_.Path("new-catalog").c_str());
+  env_.SetSetting("WordMap", "init", "100000000");
+  got = Quorvan({"index"});
+  EXPECT_EQ(got.code, cli::kExitUnavailable);
+  EXPECT_TRUE(Contains(got.err, "quorvan: index: [WordMap] init is 100000000 MB, more than the "))
+      << got.err;
+}
+
+}  // namespace
+}  // namespace quorvan::test
+
+namespace quorvan::test {
+namespace {
+
+using CliSkipTest = RunIndexFixture;
+
+TEST_F(CliSkipTest, TheSummaryCountsWhatTheRunLeftOutAndVerboseListsIt) {
+  WriteDocument("a.txt", "apple");
+  WriteDocument("b.pdf", "no filter for pdf");
+  WriteDocument("bom.txt", "\xEF\xBB\xBFmarked");
+  std::string deep = "d";
+  while (DrivePath(deep + "/x.txt").size() <= 259) deep += "/dddddddddddddddddddd";
+  WriteDocument(deep + "/x.txt", "too deep");
+  std::vector<std::string> lines = {"  without a filter for their extension: " + DrivePath("b.pdf"),
+                                    "  text starting with a byte-order mark: " + DrivePath("bom.txt")};
+#ifndef _WIN32
+  // A name Windows paths cannot hold, made with the host's own call.
+  std::FILE* file =
+      std::fopen((platform::NativePath(env_.Path("docs")) + "/back\\slash.txt").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  lines.push_back("  with a name holding a backslash: R:\\back\\slash.txt");
+#endif
+  std::string counts =
+      "1 without a filter for their extension, 1 with a path over 259 characters, 1 text "
+      "starting with a byte-order mark";
+#ifndef _WIN32
+  counts += ", 1 with a name holding a backslash";
+#endif
+  Outcome got = Quorvan({"index"});
+  EXPECT_EQ(got.code, 0) << got.err;
+  EXPECT_TRUE(Contains(got.out, "Processed 1 documents")) << got.out;  // bom.txt is not indexed
+  EXPECT_TRUE(Contains(got.out, ": " + counts)) << got.out;
+  EXPECT_TRUE(Contains(got.out, " (--verbose lists them)\n")) << got.out;
+  EXPECT_FALSE(Contains(got.out, "  without a filter")) << got.out;
+
+  env_.SetSetting("debug", "inputlog", env_.Path("filter.log").c_str());
+  got = Quorvan({"index", "--verbose"});
+  for (const std::string& line : lines) EXPECT_TRUE(Contains(got.out, line + "\n")) << line;
+  EXPECT_TRUE(Contains(got.out, "  with a path over 259 characters: " + DrivePath("d\\")))
+      << got.out;
+  EXPECT_TRUE(Contains(got.out, "Filter log: " + env_.Path("filter.log"))) << got.out;
+}
+
+}  // namespace
+}  // namespace quorvan::test

@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/Ascii.h"
+#include "base/KeyList.h"
+#include "cli/Commands.h"
 #include "cli/TerminalText.h"
+#include "platform/DirectorySearch.h"
 #include "platform/Paths.h"
 #include "settings/SettingsFile.h"
 
@@ -91,6 +95,29 @@ std::string CatalogLockCause(const std::string& settingsPath, const std::string&
   }
   return "another program holds the catalog in " + ShownPath(WithSlash(windowsFolder)) +
          " (a search or an index run)";
+}
+
+std::string MissingCatalog() {
+  static constexpr const char* kCatalogFiles[] = {"WordMap.bin",   "WordPos.bin", "DictRoot.bin",
+                                                  "DictWords.bin", "FileMap.bin", "FileNames.bin"};
+  const std::string folder = SettingsFile::GetCatalogFolder(SettingsFile::GetSettingsPath());
+  for (const char* name : kCatalogFiles) {
+    platform::FindRecord record;
+    if (!platform::LookUpFile(folder + name, &record) || record.IsDirectory()) return folder;
+  }
+  return "";
+}
+
+std::vector<std::string> DivisionNames() {
+  return SplitKeyList(SettingsFile::ReadString(SettingsFile::GetSettingsPath(), "Divisions",
+                                               nullptr, "", kKeyListCapacity));
+}
+
+bool HasName(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& candidate : names) {
+    if (EqualAsciiNoCase(candidate, name)) return true;
+  }
+  return false;
 }
 
 std::vector<DriveCheck> CheckDrives(const std::string& drives) {

@@ -25,6 +25,17 @@ bool EnsureCatalogFolder(const std::string& windowsFolder, std::string* error);
 // holding the catalog.
 std::string CatalogLockCause(const std::string& settingsPath, const std::string& windowsFolder);
 
+// Empty when the catalog folder of the settings holds all six catalog files,
+// else that folder (a Windows path). A search must not open a folder without
+// them: opening would create empty word index files there.
+std::string MissingCatalog();
+
+// The names of the "Divisions" section, as they are written.
+std::vector<std::string> DivisionNames();
+
+// True when `name` is one of `names` (compared as the settings file compares).
+bool HasName(const std::vector<std::string>& names, const std::string& name);
+
 // One configured drive letter and why it cannot be walked (empty when it can).
 struct DriveCheck {
   char letter;

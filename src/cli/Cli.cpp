@@ -35,7 +35,11 @@ CLI::Validator WholeNumber(std::int64_t low, std::int64_t high) {
       "N", "a whole number");
 }
 
+#ifdef QUORVAN_HAVE_SERVE
+constexpr const char* kCommands = "drive, config, index, search, serve";
+#else
 constexpr const char* kCommands = "drive, config, index, search";
+#endif
 constexpr const char* kConfigCommands = "get, set, unset, keys";
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
@@ -48,6 +52,9 @@ std::string CommandError(const std::vector<std::string>& args) {
   const std::string& first = args[0];
   if (IsHelp(first) || first == "--help-all") return "";
   if (first == "drive" || first == "index" || first == "search") return "";
+#ifdef QUORVAN_HAVE_SERVE
+  if (first == "serve") return "";
+#endif
   if (first == "config") {
     if (args.size() < 2) return std::string("config: give one of ") + kConfigCommands;
     const std::string& second = args[1];
@@ -154,6 +161,20 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
       "Exit status: 0 success (also without hits), 1 a required word is not in the "
       "catalog, 2 any other failure.");
 
+#ifdef QUORVAN_HAVE_SERVE
+  // serve
+  auto* serve = app.add_subcommand(
+      "serve", "Serve the search page on http://127.0.0.1:PORT/ for a browser, until Ctrl-C");
+  ServeOptions serveOptions;
+  serve->add_option("--port", serveOptions.port, "The port (default 8765; 0: any free port)")
+      ->option_text("N")
+      ->check(WholeNumber(0, 65535));
+  serve
+      ->add_option("--bind", serveOptions.bind,
+                   "The address to listen on: only 127.0.0.1 (loopback) is accepted")
+      ->option_text("ADDRESS");
+#endif
+
   const std::string commandError = CommandError(args);
   if (!commandError.empty()) return UsageError(io, commandError);
 
@@ -195,6 +216,9 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
     if (json) searchOptions.format = SearchOptions::Format::Json;
     return SearchCommand(io, searchOptions);
   }
+#ifdef QUORVAN_HAVE_SERVE
+  if (serve->parsed()) return ServeCommand(io, serveOptions);
+#endif
   return UsageError(io, "no command given");
 }
 

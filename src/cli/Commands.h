@@ -14,6 +14,12 @@ namespace quorvan::cli {
 // Bytes read for a key or section list of the settings file.
 inline constexpr std::uint32_t kKeyListCapacity = 4096;
 
+// What would break the line structure of the settings file if `text` were
+// written as a name or value: "line breaks", or the `extra` character quoted
+// ("']'" for a section name, "'='" for a key name; '\0' checks line breaks
+// only). Empty when the text is fine.
+std::string SettingTextFault(const std::string& text, char extra);
+
 // `drive`: lists the mappings. `drive X FOLDER`: maps drive X to FOLDER.
 int ListDrivesCommand(CliIo& io);
 int MapDriveCommand(CliIo& io, const std::string& letter, const std::string& folder);
@@ -44,5 +50,14 @@ struct SearchOptions {
   enum class Format { Text, Html, Json } format = Format::Text;
 };
 int SearchCommand(CliIo& io, const SearchOptions& options);
+
+#ifdef QUORVAN_HAVE_SERVE
+// `serve`: the search page on 127.0.0.1:port until SIGINT or SIGTERM.
+struct ServeOptions {
+  std::uint16_t port = 8765;
+  std::string bind;  // empty or the loopback address; anything else is refused
+};
+int ServeCommand(CliIo& io, const ServeOptions& options);
+#endif
 
 }  // namespace quorvan::cli

@@ -6,14 +6,12 @@
 #include <ostream>
 
 #include "app/SearchStatus.h"
-#include "base/Ascii.h"
-#include "base/KeyList.h"
+#include "cli/CatalogCheck.h"
 #include "cli/Commands.h"
 #include "cli/QueryWords.h"
 #include "cli/TerminalText.h"
 #include "core/EngineCore.h"
 #include "search/Division.h"
-#include "platform/DirectorySearch.h"
 #include "platform/Paths.h"
 #include "settings/SettingsFile.h"
 
@@ -24,27 +22,6 @@ namespace {
 // The date mode of the engine's query setup: 1 newer than, 2 older than.
 constexpr std::int32_t kDateNewer = 1;
 constexpr std::int32_t kDateOlder = 2;
-
-// The catalog files a search needs: without them Init(true) would create
-// empty word index files in a folder that holds no catalog.
-constexpr const char* kCatalogFiles[] = {"WordMap.bin", "WordPos.bin", "DictRoot.bin",
-                                         "DictWords.bin", "FileMap.bin", "FileNames.bin"};
-
-// Empty when the catalog folder holds all six files, else the folder.
-std::string MissingCatalog() {
-  const std::string folder = SettingsFile::GetCatalogFolder(SettingsFile::GetSettingsPath());
-  for (const char* name : kCatalogFiles) {
-    platform::FindRecord record;
-    if (!platform::LookUpFile(folder + name, &record) || record.IsDirectory()) return folder;
-  }
-  return "";
-}
-
-// The division names of the settings file, as they are written.
-std::vector<std::string> DivisionNames() {
-  return SplitKeyList(SettingsFile::ReadString(SettingsFile::GetSettingsPath(), "Divisions",
-                                             nullptr, "", kKeyListCapacity));
-}
 
 std::string JoinWords(const std::vector<std::string>& words) {
   std::string query;
@@ -122,9 +99,7 @@ int SearchCommand(CliIo& io, const SearchOptions& options) {
   }
   if (!options.where.empty()) {
     const std::vector<std::string> names = DivisionNames();
-    bool known = false;
-    for (const std::string& name : names) known = known || EqualAsciiNoCase(name, options.where);
-    if (!known) {
+    if (!HasName(names, options.where)) {
       io.err << "quorvan: search: --where: no division '" << options.where
              << "' in the Divisions section; defined: "
              << (names.empty() ? std::string("none") : JoinWords(names)) << "\n";

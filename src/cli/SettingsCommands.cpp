@@ -41,11 +41,9 @@ std::vector<std::string> KeysOf(const std::string& section) {
 // are refused: no line breaks anywhere, and no `extra` character (the ']' that
 // closes a section name, the '=' that ends a key name).
 bool CheckSettingText(CliIo& io, const char* what, const std::string& text, char extra) {
-  const bool lineBreak = text.find_first_of("\r\n") != std::string::npos;
-  if (!lineBreak && (extra == '\0' || text.find(extra) == std::string::npos)) return true;
-  io.err << "quorvan: config: the " << what << " must not contain "
-         << (lineBreak ? std::string("line breaks") : std::string("'") + extra + "'")
-         << " (see --help)\n";
+  const std::string fault = SettingTextFault(text, extra);
+  if (fault.empty()) return true;
+  io.err << "quorvan: config: the " << what << " must not contain " << fault << " (see --help)\n";
   return false;
 }
 
@@ -64,6 +62,12 @@ int WriteFailed(CliIo& io, const std::string& settingsPath) {
 }
 
 }  // namespace
+
+std::string SettingTextFault(const std::string& text, char extra) {
+  if (text.find_first_of("\r\n") != std::string::npos) return "line breaks";
+  if (extra != '\0' && text.find(extra) != std::string::npos) return std::string("'") + extra + "'";
+  return "";
+}
 
 int ListDrivesCommand(CliIo& io) {
   for (const platform::DriveMapping& drive : platform::ListDrives()) {

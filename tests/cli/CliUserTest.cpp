@@ -47,14 +47,20 @@ TEST(TerminalTextTest, ControlBytesEscapedAndTextInTheTerminalsEncoding) {
 #endif
 }
 
+#ifdef QUORVAN_HAVE_SERVE
+constexpr const char* kCommandList = "drive, config, index, search, serve";
+#else
+constexpr const char* kCommandList = "drive, config, index, search";
+#endif
+
 TEST(CliErrorsTest, NameTheBadArgumentAndTheAcceptedForms) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"--bogus"}, "unknown option '--bogus'; commands: drive, config, index, search"},
-      {{"bogus"}, "unknown command 'bogus'; commands: drive, config, index, search"},
+      {{"--bogus"}, std::string("unknown option '--bogus'; commands: ") + kCommandList},
+      {{"bogus"}, std::string("unknown command 'bogus'; commands: ") + kCommandList},
       {{"config", "bogus"}, "config: unknown command 'bogus'; commands: get, set, unset, keys"},
       {{"search", "--distance", "json", "a"},
        "--distance: 'json' is not a whole number from 0 to 2147483647"},

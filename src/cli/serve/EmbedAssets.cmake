@@ -1,0 +1,30 @@
+# Turns the web page's files into one C++ source of string constants, so the
+# server needs nothing beside its binary. Run with cmake -P:
+#   -DOUTPUT=<file.cpp> -DASSETS=<name=path;name=path;...>
+# Each file becomes `extern const char <name>[]`, written as a raw string
+# literal in pieces (compilers limit the length of one literal).
+set(text "// Generated from src/cli/serve/ by EmbedAssets.cmake; do not edit.\n")
+string(APPEND text "namespace quorvan::cli::serve {\n")
+foreach(asset IN LISTS ASSETS)
+  string(REPLACE "=" ";" parts "${asset}")
+  list(GET parts 0 name)
+  list(GET parts 1 path)
+  file(READ "${path}" content)
+  string(FIND "${content}" ")qv\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${path} holds the literal's end marker )qv\"")
+  endif()
+  string(APPEND text "extern const char ${name}[];\nconst char ${name}[] =\n")
+  string(LENGTH "${content}" length)
+  set(at 0)
+  while(at LESS length)
+    string(SUBSTRING "${content}" ${at} 8000 piece)
+    string(APPEND text "R\"qv(${piece})qv\"\n")
+    math(EXPR at "${at} + 8000")
+  endwhile()
+  string(APPEND text ";\n")
+endforeach()
+string(APPEND text "}  // namespace quorvan::cli::serve\n")
+file(WRITE "${OUTPUT}.tmp" "${text}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

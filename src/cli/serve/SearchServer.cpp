@@ -1,0 +1,553 @@
+#include "cli/serve/SearchServer.h"
+
+#include <httplib.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/IndexDialog.h"
+#include "base/KeyList.h"
+#include "base/Windows1252.h"
+#include "cli/CatalogCheck.h"
+#include "cli/Commands.h"
+#include "cli/QueryWords.h"
+#include "core/EngineCore.h"
+#include "platform/Paths.h"
+#include "settings/SettingsFile.h"
+
+namespace quorvan::cli::serve {
+
+extern const char kPageHtml[];
+extern const char kStyleCss[];
+extern const char kAppJs[];
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+constexpr const char* kTokenHeader = "X-Quorvan-Token";
+constexpr const char* kBeingBuilt =
+    "The catalog is being built; search again when the build has finished.";
+// A value is read as GetProfileKey reads it: at most 255 characters.
+constexpr std::uint32_t kValueCapacity = 256;
+constexpr std::uint32_t kSectionListCapacity = 32768;
+// Documents handed to the browser are read whole; larger ones are refused.
+constexpr std::uintmax_t kMaxDocumentBytes = 64u << 20;
+
+// Text of the engine or the settings file (Windows-1252) for the page.
+std::string Utf8(const std::string& text) { return Windows1252ToUtf8(text); }
+
+void Answer(httplib::Response& response, int status, const Json& body) {
+  response.status = status;
+  response.set_content(body.dump(), kJsonType);
+}
+
+void Fail(httplib::Response& response, int status, const std::string& error) {
+  Answer(response, status, Json{{"ok", false}, {"error", error}});
+}
+
+// A whole number from 0 (or `low`) to 2^31 - 1; absent parameters keep *value.
+bool ReadNumber(const httplib::Request& request, const char* name, std::int64_t low,
+                std::int64_t* value, std::string* error) {
+  if (!request.has_param(name)) return true;
+  const std::string text = request.get_param_value(name);
+  if (text.empty()) return true;
+  std::int64_t number = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, code] = std::from_chars(text.data(), end, number);
+  if (code != std::errc() || at != end || number < low || number > 0x7FFFFFFF) {
+    *error = std::string(name) + ": '" + text.substr(0, 32) + "' is not a whole number from " +
+             std::to_string(low) + " to 2147483647";
+    return false;
+  }
+  *value = number;
+  return true;
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + Utf8(name);
+  return joined.empty() ? "none" : joined;
+}
+
+// The query as the page sends it: words separated by blanks, each then split
+// the way indexing splits text (the tool's rule). A '+' is read as a blank,
+// as forms encode blanks: it never belongs to a word, but before a '-' it
+// decides whether the following word is excluded.
+std::vector<std::string> QueryWordsOfText(std::string text) {
+  for (char& c : text) {
+    if (c == '+') c = ' ';
+  }
+  std::vector<std::string> arguments;
+  std::istringstream stream(text);
+  for (std::string word; stream >> word;) arguments.push_back(word);
+  return QueryWordsOf(arguments);
+}
+
+// What the settings file takes: no line breaks, no ']' in a section name, no
+// '=' in a key name. Empty when `text` is fine.
+std::string SettingTextError(const char* what, const std::string& text, char extra) {
+  const std::string fault = SettingTextFault(text, extra);
+  return fault.empty() ? "" : std::string("the ") + what + " must not contain " + fault;
+}
+
+std::string ContentTypeOf(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  std::string extension = dot == std::string::npos ? "" : path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "htm" || extension == "html") return "text/html";
+  if (extension == "txt" || extension == "text" || extension == "log") return "text/plain";
+  return "";
+}
+
+}  // namespace
+
+SearchServer::SearchServer(DocumentOpener& opener)
+    : opener_(opener), server_(std::make_unique<httplib::Server>()) {}
+
+SearchServer::~SearchServer() {
+  Stop();
+  std::thread builder;
+  {
+    std::lock_guard lock(buildMutex_);
+    if (host_) host_->PressAbort();
+    builder = std::move(builder_);
+  }
+  if (builder.joinable()) builder.join();
+}
+
+bool SearchServer::Bind(std::uint16_t port, std::string* error, const std::string& token) {
+  // The library's default would share the port (SO_REUSEPORT) with a second
+  // server of the same user, and the kernel would then hand each connection
+  // to either one. Only SO_REUSEADDR: a restart may take the port over from
+  // connections still closing, a running server keeps it to itself.
+  server_->set_socket_options([](int socket) {
+    const int yes = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::fcntl(socket, F_SETFD, FD_CLOEXEC);
+  });
+  int bound = -1;
+  if (port == 0) {
+    bound = server_->bind_to_any_port("127.0.0.1");
+  } else if (server_->bind_to_port("127.0.0.1", port)) {
+    bound = port;
+  }
+  if (bound <= 0) {
+    *error = "cannot listen on 127.0.0.1:" + std::to_string(port) +
+             " (is the port in use? choose another with --port)";
+    return false;
+  }
+  const auto boundPort = static_cast<std::uint16_t>(bound);
+  guard_ = token.empty() ? std::make_unique<RequestGuard>(boundPort)
+                         : std::make_unique<RequestGuard>(boundPort, token);
+  Route();
+  return true;
+}
+
+bool SearchServer::Listen() { return server_->listen_after_bind(); }
+
+void SearchServer::Stop() { server_->stop(); }
+
+void SearchServer::WaitForBuild() {
+  std::thread builder;
+  {
+    std::lock_guard lock(buildMutex_);
+    builder = std::move(builder_);
+  }
+  if (builder.joinable()) builder.join();
+}
+
+bool SearchServer::Guarded(const httplib::Request& request, httplib::Response& response) const {
+  if (!guard_->HostAllowed(request.get_header_value("Host"))) {
+    Fail(response, 403, "this server answers requests for 127.0.0.1 only");
+    return false;
+  }
+  if (request.has_header("Origin") && !guard_->OriginAllowed(request.get_header_value("Origin"))) {
+    Fail(response, 403, "requests from other web pages are refused");
+    return false;
+  }
+  return true;
+}
+
+bool SearchServer::TokenChecked(const httplib::Request&, httplib::Response& response,
+                                const std::string& token) const {
+  if (guard_->TokenMatches(token)) return true;
+  Fail(response, 403, "the page's token is missing or wrong; reload the page");
+  return false;
+}
+
+void SearchServer::Route() {
+  httplib::Server& s = *server_;
+  s.set_payload_max_length(64 * 1024);
+  s.set_default_headers({{"X-Content-Type-Options", "nosniff"},
+                         {"Cache-Control", "no-store"},
+                         {"Referrer-Policy", "no-referrer"},
+                         {"X-Frame-Options", "DENY"}});
+  s.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    return Guarded(request, response) ? httplib::Server::HandlerResponse::Unhandled
+                                      : httplib::Server::HandlerResponse::Handled;
+  });
+
+  s.Get("/", [this](const httplib::Request&, httplib::Response& response) {
+    std::string page = kPageHtml;
+    const std::string marker = "@TOKEN@";
+    const std::size_t at = page.find(marker);
+    if (at != std::string::npos) page.replace(at, marker.size(), guard_->token());
+    // The engine's result page calls its two functions from javascript: links
+    // and onclick attributes, which need inline script; everything else is
+    // served from here.
+    response.set_header("Content-Security-Policy",
+                        "default-src 'self'; script-src 'self' 'unsafe-inline'; "
+                        "style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+                        "base-uri 'none'; form-action 'self'; frame-ancestors 'none'");
+    response.set_content(page, "text/html; charset=utf-8");
+  });
+  s.Get("/style.css", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(kStyleCss, "text/css; charset=utf-8");
+  });
+  s.Get("/app.js", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(kAppJs, "text/javascript; charset=utf-8");
+  });
+
+  s.Get("/api/divisions", [](const httplib::Request&, httplib::Response& response) {
+    Json names = Json::array();
+    for (const std::string& name : DivisionNames()) names.push_back(Utf8(name));
+    Answer(response, 200, Json{{"ok", true}, {"divisions", names}});
+  });
+  s.Get("/api/search", [this](const httplib::Request& request, httplib::Response& response) {
+    Search(request, response);
+  });
+  s.Get("/api/settings", [this](const httplib::Request&, httplib::Response& response) {
+    ReadSettings(response);
+  });
+  s.Post("/api/settings", [this](const httplib::Request& request, httplib::Response& response) {
+    if (TokenChecked(request, response, request.get_header_value(kTokenHeader))) {
+      WriteSetting(request, response);
+    }
+  });
+  s.Post("/api/open", [this](const httplib::Request& request, httplib::Response& response) {
+    if (TokenChecked(request, response, request.get_header_value(kTokenHeader))) {
+      OpenDocument(request, response);
+    }
+  });
+  s.Get("/document", [this](const httplib::Request& request, httplib::Response& response) {
+    if (TokenChecked(request, response, request.get_param_value("token"))) {
+      ServeDocument(request, response);
+    }
+  });
+  s.Post("/api/index/start", [this](const httplib::Request& request, httplib::Response& response) {
+    if (TokenChecked(request, response, request.get_header_value(kTokenHeader))) {
+      StartIndex(response);
+    }
+  });
+  s.Post("/api/index/abort", [this](const httplib::Request& request, httplib::Response& response) {
+    if (TokenChecked(request, response, request.get_header_value(kTokenHeader))) {
+      AbortIndex(response);
+    }
+  });
+  s.Get("/api/index/status", [this](const httplib::Request&, httplib::Response& response) {
+    IndexStatus(response);
+  });
+}
+
+void SearchServer::Search(const httplib::Request& request, httplib::Response& response) {
+  const std::string text = request.get_param_value("q");
+  if (text.size() > kMaxQueryBytes) {
+    return Fail(response, 400,
+                "the query is longer than " + std::to_string(kMaxQueryBytes) + " bytes");
+  }
+  const std::vector<std::string> words = QueryWordsOfText(text);
+  if (words.empty()) return Fail(response, 400, "type the words to find");
+  if (words.size() > kMaxQueryWords) {
+    return Fail(response, 400,
+                "the query has " + std::to_string(words.size()) + " words; at most " +
+                    std::to_string(kMaxQueryWords) + " can be searched (excluded words count too)");
+  }
+  std::int64_t distance = 0, newer = -1, older = -1, page = 1;
+  std::string error;
+  if (!ReadNumber(request, "distance", 0, &distance, &error) ||
+      !ReadNumber(request, "newer", 0, &newer, &error) ||
+      !ReadNumber(request, "older", 0, &older, &error) ||
+      !ReadNumber(request, "page", 1, &page, &error)) {
+    return Fail(response, 400, error);
+  }
+  if (newer >= 0 && older >= 0) return Fail(response, 400, "give newer or older, not both");
+  const std::string apart = request.get_param_value("apart");
+  if (!apart.empty() && apart != "0" && apart != "1") {
+    return Fail(response, 400, "apart: give 1 or 0");
+  }
+  if (apart == "1" && distance == 0) {
+    return Fail(response, 400, "apart needs a distance");
+  }
+  const std::string where = Utf8ToWindows1252(request.get_param_value("where"));
+  if (!where.empty()) {
+    const std::vector<std::string> names = DivisionNames();
+    if (!HasName(names, where)) {
+      return Fail(response, 400,
+                  "no division '" + Utf8(where) + "' in the Divisions section; defined: " +
+                      JoinNames(names));
+    }
+  }
+
+  {
+    std::lock_guard lock(buildMutex_);
+    if (building_) {
+      return Answer(response, 503, Json{{"ok", false}, {"building", true}, {"error", kBeingBuilt}});
+    }
+  }
+  std::shared_lock reading(catalog_, std::try_to_lock);
+  if (!reading.owns_lock()) {
+    return Answer(response, 503, Json{{"ok", false}, {"building", true}, {"error", kBeingBuilt}});
+  }
+  if (!MissingCatalog().empty()) {
+    return Fail(response, 404, "there is no catalog yet: build it with Build catalog");
+  }
+
+  EngineCore core;
+  Result r = core.Init(true);
+  if (result::Failed(r)) {
+    return Answer(response, 503,
+                  Json{{"ok", false},
+                       {"building", r == result::CatalogUnavailable},
+                       {"error", "the catalog cannot be opened: it is being built or cannot be "
+                                 "read"}});
+  }
+  std::string query;
+  for (const std::string& word : words) query += (query.empty() ? "" : " ") + word;
+  const std::int32_t dateMode = newer >= 0 ? 1 : older >= 0 ? 2 : 0;
+  const auto days = static_cast<std::int32_t>(newer >= 0 ? newer : older >= 0 ? older : 0);
+  const Result setup = core.InitSearchEx(query.c_str(), where.c_str(),
+                                         static_cast<std::uint32_t>(distance), apart != "1",
+                                         dateMode, days);
+  if (setup == result::WordNotFound) {
+    return Answer(response, 200,
+                  Json{{"ok", false},
+                       {"found", 0},
+                       {"error", "The word '" + Utf8(core.wrongSearchWord()) +
+                                     "' is not in the catalog."}});
+  }
+  if (setup == result::NoSearchWord) {
+    return Answer(response, 200,
+                  Json{{"ok", false},
+                       {"found", 0},
+                       {"error", "The query has no required word that is in the catalog."}});
+  }
+  if (!result::Failed(setup)) r = core.ExecuteSearch();
+  if (result::Failed(setup) || result::Failed(r)) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X",
+                  static_cast<unsigned>(result::Failed(setup) ? setup : r));
+    return Fail(response, 500, std::string("the search failed (") + code + ")");
+  }
+  Answer(response, 200,
+         Json{{"ok", true},
+              {"found", core.hitCount()},
+              {"page", Utf8(core.CreatePageText(static_cast<std::int32_t>(page)))}});
+}
+
+void SearchServer::ReadSettings(httplib::Response& response) {
+  const std::string path = SettingsFile::GetSettingsPath();
+  Json sections = Json::array();
+  for (const std::string& section : SplitKeyList(
+           SettingsFile::ReadString(path, nullptr, nullptr, "", kSectionListCapacity))) {
+    Json keys = Json::array();
+    for (const std::string& key : SplitKeyList(SettingsFile::ReadString(
+             path, section.c_str(), nullptr, "", kKeyListCapacity))) {
+      keys.push_back(Json{
+          {"key", Utf8(key)},
+          {"value", Utf8(SettingsFile::ReadString(path, section.c_str(), key.c_str(), "",
+                                                  kValueCapacity))}});
+    }
+    sections.push_back(Json{{"name", Utf8(section)}, {"keys", keys}});
+  }
+  Answer(response, 200,
+         Json{{"ok", true},
+              {"path", Utf8(path)},
+              {"file", Utf8(platform::NativePath(path))},
+              {"sections", sections}});
+}
+
+void SearchServer::WriteSetting(const httplib::Request& request, httplib::Response& response) {
+  const Json body = Json::parse(request.body, nullptr, false);
+  if (!body.is_object()) return Fail(response, 400, "the request is not a JSON object");
+  std::string fields[3];
+  const char* names[3] = {"section", "key", "value"};
+  for (int i = 0; i < 3; ++i) {
+    const auto field = body.find(names[i]);
+    if (field == body.end() || field->is_null()) continue;
+    if (!field->is_string()) return Fail(response, 400, std::string(names[i]) + ": not a text");
+    fields[i] = Utf8ToWindows1252(field->get<std::string>());
+  }
+  const std::string& section = fields[0];
+  const std::string& key = fields[1];
+  const std::string& value = fields[2];
+  if (section.empty()) return Fail(response, 400, "the section name must not be empty");
+  std::string error = SettingTextError("section name", section, ']');
+  if (error.empty()) error = SettingTextError("key name", key, '=');
+  if (error.empty()) error = SettingTextError("value", value, '\0');
+  if (!error.empty()) return Fail(response, 400, error);
+
+  // The scripting control's rules: no key deletes the section, no value the key.
+  const std::string path = SettingsFile::GetSettingsPath();
+  const bool written =
+      SettingsFile::WriteString(path, section.c_str(), key.empty() ? nullptr : key.c_str(),
+                                key.empty() || value.empty() ? nullptr : value.c_str());
+  if (!written) {
+    return Fail(response, 500, "cannot write the settings file " + Utf8(path));
+  }
+  Answer(response, 200, Json{{"ok", true}});
+}
+
+int SearchServer::FindCatalogDocument(const std::string& windowsPath,
+                                      httplib::Response& response) {
+  {
+    std::lock_guard lock(buildMutex_);
+    if (building_) {
+      Fail(response, 503, kBeingBuilt);
+      return 503;
+    }
+  }
+  std::shared_lock reading(catalog_, std::try_to_lock);
+  if (!reading.owns_lock()) {
+    Fail(response, 503, kBeingBuilt);
+    return 503;
+  }
+  if (!MissingCatalog().empty()) {
+    Fail(response, 404, "there is no catalog yet");
+    return 404;
+  }
+  EngineCore core;
+  if (result::Failed(core.Init(true))) {
+    Fail(response, 503, "the catalog cannot be opened: it is being built or cannot be read");
+    return 503;
+  }
+  FileTable& files = *core.fileTable();
+  for (std::uint32_t id = 0; id < files.count(); ++id) {
+    const char* stored = nullptr;
+    if (files.Lookup(id, &stored) != nullptr && stored != nullptr && windowsPath == stored) {
+      return 0;
+    }
+  }
+  Fail(response, 404, "'" + Utf8(windowsPath) + "' is not a document of the catalog");
+  return 404;
+}
+
+void SearchServer::OpenDocument(const httplib::Request& request, httplib::Response& response) {
+  const Json body = Json::parse(request.body, nullptr, false);
+  if (!body.is_object() || !body.contains("path") || !body["path"].is_string()) {
+    return Fail(response, 400, "give the document's path");
+  }
+  // The result page writes backslashes as slashes in its Edit calls.
+  std::string path = Utf8ToWindows1252(body["path"].get<std::string>());
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  if (FindCatalogDocument(path, response) != 0) return;
+  const std::string native = platform::NativePath(path);
+  struct stat status {};
+  if (::stat(native.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return Answer(response, 404,
+                  Json{{"ok", false},
+                       {"caption", "Error during open"},
+                       {"error", "The specified file was not found."}});
+  }
+  const std::string error = opener_.Open(native);
+  if (!error.empty()) {
+    return Answer(response, 500,
+                  Json{{"ok", false}, {"caption", "Error during open"}, {"error", error}});
+  }
+  Answer(response, 200, Json{{"ok", true}, {"opened", Utf8(path)}});
+}
+
+void SearchServer::ServeDocument(const httplib::Request& request, httplib::Response& response) {
+  const std::string path = Utf8ToWindows1252(request.get_param_value("path"));
+  if (path.empty()) return Fail(response, 400, "give the document's path");
+  if (FindCatalogDocument(path, response) != 0) return;
+  const std::string native = platform::NativePath(path);
+  struct stat status {};
+  if (::stat(native.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return Fail(response, 404, "The specified file was not found.");
+  }
+  if (static_cast<std::uintmax_t>(status.st_size) > kMaxDocumentBytes) {
+    return Fail(response, 413, "the document is too large to show here; use Edit");
+  }
+  std::ifstream file(native, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (!file.good() && !file.eof()) return Fail(response, 500, "the document cannot be read");
+  // A document is no part of the page: it is shown in a sandbox (an origin of
+  // its own, no script), and types the browser should not show are saved.
+  response.set_header("Content-Security-Policy", "sandbox; default-src 'none'; style-src *; img-src *");
+  std::string type = ContentTypeOf(path);
+  if (type.empty()) {
+    type = "application/octet-stream";
+    response.set_header("Content-Disposition", "attachment");
+  }
+  response.set_content(bytes, type);
+}
+
+void SearchServer::StartIndex(httplib::Response& response) {
+  std::lock_guard lock(buildMutex_);
+  if (building_) return Fail(response, 409, "a build is already running");
+  if (builder_.joinable()) builder_.join();  // the last run has ended: building_ is false
+  building_ = true;
+  host_ = std::make_shared<WebIndexHost>();
+  ++runNumber_;
+  builder_ = std::thread([this, host = host_] {
+    {
+      std::unique_lock writing(catalog_);  // waits for searches under way
+      EngineCore core;
+      if (buildSetup_) buildSetup_(core);
+      ShowIndexGenerator(core, *host);
+    }
+    std::lock_guard done(buildMutex_);
+    building_ = false;
+  });
+  Answer(response, 202, Json{{"ok", true}, {"run", runNumber_}});
+}
+
+void SearchServer::AbortIndex(httplib::Response& response) {
+  std::lock_guard lock(buildMutex_);
+  if (!building_ || !host_ || !host_->PressAbort()) {
+    return Fail(response, 409, "no build is running");
+  }
+  Answer(response, 200, Json{{"ok", true}});
+}
+
+void SearchServer::IndexStatus(httplib::Response& response) {
+  std::shared_ptr<WebIndexHost> host;
+  bool building = false;
+  std::uint32_t run = 0;
+  {
+    std::lock_guard lock(buildMutex_);
+    host = host_;
+    building = building_;
+    run = runNumber_;
+  }
+  Json body{{"ok", true}, {"run", run}, {"state", building ? "running" : host ? "done" : "idle"}};
+  if (host) {
+    const WebIndexHost::State state = host->Snapshot();
+    body["found"] = state.found;
+    body["indexed"] = state.indexed;
+    body["aborting"] = state.abortPressed && building;
+    Json errors = Json::array();
+    for (const std::string& e : state.errors) errors.push_back(Utf8(e));
+    body["errors"] = errors;
+    if (state.finished) {
+      const char* icon = state.icon == MessageIcon::Stop          ? "error"
+                         : state.icon == MessageIcon::Exclamation ? "warning"
+                                                                  : "information";
+      body["message"] = Json{{"caption", Utf8(state.caption)}, {"text", Utf8(state.text)},
+                             {"icon", icon}};
+    }
+  }
+  Answer(response, 200, body);
+}
+
+}  // namespace quorvan::cli::serve

@@ -1,0 +1,57 @@
+// `quorvan serve`: the search page on 127.0.0.1 until Ctrl-C.
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <ostream>
+#include <thread>
+
+#include "cli/Commands.h"
+#include "cli/serve/DocumentOpener.h"
+#include "cli/serve/SearchServer.h"
+
+namespace quorvan::cli {
+
+int ServeCommand(CliIo& io, const ServeOptions& options) {
+  if (!options.bind.empty() && options.bind != "127.0.0.1" && options.bind != "localhost") {
+    io.err << "quorvan: serve: --bind: '" << options.bind
+           << "' is not the loopback address; the search page is served on 127.0.0.1 only "
+              "(see --help)\n";
+    return kExitUsage;
+  }
+  // SIGINT and SIGTERM are taken by this thread alone (sigwait below): the
+  // server's threads, started after this, inherit the blocked mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+
+  serve::XdgOpener opener;
+  int code = kExitOk;
+  {
+    serve::SearchServer server(opener);
+    std::string error;
+    if (!server.Bind(options.port, &error)) {
+      io.err << "quorvan: serve: " << error << "\n";
+      pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      return kExitUnavailable;
+    }
+    io.out << "Quorvan search page: http://127.0.0.1:" << server.port() << "/\n"
+           << "Press Ctrl-C to stop.\n"
+           << std::flush;
+    bool served = true;
+    std::thread listener([&server, &served] { served = server.Listen(); });
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.Stop();
+    listener.join();
+    if (!served) code = kExitUnavailable;
+    io.out << "Stopped.\n" << std::flush;
+  }  // a running index run is aborted and saved here
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return code;
+}
+
+}  // namespace quorvan::cli

@@ -1,0 +1,197 @@
+// Drives `quorvan serve` in headless Chromium as a user would: search with
+// Enter, read the hits, follow page 2, change a setting, build the catalog
+// while watching the counters, and abort a build. Prints one line
+// "browser: N passed, M failed" and exits non-zero on any failure.
+//
+//   node serve-page.test.mjs QUORVAN_BINARY OUTPUT_FOLDER
+// Screenshots go to OUTPUT_FOLDER/serve-results.png and serve-build.png.
+
+import { spawn, execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import puppeteer from "puppeteer-core";
+
+const [quorvan, outputFolder] = process.argv.slice(2);
+if (!quorvan || !outputFolder) {
+  console.error("usage: node serve-page.test.mjs QUORVAN_BINARY OUTPUT_FOLDER");
+  process.exit(2);
+}
+
+let passed = 0;
+let failed = 0;
+function check(name, condition, detail = "") {
+  if (condition) passed++;
+  else failed++;
+  console.log(`${condition ? "ok  " : "FAIL"} ${name}${!condition && detail ? ": " + detail : ""}`);
+}
+
+// A private prefix: drive S: is a folder of documents, the settings file and
+// the catalog live in the prefix's drive C:.
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "quorvan-browser-"));
+const prefix = path.join(scratch, "prefix");
+const docs = path.join(scratch, "docs");
+const env = { ...process.env, QUORVAN_PREFIX: prefix };
+delete env.windir;
+fs.mkdirSync(path.join(docs, "river"), { recursive: true });
+fs.mkdirSync(path.join(docs, "filler"), { recursive: true });
+const places = ["Abbey", "Bridge", "Crossing", "Delta", "Estuary", "Ford", "Gorge"];
+places.forEach((place, i) => {
+  fs.writeFileSync(path.join(docs, "river", `${place.toLowerCase()}.txt`),
+    `${place} notes. The river runs past the ${place.toLowerCase()} ${"and on ".repeat(i)}to the sea.\n`);
+});
+// Enough documents that a build takes a while and its counters can be seen moving.
+const fillerText = "Ledger of stores: rope, canvas, tar, nails, lamp oil and biscuits. ".repeat(40);
+for (let i = 0; i < 6000; i++) {
+  fs.writeFileSync(path.join(docs, "filler", `f${String(i).padStart(5, "0")}.txt`), fillerText + i);
+}
+const settingsFile = path.join(prefix, "dosdevices", "c:", "QuorVan.ini");
+
+function tool(...args) {
+  return execFileSync(quorvan, args, { env, stdio: ["ignore", "pipe", "pipe"] }).toString();
+}
+tool("drive", "s", docs);
+fs.mkdirSync(path.join(prefix, "drive_c", "catalog"), { recursive: true });
+tool("config", "set", "index", "Catalog", "c:\\catalog\\");
+tool("config", "set", "index", "drives", "S");
+tool("config", "set", "ExtensionMap", "txt", "@text");
+tool("config", "set", "output", "HitsPerPage", "3");
+tool("config", "set", "output", "HitPages", "5");
+tool("config", "set", "Divisions", "Opening", "0 30");
+tool("index", "--yes");
+
+// The server, on a free port; it prints its address first.
+const server = spawn(quorvan, ["serve", "--port", "0"], { env, stdio: ["ignore", "pipe", "inherit"] });
+const address = await new Promise((resolve, reject) => {
+  let text = "";
+  server.stdout.on("data", (chunk) => {
+    text += chunk;
+    const match = text.match(/http:\/\/127\.0\.0\.1:\d+\//);
+    if (match) resolve(match[0]);
+  });
+  server.on("exit", (code) => reject(new Error(`quorvan serve ended with ${code}`)));
+  setTimeout(() => reject(new Error("quorvan serve did not start")), 10000);
+});
+
+const userData = fs.mkdtempSync(path.join(os.tmpdir(), "quorvan-chromium-"));
+const browser = await puppeteer.launch({
+  executablePath: "/usr/bin/chromium",
+  headless: true,
+  userDataDir: userData,
+  args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+         "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+});
+
+const textOf = (page, selector) => page.$eval(selector, (e) => e.textContent);
+
+try {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1100, height: 820 });
+  const outside = [];
+  page.on("request", (r) => { if (!r.url().startsWith(address) && !r.url().startsWith("data:")) outside.push(r.url()); });
+  page.on("dialog", (dialog) => {
+    check("the abort question is the dialog's", dialog.message() === "Are you sure you want to abort the indexing?", dialog.message());
+    dialog.accept();
+  });
+  page.setDefaultTimeout(20000);
+
+  // Search: focus is in the query box, Enter searches.
+  await page.goto(address);
+  check("focus starts in the query box", await page.evaluate(() => document.activeElement.id === "q"));
+  await page.keyboard.type("river");
+  await page.keyboard.press("Enter");
+  await page.waitForSelector("#results table");
+  const found = await textOf(page, "#results");
+  check("the engine's page shows the hits", /Documents found :\s*7/.test(found), found.slice(0, 200));
+  const hits = await page.$$eval("#results a[href^='/document?']", (as) => as.map((a) => a.textContent));
+  check("three hits on page 1", hits.length === 3, JSON.stringify(hits));
+  check("hits are the river notes", hits.every((h) => /^S:\\river\\[a-z]+\.txt$/.test(h)), JSON.stringify(hits));
+  check("every hit has an Edit button", (await page.$$("#results input[value=Edit]")).length === 3);
+  await page.screenshot({ path: path.join(outputFolder, "serve-results.png"), fullPage: true });
+
+  // A hit's link shows the document through the server.
+  const firstLink = await page.$eval("#results a[href^='/document?']", (a) => a.href);
+  const shown = await page.evaluate(async (url) => (await fetch(url)).text(), firstLink);
+  check("a hit's link shows the document", /river runs past/.test(shown), shown.slice(0, 80));
+
+  // Page 2 through the engine's own link.
+  await page.click("#results a[href='javascript:GotoResultPage(2)']");
+  await page.waitForFunction(() => /Documents shown :\s*4 - 6/.test(document.querySelector("#results").textContent));
+  check("page 2 shows hits 4 to 6", true);
+
+  // Edit with a path that is no catalog document: refused, with the reason.
+  await page.evaluate(() => window.EditDocument("S:/nowhere.txt"));
+  await page.waitForSelector("#message[open]");
+  check("Edit of a foreign path is refused", /not a document of the catalog/.test(await textOf(page, "#message-text")));
+  await page.click("#message-ok");
+
+  // Settings: change a value and find it in the file.
+  await page.click("nav a[data-view=settings]");
+  const input = await page.waitForSelector("input[aria-label='output HitsPerPage']");
+  await input.click({ clickCount: 3 });
+  await input.type("25");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => /Saved HitsPerPage = 25/.test(document.querySelector("#settings-notice").textContent));
+  check("the setting is in the settings file", /HitsPerPage=25/.test(fs.readFileSync(settingsFile, "latin1")));
+
+  // Build: the counters move and the closing message comes.
+  await page.click("nav a[data-view=build]");
+  await page.click("#start");
+  const seen = new Set();
+  let shot = false;
+  let beingBuilt = "";
+  for (let i = 0; i < 600; i++) {
+    const state = await page.evaluate(() => ({
+      indexed: document.querySelector("#indexed").value,
+      found: document.querySelector("#found").value,
+      running: !document.querySelector("#abort").hidden,
+      done: !!document.querySelector("#message[open]"),
+    }));
+    if (state.done) break;
+    if (state.running && Number(state.indexed) > 0) {
+      seen.add(state.indexed);
+      if (!shot) {
+        await page.screenshot({ path: path.join(outputFolder, "serve-build.png") });
+        shot = true;
+        // A search while the build runs gets the catalog's answer.
+        beingBuilt = await page.evaluate(async () =>
+          (await (await fetch("/api/search?q=river")).json()).error);
+      }
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  check("the build screenshot was taken while running", shot);
+  check("the counters moved", seen.size >= 2, JSON.stringify([...seen]));
+  check("a search during the build is told so", /being built/.test(beingBuilt || ""), beingBuilt);
+  await page.waitForSelector("#message[open]", { timeout: 120000 });
+  const caption = await textOf(page, "#message-caption");
+  const closing = await textOf(page, "#message-text");
+  check("the closing message", caption === "Indexing Finished" && /^Processed 6007 documents in \d+ (minutes and \d+ )?seconds\.$/.test(closing), `${caption}: ${closing}`);
+  await page.click("#message-ok");
+
+  // Abort asks first, then ends the run with the dialog's message.
+  await page.click("#start");
+  await page.waitForSelector("#abort:not([hidden])");
+  await page.click("#abort");
+  await page.waitForSelector("#message[open]", { timeout: 120000 });
+  const aborted = `${await textOf(page, "#message-caption")}: ${await textOf(page, "#message-text")}`;
+  check("an aborted build says so", aborted === "Indexing: Indexing Aborted", aborted);
+
+  // Narrow screens: nothing wider than the window.
+  await page.setViewport({ width: 360, height: 740 });
+  await page.click("#message-ok");
+  await page.click("nav a[data-view=search]");
+  const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+  check("usable at 360 pixels wide", overflow <= 0, `${overflow} px too wide`);
+  check("no outside resources were requested", outside.length === 0, outside.join(" "));
+} catch (error) {
+  check("the run went through", false, String(error && error.stack || error));
+} finally {
+  await browser.close();
+  server.kill("SIGTERM");
+  fs.rmSync(userData, { recursive: true, force: true });
+  fs.rmSync(scratch, { recursive: true, force: true });
+}
+
+console.log(`browser: ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);

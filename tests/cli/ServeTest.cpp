@@ -1,0 +1,408 @@
+// `quorvan serve` over HTTP: the page and its files, searches with the
+// engine's result page, the settings form, opening documents, the index run,
+// and the checks that keep other web pages from changing anything.
+
+#ifdef QUORVAN_HAVE_SERVE
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CliRun.h"
+#include "RunIndexFixture.h"
+#include "cli/serve/DocumentOpener.h"
+#include "cli/serve/RequestGuard.h"
+#include "cli/serve/SearchServer.h"
+#include "filters/DocumentFilter.h"
+#include "platform/Paths.h"
+
+namespace quorvan::test {
+namespace {
+
+using Json = nlohmann::json;
+using cli::serve::SearchServer;
+
+const std::string kToken(64, 'a');
+
+// Records what would have been started.
+class RecordingOpener : public cli::serve::DocumentOpener {
+ public:
+  std::string Open(const std::string& nativePath) override {
+    opened.push_back(nativePath);
+    return "";
+  }
+  std::vector<std::string> opened;
+};
+
+class ServeTest : public RunIndexFixture {
+ protected:
+  void SetUp() override {
+    RunIndexFixture::SetUp();
+    WriteDocument("a.txt", "apple pear plum");
+    WriteDocument("b.txt", "apple apple caf\xE9");
+    WriteDocument("sub/c.txt", "apple cherry");
+    env_.SetSetting("Divisions", "Head", "0 20");
+    ASSERT_EQ(Quorvan({"index"}).code, 0);
+    StartServer();
+  }
+  void TearDown() override {
+    StopServer();
+    RunIndexFixture::TearDown();
+  }
+
+  void StartServer() {
+    server_ = std::make_unique<SearchServer>(opener_);
+    std::string error;
+    ASSERT_TRUE(server_->Bind(0, &error, kToken)) << error;
+    listener_ = std::thread([this] { server_->Listen(); });
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+  }
+  void StopServer() {
+    if (!server_) return;
+    server_->Stop();
+    listener_.join();
+    server_.reset();
+  }
+
+  std::string HostHeader() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+
+  httplib::Result Get(const std::string& path, httplib::Headers headers = {}) {
+    return client_->Get(path.c_str(), headers);
+  }
+  httplib::Result Post(const std::string& path, const Json& body,
+                       const std::string& token = kToken, httplib::Headers headers = {}) {
+    if (!token.empty()) headers.emplace("X-Quorvan-Token", token);
+    return client_->Post(path.c_str(), headers, body.dump(), "application/json");
+  }
+  static Json Body(const httplib::Result& r) { return Json::parse(r->body, nullptr, false); }
+
+  std::string Search(const std::string& parameters, int* status = nullptr) {
+    auto r = Get("/api/search?" + parameters);
+    if (status != nullptr) *status = r ? r->status : 0;
+    return r ? r->body : "";
+  }
+  std::string Settings() const { return env_.ReadFile("QuorVan.ini"); }
+
+  RecordingOpener opener_;
+  std::unique_ptr<SearchServer> server_;
+  std::thread listener_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(ServeTest, PageCarriesTheTokenAndEverythingComesFromTheServer) {
+  auto page = Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("content=\"" + kToken + "\""), std::string::npos);
+  EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'self'"),
+            std::string::npos);
+  auto script = Get("/app.js");
+  auto style = Get("/style.css");
+  ASSERT_TRUE(script && style);
+  EXPECT_NE(script->body.find("window.GotoResultPage"), std::string::npos);
+  EXPECT_NE(script->body.find("window.EditDocument"), std::string::npos);
+  EXPECT_EQ(style->get_header_value("Content-Type"), "text/css; charset=utf-8");
+  for (const std::string* text : {&page->body, &script->body, &style->body}) {
+    EXPECT_EQ(text->find("http://"), std::string::npos);  // no outside resources
+    EXPECT_EQ(text->find("https://"), std::string::npos);
+  }
+  EXPECT_EQ(Get("/nothing-here")->status, 404);
+}
+
+TEST_F(ServeTest, SearchAnswersWithTheEnginesPageInUtf8) {
+  int status = 0;
+  Json answer = Json::parse(Search("q=apple", &status));
+  EXPECT_EQ(status, 200);
+  ASSERT_TRUE(answer["ok"].get<bool>()) << answer;
+  EXPECT_EQ(answer["found"], 3);
+  const std::string page = answer["page"];
+  EXPECT_NE(page.find("Documents found :<B> 3</B>"), std::string::npos) << page;
+  EXPECT_NE(page.find("EditDocument('" + std::string("R:/sub/c.txt") + "')"), std::string::npos);
+  EXPECT_NE(page.find("caf\xC3\xA9"), std::string::npos);  // the excerpt converted from 1252
+
+  env_.SetSetting("output", "HitsPerPage", "1");
+  env_.SetSetting("output", "HitPages", "5");
+  answer = Json::parse(Search("q=apple&page=2"));
+  const std::string second = answer["page"];
+  EXPECT_NE(second.find("Documents shown :<B> 2 - 2"), std::string::npos) << second;
+  EXPECT_NE(second.find("GotoResultPage(1)"), std::string::npos);
+
+  answer = Json::parse(Search("q=apple+-pear&newer=10"));  // written today, pear excluded
+  EXPECT_EQ(answer["found"], 2) << answer;
+  answer = Json::parse(Search("q=apple&older=10"));
+  EXPECT_EQ(answer["found"], 0) << answer;
+  answer = Json::parse(Search("q=apple&where=head&distance=3&apart=0"));
+  EXPECT_TRUE(answer["ok"].get<bool>()) << answer;
+
+  answer = Json::parse(Search("q=zzzz", &status));
+  EXPECT_EQ(status, 200);
+  EXPECT_FALSE(answer["ok"].get<bool>());
+  EXPECT_EQ(answer["error"], "The word 'zzzz' is not in the catalog.");
+}
+
+TEST_F(ServeTest, BadSearchInputIsRefusedWithTheReason) {
+  std::string manyWords;
+  for (int i = 0; i < 65; ++i) manyWords += "apple+";
+  struct Case {
+    std::string parameters;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"q=" + std::string(5000, 'a'), "the query is longer than 4096 bytes"},
+      {"q=", "type the words to find"},
+      {"q=" + manyWords, "the query has 65 words; at most 64 can be searched"},
+      {"q=apple&distance=-1", "distance: '-1' is not a whole number from 0 to 2147483647"},
+      {"q=apple&distance=3x", "distance: '3x' is not a whole number"},
+      {"q=apple&page=0", "page: '0' is not a whole number from 1 to 2147483647"},
+      {"q=apple&newer=99999999999", "newer: '99999999999' is not a whole number"},
+      {"q=apple&newer=1&older=2", "give newer or older, not both"},
+      {"q=apple&apart=1", "apart needs a distance"},
+      {"q=apple&where=Body", "no division 'Body' in the Divisions section; defined: Head"},
+  };
+  for (const Case& c : cases) {
+    int status = 0;
+    const std::string body = Search(c.parameters, &status);
+    EXPECT_EQ(status, 400) << c.parameters;
+    EXPECT_NE(body.find(c.error), std::string::npos) << c.parameters << " -> " << body;
+  }
+}
+
+TEST_F(ServeTest, SettingsAreListedWrittenAndDeletedByTheControlsRules) {
+  Json listed = Body(Get("/api/settings"));
+  ASSERT_TRUE(listed["ok"].get<bool>());
+  bool sawDrives = false;
+  for (const auto& section : listed["sections"]) {
+    for (const auto& key : section["keys"]) {
+      sawDrives = sawDrives || (section["name"] == "index" && key["key"] == "drives" &&
+                                key["value"] == "R");
+    }
+  }
+  EXPECT_TRUE(sawDrives) << listed;
+
+  auto r = Post("/api/settings", {{"section", "output"}, {"key", "HitsPerPage"}, {"value", "50"}});
+  EXPECT_EQ(r->status, 200) << r->body;
+  EXPECT_NE(Settings().find("HitsPerPage=50"), std::string::npos);
+  Post("/api/settings", {{"section", "output"}, {"key", "Caf\xC3\xA9"}, {"value", "x"}});
+  EXPECT_NE(Settings().find("Caf"), std::string::npos);
+
+  r = Post("/api/settings", {{"section", "output"}, {"key", "HitsPerPage"}, {"value", ""}});
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(Settings().find("HitsPerPage"), std::string::npos);  // empty value: key deleted
+  EXPECT_NE(Settings().find("[output]"), std::string::npos);
+  r = Post("/api/settings", {{"section", "output"}, {"key", ""}});
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(Settings().find("[output]"), std::string::npos);  // empty key: section deleted
+
+  const std::string before = Settings();
+  const std::vector<Json> bad = {
+      {{"section", ""}, {"key", "a"}, {"value", "1"}},
+      {{"section", "a]b"}, {"key", "a"}, {"value", "1"}},
+      {{"section", "s"}, {"key", "a=b"}, {"value", "1"}},
+      {{"section", "s"}, {"key", "a"}, {"value", "1\n[index]"}},
+      {{"section", "s"}, {"key", 5}},
+      Json::array(),
+  };
+  for (const Json& body : bad) {
+    EXPECT_EQ(Post("/api/settings", body)->status, 400) << body;
+  }
+  EXPECT_EQ(Settings(), before);
+}
+
+TEST_F(ServeTest, WithoutTheTokenNothingIsWrittenStartedOrOpened) {
+  const std::string before = Settings();
+  const std::string catalogBefore = env_.ReadFile("catalog/FileMap.bin");
+  for (const std::string& token : {std::string(), std::string(64, 'b'), kToken.substr(1)}) {
+    EXPECT_EQ(Post("/api/settings", {{"section", "index"}, {"key", "drives"}, {"value", "Z"}},
+                   token)->status,
+              403);
+    EXPECT_EQ(Post("/api/settings", {{"section", "index"}, {"key", ""}}, token)->status, 403);
+    EXPECT_EQ(Post("/api/open", {{"path", "R:/a.txt"}}, token)->status, 403);
+    EXPECT_EQ(Post("/api/index/start", Json::object(), token)->status, 403);
+    EXPECT_EQ(Post("/api/index/abort", Json::object(), token)->status, 403);
+    EXPECT_EQ(Get("/document?path=R:%5Ca.txt&token=" + token)->status, 403);
+  }
+  server_->WaitForBuild();
+  EXPECT_EQ(Settings(), before);
+  EXPECT_TRUE(opener_.opened.empty());
+  EXPECT_EQ(Body(Get("/api/index/status"))["state"], "idle");
+  EXPECT_EQ(env_.ReadFile("catalog/FileMap.bin"), catalogBefore);
+}
+
+TEST_F(ServeTest, OnlyLoopbackHostsAndOurOwnOriginAreAnswered) {
+  const std::string port = std::to_string(server_->port());
+  for (const std::string& host : {std::string("evil.example:") + port, std::string("127.0.0.1:1"),
+                                  std::string("127.0.0.1.evil.example:") + port}) {
+    EXPECT_EQ(Get("/", {{"Host", host}})->status, 403) << host;
+    EXPECT_EQ(Get("/api/search?q=apple", {{"Host", host}})->status, 403) << host;
+  }
+  EXPECT_EQ(Get("/", {{"Host", "localhost:" + port}})->status, 200);
+
+  const std::string before = Settings();
+  const Json write = {{"section", "index"}, {"key", "drives"}, {"value", "Z"}};
+  EXPECT_EQ(Post("/api/settings", write, kToken, {{"Origin", "http://evil.example"}})->status, 403);
+  EXPECT_EQ(Post("/api/settings", write, kToken, {{"Origin", "null"}})->status, 403);
+  EXPECT_EQ(Post("/api/open", {{"path", "R:/a.txt"}}, kToken, {{"Origin", "http://evil.example"}})
+                ->status,
+            403);
+  EXPECT_EQ(Settings(), before);
+  EXPECT_TRUE(opener_.opened.empty());
+  EXPECT_EQ(Post("/api/settings", write, kToken, {{"Origin", "http://" + HostHeader()}})->status,
+            200);
+  EXPECT_NE(Settings().find("drives=Z"), std::string::npos);
+}
+
+TEST_F(ServeTest, OnlyCatalogDocumentsAreOpenedOrShown) {
+  auto r = Post("/api/open", {{"path", "R:/sub/c.txt"}});
+  EXPECT_EQ(r->status, 200) << r->body;
+  ASSERT_EQ(opener_.opened.size(), 1u);
+  EXPECT_EQ(opener_.opened[0], platform::NativePath("R:\\sub\\c.txt"));
+
+  env_.WriteFile("docs/new.txt", "apple");  // on the drive, but not in the catalog
+  for (const char* path : {"R:/new.txt", "R:/sub/../a.txt", "c:/QuorVan.ini", "/etc/passwd", ""}) {
+    EXPECT_NE(Post("/api/open", {{"path", path}})->status, 200) << path;
+  }
+  EXPECT_EQ(Post("/api/open", {{"path", 7}})->status, 400);
+  env_.Remove("docs/a.txt");  // in the catalog, gone from the disk
+  r = Post("/api/open", {{"path", "R:/a.txt"}});
+  EXPECT_EQ(r->status, 404);
+  EXPECT_EQ(Body(r)["error"], "The specified file was not found.");
+  EXPECT_EQ(opener_.opened.size(), 1u);
+
+  r = Get("/document?path=R:%5Cb.txt&token=" + kToken);
+  ASSERT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, "apple apple caf\xE9");
+  EXPECT_EQ(r->get_header_value("Content-Security-Policy").rfind("sandbox", 0), 0u);
+  EXPECT_EQ(Get("/document?path=R:%5Cnew.txt&token=" + kToken)->status, 404);
+}
+
+// A text filter that waits for the test before it lets a document through.
+class GateFilter : public DocumentFilter {
+ public:
+  explicit GateFilter(std::shared_future<void> gate) : gate_(std::move(gate)) {}
+  std::int32_t Open(const char*, std::uint32_t, std::uint32_t) override {
+    gate_.wait();
+    return 1;  // not readable: the document is skipped
+  }
+  void Close() override {}
+  std::int32_t Read(char*, std::int32_t) override { return 0; }
+
+ private:
+  std::shared_future<void> gate_;
+};
+
+TEST_F(ServeTest, BuildRunsWithCountersAndSearchesWaitForIt) {
+  std::promise<void> open;
+  server_->SetBuildSetup([gate = open.get_future().share()](EngineCore& core) {
+    core.SetFilterFactory([gate](FilterKind kind) -> std::unique_ptr<DocumentFilter> {
+      if (kind == kFilterText) return std::make_unique<GateFilter>(gate);
+      return nullptr;
+    });
+  });
+  EXPECT_EQ(Post("/api/index/start", Json::object())->status, 202);
+  // The run is held at its first document: it is running until the gate opens.
+  Json status = Body(Get("/api/index/status"));
+  EXPECT_EQ(status["state"], "running");
+  EXPECT_EQ(Post("/api/index/start", Json::object())->status, 409);
+  int code = 0;
+  const Json during = Json::parse(Search("q=apple", &code));
+  EXPECT_EQ(code, 503);
+  EXPECT_EQ(during["error"],
+            "The catalog is being built; search again when the build has finished.");
+  EXPECT_EQ(Post("/api/open", {{"path", "R:/a.txt"}})->status, 503);
+  EXPECT_EQ(Post("/api/index/abort", Json::object())->status, 200);
+  open.set_value();
+  server_->WaitForBuild();
+  status = Body(Get("/api/index/status"));
+  EXPECT_EQ(status["state"], "done");
+  EXPECT_EQ(status["message"]["caption"], "Indexing");
+  EXPECT_EQ(status["message"]["text"], "Indexing Aborted");
+  EXPECT_EQ(Post("/api/index/abort", Json::object())->status, 409);
+
+  server_->SetBuildSetup(nullptr);  // a full run with the standard filters
+  EXPECT_EQ(Post("/api/index/start", Json::object())->status, 202);
+  server_->WaitForBuild();
+  status = Body(Get("/api/index/status"));
+  EXPECT_EQ(status["found"], 3);
+  EXPECT_EQ(status["indexed"], 3);
+  EXPECT_EQ(status["message"]["caption"], "Indexing Finished");
+  EXPECT_EQ(status["message"]["text"].get<std::string>().rfind("Processed 3 documents in ", 0), 0u)
+      << status;
+  EXPECT_EQ(Json::parse(Search("q=apple"))["found"], 3);
+}
+
+// xdg-open gets the path as one argument, never read by a shell, and runs in
+// a session of its own.
+TEST(XdgOpenerTest, ThePathIsOneArgumentAndNoShellReadsIt) {
+  TestEnv env;
+  env.MakeFolder("bin");
+  // The drive's own name holds a ':', which PATH would split at.
+  const std::string folder = std::filesystem::canonical(platform::NativePath(env.Path("bin")));
+  const std::string record = folder + "/opened.txt";
+  env.WriteFile("bin/xdg-open",
+                "#!/bin/sh\nprintf '%s|%s|' \"$#\" \"$1\" > \"" + record + ".part\"\n"
+                "ps -o sid= -p $$ | tr -d ' \\n' >> \"" + record + ".part\"\n"
+                "mv \"" + record + ".part\" \"" + record + "\"\n");
+  ASSERT_EQ(::chmod((folder + "/xdg-open").c_str(), 0755), 0);
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPath = oldPath != nullptr ? oldPath : "";
+  ::setenv("PATH", (folder + ":" + savedPath).c_str(), 1);
+  const std::string path = "/tmp/a b;$(touch pwned)'\"`x`.txt";
+  cli::serve::XdgOpener opener;
+  const std::string error = opener.Open(path);
+  ::setenv("PATH", savedPath.c_str(), 1);
+  ASSERT_EQ(error, "");
+  for (int i = 0; i < 500 && !env.Exists("bin/opened.txt"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string got = env.ReadFile("bin/opened.txt");
+  EXPECT_EQ(got.rfind("1|" + path + "|", 0), 0u) << got;
+  EXPECT_NE(got.substr(got.rfind('|') + 1), std::to_string(::getsid(0))) << got;
+}
+
+TEST(ServeGuardTest, TokensAreRandomAndComparedWhole) {
+  cli::serve::RequestGuard a(8765), b(8765);
+  EXPECT_EQ(a.token().size(), 64u);
+  EXPECT_NE(a.token(), b.token());
+  EXPECT_TRUE(a.TokenMatches(a.token()));
+  EXPECT_FALSE(a.TokenMatches(b.token()));
+  EXPECT_FALSE(a.TokenMatches(""));
+  EXPECT_FALSE(a.TokenMatches(a.token() + "0"));
+  EXPECT_TRUE(a.OriginAllowed("http://localhost:8765"));
+  EXPECT_FALSE(a.OriginAllowed("https://127.0.0.1:8765"));
+  EXPECT_FALSE(a.HostAllowed("127.0.0.1"));  // the port belongs to the address
+}
+
+TEST(ServeCommandTest, OnlyTheLoopbackAddressIsServed) {
+  for (const char* address : {"0.0.0.0", "192.168.1.5", "::", "example.org"}) {
+    const Outcome got = Quorvan({"serve", "--bind", address, "--port", "0"});
+    EXPECT_EQ(got.code, cli::kExitUsage) << address;
+    EXPECT_TRUE(Contains(got.err, "is not the loopback address")) << got.err;
+  }
+  EXPECT_EQ(Quorvan({"serve", "--port", "70000"}).code, cli::kExitUsage);
+}
+
+TEST(ServeCommandTest, APortInUseIsReported) {
+  RecordingOpener opener;
+  SearchServer first(opener), second(opener);
+  std::string error;
+  ASSERT_TRUE(first.Bind(0, &error));
+  EXPECT_FALSE(second.Bind(first.port(), &error));
+  EXPECT_EQ(error, "cannot listen on 127.0.0.1:" + std::to_string(first.port()) +
+                       " (is the port in use? choose another with --port)");
+}
+
+}  // namespace
+}  // namespace quorvan::test
+
+#endif  // QUORVAN_HAVE_SERVE

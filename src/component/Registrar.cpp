@@ -318,15 +318,14 @@ class Runner {
         case Modifier::ForceRemove:
           ok = writer_.DeleteTree(root_, path) && ok;
           break;
-        case Modifier::NoRemove:
-          ok = Unregister(e.children, path) && ok;
-          break;
         default:
+          // What the script wrote goes: its subkeys and named values; the key
+          // itself too unless it is NoRemove or still has other subkeys.
           ok = Unregister(e.children, path) && ok;
           for (const Entry& v : e.children) {
             if (v.isValue) ok = writer_.DeleteValue(root_, path, v.name) && ok;
           }
-          ok = writer_.DeleteKeyIfLeaf(root_, path) && ok;
+          if (e.modifier != Modifier::NoRemove) ok = writer_.DeleteKeyIfLeaf(root_, path) && ok;
           break;
       }
     }

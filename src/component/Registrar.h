@@ -27,7 +27,8 @@
 // is first deleted with all its subkeys, so nothing of an older registration
 // survives under it. Unregister mode deletes ForceRemove keys with their
 // subkeys, deletes the named values of other keys and then the key itself
-// once it has no subkeys left; NoRemove keys are only descended into.
+// once it has no subkeys left; a NoRemove key loses the script's named values
+// and subkeys but stays.
 //
 // A script is parsed completely before anything is written: a script with a
 // syntax error writes nothing. Names and values are UTF-8 text. The writes go

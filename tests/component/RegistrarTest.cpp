@@ -161,7 +161,8 @@ TEST(Registrar, BadSyntaxIsAnErrorAndWritesNothing) {
 
 TEST(Registrar, ForceRemoveClearsOldSubkeysNoRemoveSurvives) {
   const char* script =
-      "HKCR { NoRemove CLSID { ForceRemove {X} = s 'new' { Sub = s 'v' } Plain { Keep } } }";
+      "HKCR { NoRemove CLSID { val Mine = s 'm' ForceRemove {X} = s 'new' { Sub = s 'v' } "
+      "Plain { Keep } } }";
   MemoryRegistry reg;
   Registrar registrar;
   // Leftovers of an older registration, and foreign keys beside ours.
@@ -176,7 +177,8 @@ TEST(Registrar, ForceRemoveClearsOldSubkeysNoRemoveSurvives) {
   EXPECT_EQ(reg.Dump(), afterOnce);  // registering twice changes nothing
 
   ASSERT_TRUE(registrar.Run(script, RegistrarMode::Unregister, reg)) << registrar.error();
-  // CLSID stays (NoRemove); {X} went with its subkeys; Plain keeps a foreign subkey.
+  // CLSID stays (NoRemove) without our value; {X} went with its subkeys; Plain
+  // stays for its foreign subkey.
   EXPECT_EQ(reg.Dump(), "0:CLSID\n0:CLSID\\Other\n0:CLSID\\Plain\n0:CLSID\\Plain\\Foreign\n");
 }
 

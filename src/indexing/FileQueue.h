@@ -54,11 +54,13 @@ class FileQueue {
   const std::int32_t resumeAt_;
   const std::chrono::milliseconds checkInterval_;
 
+  // Thread notes: the limits are fixed at construction and read by both
+  // threads; everything below lock_ is touched only with lock_ held.
   mutable std::mutex lock_;
   std::condition_variable available_;  // an entry waits, or the queue is finished
   std::condition_variable drained_;    // the count fell to resumeAt or fewer
-  std::deque<FoundFile> entries_;
-  bool finished_ = false;
+  std::deque<FoundFile> entries_;      // GUARDED_BY(lock_)
+  bool finished_ = false;              // GUARDED_BY(lock_)
 };
 
 }  // namespace quorvan

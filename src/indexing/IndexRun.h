@@ -92,10 +92,10 @@ class IndexRun {
   ExtensionMap& extensions_;
   const std::string& settingsPath_;
 
-  std::atomic<std::uint32_t> filesFound_{0};
-  std::atomic<bool> abort_{false};
-  std::unique_ptr<FileQueue> fileQueue_;
-  IndexView* view_ = nullptr;  // the dialog's view while a run is shown
+  std::atomic<std::uint32_t> filesFound_{0};  // atomic: enumeration thread writes
+  std::atomic<bool> abort_{false};            // atomic: any thread writes, both read
+  std::unique_ptr<FileQueue> fileQueue_;      // set before the thread starts, reset after join
+  IndexView* view_ = nullptr;                 // caller's thread only: the run's view
 
   void Skipped(SkipReason reason, const std::string& path) const;
 

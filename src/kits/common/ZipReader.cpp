@@ -149,7 +149,13 @@ KitError ZipReader::Extract(const ZipEntry& entry, std::string& out) const {
   }
   const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(out.data()),
                           static_cast<uInt>(out.size()));
-  if (crc != entry.crc32) {
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  // Fuzzing builds let mutated members through to the readers behind the ZIP.
+  const bool crcChecked = false;
+#else
+  const bool crcChecked = true;
+#endif
+  if (crcChecked && crc != entry.crc32) {
     out.clear();
     return QUORVAN_KIT_FAIL(ZipChecksum);
   }

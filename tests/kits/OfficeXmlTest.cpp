@@ -112,9 +112,14 @@ TEST(OfficeXml, RefusesBrokenContainersAndParts) {
       {"member lying about its size",
        MakeZip({{"word/document.xml", Body(P(R(std::string(3u << 20, 'z')))), true, 100}}), KitModule::Docx,
        KitStep::ZipCeiling},
+      {"parts past their total", [] {
+         const std::string part = "<w:hdr>" + std::string(900u << 10, ' ') + "</w:hdr>";
+         return Docx(P(R("x")), {{"word/header1.xml", part}, {"word/header2.xml", part}, {"word/footer1.xml", part}});
+       }(), KitModule::Docx, KitStep::ZipCeiling},
   }, [] {
     WordLimits limits;
     limits.maxMemberBytes = 1u << 20;
+    limits.maxPartsBytes = 2u << 20;
     return limits;
   }());
 }

@@ -60,6 +60,12 @@ KitError DocxReader::Read(const ZipReader& zip, const WordLimits& limits, TextSi
       parts.push_back(&entry);
     }
   }
+  // Each part is held to the member ceiling as it inflates; their declared
+  // sizes (which Extract holds them to) are held to a total as well, so that
+  // many parts cannot add up to an unbounded amount of work.
+  std::uint64_t total = 0;
+  for (const ZipEntry* part : parts) total += part->uncompressedSize;
+  if (total > limits.maxPartsBytes) return QUORVAN_KIT_FAIL(ZipCeiling).InModule(KitModule::Docx);
   std::string xml;
   for (const ZipEntry* part : parts) {
     if (KitError e = zip.Extract(*part, xml)) return e.InModule(KitModule::Docx);

@@ -7,6 +7,7 @@
 
 #include "cli/Commands.h"
 #include "core/EngineCore.h"
+#include "base/Utf8.h"
 #include "base/Windows1252.h"
 
 namespace quorvan::cli {
@@ -25,47 +26,6 @@ std::int32_t QueryStatus(Result r) {
   return -9;
 }
 
-double Density(const SearchResult& hit, std::uint32_t wordCount) {
-  if (hit.record == nullptr || hit.record->wordCount == 0) return 0.0;
-  double sum = 0;
-  for (std::uint32_t k = 0; k < wordCount; ++k) sum += hit.counts[k];
-  return sum / hit.record->wordCount;
-}
-
-bool IsValidUtf8(const std::string& s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t more;
-    std::uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      more = 1, cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2, cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      more = 3, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + more >= s.size()) return false;
-    for (std::size_t k = 1; k <= more; ++k) {
-      const unsigned char t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += more + 1;
-  }
-  return true;
-}
-
 std::string JoinWords(const std::vector<std::string>& words) {
   std::string query;
   for (const std::string& word : words) {
@@ -81,7 +41,7 @@ void WriteText(CliIo& io, const EngineCore& core) {
     ++rank;
     const std::uint32_t words = hit->record != nullptr ? hit->record->wordCount : 0;
     char head[64];
-    std::snprintf(head, sizeof head, "%u  %.4f  %u  ", rank, Density(*hit, core.queryWordCount()),
+    std::snprintf(head, sizeof head, "%u  %.4f  %u  ", rank, HitDensity(*hit),
                   words);
     io.out << head << (hit->path != nullptr ? hit->path : "") << "\n";
     io.out << "    " << (hit->record != nullptr ? hit->record->excerpt : "") << "\n    ";
@@ -108,7 +68,7 @@ void WriteJson(CliIo& io, const EngineCore& core, Result r, Result queryResult) 
         {"wordCount", hit->record != nullptr ? hit->record->wordCount : 0},
         {"excerpt", TextForJson(hit->record != nullptr ? hit->record->excerpt : "")},
         {"counts", counts},
-        {"density", Density(*hit, core.queryWordCount())},
+        {"density", HitDensity(*hit)},
     });
   }
   const nlohmann::ordered_json object = {

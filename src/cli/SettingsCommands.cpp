@@ -1,9 +1,10 @@
 // `quorvan drive` and `quorvan config`: the drive mappings of the path model
 // and the settings file, as the engine sees them.
 
-#include <cctype>
 #include <ostream>
 
+#include "base/Ascii.h"
+#include "base/KeyList.h"
 #include "cli/Commands.h"
 #include "platform/Paths.h"
 #include "settings/SettingsFile.h"
@@ -16,31 +17,8 @@ constexpr std::uint32_t kValueCapacity = 4096;
 constexpr std::uint32_t kKeyListCapacity = 4096;
 
 // The NUL-separated names of a key or section list.
-std::vector<std::string> SplitNames(const std::string& list) {
-  std::vector<std::string> names;
-  std::size_t at = 0;
-  while (at < list.size() && list[at] != '\0') {
-    std::size_t end = list.find('\0', at);
-    if (end == std::string::npos) end = list.size();
-    names.push_back(list.substr(at, end - at));
-    at = end + 1;
-  }
-  return names;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::vector<std::string> KeysOf(const std::string& section) {
-  return SplitNames(SettingsFile::ReadString(SettingsFile::GetSettingsPath(), section.c_str(),
+  return SplitKeyList(SettingsFile::ReadString(SettingsFile::GetSettingsPath(), section.c_str(),
                                              nullptr, "", kKeyListCapacity));
 }
 
@@ -87,7 +65,7 @@ int MapDriveCommand(CliIo& io, const std::string& letter, const std::string& fol
     return kExitUsage;
   }
   std::string error;
-  const char drive = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+  const char drive = static_cast<char>(FoldAscii(name[0]));
   if (!platform::MapDrive(drive, folder, &error)) {
     io.err << "quorvan: drive " << drive << ": " << error << "\n";
     return kExitFailed;
@@ -98,7 +76,7 @@ int MapDriveCommand(CliIo& io, const std::string& letter, const std::string& fol
 int ConfigGet(CliIo& io, const std::string& section, const std::string& key) {
   const std::string settingsPath = SettingsFile::GetSettingsPath();
   bool present = false;
-  for (const std::string& name : KeysOf(section)) present = present || SameName(name, key);
+  for (const std::string& name : KeysOf(section)) present = present || EqualAsciiNoCase(name, key);
   if (!present) {
     io.err << "quorvan: no key '" << key << "' in section [" << section << "] of " << settingsPath
            << "\n";

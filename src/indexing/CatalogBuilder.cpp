@@ -3,9 +3,10 @@
 
 #include <new>
 
-#include "core/EngineCore.h"
+#include "filters/ExtensionMap.h"
 #include "filters/HtmlFilter.h"
 #include "filters/TextFilter.h"
+#include "indexing/Indexer.h"
 #include "platform/DirectorySearch.h"
 
 namespace quorvan {
@@ -20,52 +21,36 @@ const char* FileNameOf(const std::string& path) {
 
 }  // namespace
 
-Result EngineCore::BuildCatalog(const std::vector<std::string>& windowsPaths) {
-  std::vector<CatalogSource> sources;
+Result Indexer::BuildCatalog(const std::vector<CatalogSource>& sources, ExtensionMap& extensions,
+                             const std::string& settingsPath) {
   try {
-    sources.reserve(windowsPaths.size());
-    for (const std::string& path : windowsPaths) sources.push_back(CatalogSource{path, kFilterNone});
-  } catch (const std::bad_alloc&) {
-    return result::OutOfMemory;
-  }
-  return BuildCatalog(sources);
-}
-
-Result EngineCore::BuildCatalog(const std::vector<CatalogSource>& sources) {
-  Result r = Init(false);
-  if (result::Failed(r)) return r;
-  try {
-    LoadExtensionMap();
-    if (extensionMap_.empty()) {
-      extensionMap_.emplace("txt", "@text");
-      extensionMap_.emplace("htm", "@html");
-      extensionMap_.emplace("html", "@html");
-    }
+    extensions.Load(settingsPath);
+    extensions.UseDefaultsWhenEmpty();
     SetFilter(kFilterText, std::make_unique<TextFilter>());
     SetFilter(kFilterHtml, std::make_unique<HtmlFilter>());
   } catch (const std::bad_alloc&) {
-    for (auto& f : filters_) f.reset();
-    extensionMap_.clear();
+    ClearFilters();
+    extensions.Clear();
     return result::OutOfMemory;
   }
   documentsIndexed_ = 0;
   for (const CatalogSource& source : sources) {
     std::int32_t kind = source.kind >= kFilterText && source.kind < kFilterNone
                             ? source.kind
-                            : FilterKindFor(FileNameOf(source.path));
+                            : extensions.KindFor(FileNameOf(source.path));
     if (filter(kind) == nullptr) continue;
     platform::FindRecord found;
     if (!platform::LookUpFile(source.path, &found) || found.IsDirectory()) continue;
     FileMapRecord* record = nullptr;
     const char* storedPath = nullptr;
-    if (result::Failed(fileTable_->Add(source.path.c_str(), &record, &storedPath))) continue;
+    if (result::Failed(catalog_.fileTable()->Add(source.path.c_str(), &record, &storedPath))) continue;
     SetPendingDocument(record, storedPath, kind, found.sizeHigh, found.sizeLow);
     if (IndexDocument() == 1) documentsIndexed_ += pendingCount_;
     pendingCount_ = 0;
   }
-  for (auto& f : filters_) f.reset();
-  extensionMap_.clear();
-  return Save();
+  ClearFilters();
+  extensions.Clear();
+  return catalog_.Save();
 }
 
 }  // namespace quorvan

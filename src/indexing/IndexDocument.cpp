@@ -6,8 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "core/EngineCore.h"
+#include "indexing/Indexer.h"
 #include "indexing/WordScanner.h"
+#include "store/Dictionary.h"
+#include "store/WordIndex.h"
 
 namespace quorvan {
 
@@ -29,9 +31,13 @@ void ExtendExcerpt(char* excerpt, std::size_t& length, const char* text, std::si
 
 }  // namespace
 
-void EngineCore::SetPendingDocument(FileMapRecord* record, const char* storedPath,
-                                    std::int32_t filterKind, std::uint32_t sizeHigh,
-                                    std::uint32_t sizeLow) {
+Indexer::Indexer(Catalog& catalog) : catalog_(catalog) {}
+
+Indexer::~Indexer() = default;
+
+void Indexer::SetPendingDocument(FileMapRecord* record, const char* storedPath,
+                                 std::int32_t filterKind, std::uint32_t sizeHigh,
+                                 std::uint32_t sizeLow) {
   pending_.record = record;
   pending_.path = storedPath;
   pending_.filterKind = filterKind;
@@ -40,21 +46,25 @@ void EngineCore::SetPendingDocument(FileMapRecord* record, const char* storedPat
   pendingCount_ = 1;
 }
 
-void EngineCore::SetFilter(std::int32_t kind, std::unique_ptr<DocumentFilter> filter) {
+void Indexer::SetFilter(std::int32_t kind, std::unique_ptr<DocumentFilter> filter) {
   if (kind < 0 || kind >= static_cast<std::int32_t>(filters_.size())) return;
   filters_[kind] = std::move(filter);
 }
 
-DocumentFilter* EngineCore::filter(std::int32_t kind) const {
+void Indexer::ClearFilters() {
+  for (auto& slot : filters_) slot.reset();
+}
+
+DocumentFilter* Indexer::filter(std::int32_t kind) const {
   if (kind < 0 || kind >= static_cast<std::int32_t>(filters_.size())) return nullptr;
   return filters_[kind].get();
 }
 
-void EngineCore::ClearDocumentWords() {
+void Indexer::ClearDocumentWords() {
   for (auto& bucket : documentWords_) bucket.clear();
 }
 
-bool EngineCore::AddToken(const char* text, std::size_t length, std::uint32_t position) {
+bool Indexer::AddToken(const char* text, std::size_t length, std::uint32_t position) {
   std::uint32_t bucket = HashWord(text);
   for (DocumentWord& word : documentWords_[bucket]) {
     if (word.text == nullptr || word.length != length || CompareWords(word.text, text) != 0) continue;
@@ -64,21 +74,23 @@ bool EngineCore::AddToken(const char* text, std::size_t length, std::uint32_t po
     ++word.entry->occurrenceCount;
     return true;
   }
-  DictEntry* entry = dictionary_->FindOrInsert(text, bucket, true);
+  Dictionary* dictionary = catalog_.dictionary();
+  DictEntry* entry = dictionary->FindOrInsert(text, bucket, true);
   if (entry == nullptr) return false;
-  const char* stored = dictionary_->WordText(entry->wordOffset);
+  const char* stored = dictionary->WordText(entry->wordOffset);
   documentWords_[bucket].push_back(
       DocumentWord{entry, {position}, stored, stored != nullptr ? std::strlen(stored) : 0});
   ++entry->occurrenceCount;
   return true;
 }
 
-void EngineCore::WriteOccurrences(std::uint32_t documentId) {
+void Indexer::WriteOccurrences(std::uint32_t documentId) {
+  WordIndex* wordIndex = catalog_.wordIndex();
   for (auto& bucket : documentWords_) {
     for (DocumentWord& word : bucket) {
       auto count = static_cast<std::uint32_t>(word.positions.size());
       std::uint32_t* slots = nullptr;
-      if (wordIndex_->AddOccurrences(documentId, word.entry->chainHead, count, &slots) != nullptr &&
+      if (wordIndex->AddOccurrences(documentId, word.entry->chainHead, count, &slots) != nullptr &&
           slots != nullptr) {
         std::copy(word.positions.begin(), word.positions.end(), slots);
       }
@@ -86,11 +98,12 @@ void EngineCore::WriteOccurrences(std::uint32_t documentId) {
   }
 }
 
-std::int32_t EngineCore::IndexDocument() {
+std::int32_t Indexer::IndexDocument() {
   ClearDocumentWords();
   FileMapRecord* record = pending_.record;
   DocumentFilter* documentFilter = filter(pending_.filterKind);
-  if (record == nullptr || documentFilter == nullptr || !dictionary_ || !wordIndex_) {
+  if (record == nullptr || documentFilter == nullptr || catalog_.dictionary() == nullptr ||
+      catalog_.wordIndex() == nullptr) {
     --documentsIndexed_;  // nothing can be read: skipped like an unopenable document
     return 1;
   }

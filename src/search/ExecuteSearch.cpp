@@ -11,9 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/EngineCore.h"
+#include "search/Query.h"
 #include "platform/Clock.h"
 #include "platform/DirectorySearch.h"
+#include "store/WordIndex.h"
 
 namespace quorvan {
 
@@ -39,17 +40,17 @@ std::int64_t DateLimit(std::int32_t days) {
 
 }  // namespace
 
-const WordMapRecord* EngineCore::NextInChain(const WordMapRecord& record) const {
+const WordMapRecord* Query::NextInChain(const WordMapRecord& record) const {
   if (record.previousRecord == kNoRecord) return nullptr;
-  const WordMapRecord* next = wordIndex_->GetRecord(record.previousRecord);
+  const WordMapRecord* next = catalog_.wordIndex()->GetRecord(record.previousRecord);
   // Chains strictly descend; one that does not is damaged and ends here, so
   // that no walk can circle.
   if (next == nullptr || next->documentId >= record.documentId) return nullptr;
   return next;
 }
 
-Result EngineCore::ExecuteSearch() {
-  if (!initialised_) return result::NotInitialised;
+Result Query::Execute() {
+  if (!catalog_.initialised()) return result::NotInitialised;
   if (queryWordCount_ == 0) return result::NotReady;
 
   // A repeated execution lists each hit once: the walk starts from an empty list.
@@ -57,6 +58,7 @@ Result EngineCore::ExecuteSearch() {
   const std::uint32_t t0 = platform::TickCount();
   const std::uint32_t n = queryWordCount_;
   cursors_.fill(nullptr);
+  const WordIndex* wordIndex = catalog_.wordIndex();
 
   // The candidate is the lowest head document among the required words; its
   // holder is that word.
@@ -64,7 +66,7 @@ Result EngineCore::ExecuteSearch() {
   std::uint32_t h = kMaxQueryWords;
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::uint32_t head = queryWords_[i]->chainHead;
-    cursors_[i] = head == kNoRecord ? nullptr : wordIndex_->GetRecord(head);
+    cursors_[i] = head == kNoRecord ? nullptr : wordIndex->GetRecord(head);
     if (excluded_[i] != 0) continue;
     if (cursors_[i] == nullptr) {  // a required word without occurrences: no hits
       h = kMaxQueryWords;
@@ -144,9 +146,9 @@ Result EngineCore::ExecuteSearch() {
   return result::Ok;
 }
 
-bool EngineCore::CheckCandidate(std::uint32_t id, std::int64_t dateLimit) {
+bool Query::CheckCandidate(std::uint32_t id, std::int64_t dateLimit) {
   const char* path = nullptr;
-  const FileMapRecord* record = fileTable_->Lookup(id, &path);
+  const FileMapRecord* record = catalog_.fileTable()->Lookup(id, &path);
   if (record == nullptr || path == nullptr) return true;
   const bool pass = distance_ == 0 ? DivisionTest(record->wordCount)
                                    : DistanceTest(record->wordCount);
@@ -186,14 +188,15 @@ bool EngineCore::CheckCandidate(std::uint32_t id, std::int64_t dateLimit) {
   return true;
 }
 
-bool EngineCore::DivisionTest(std::uint32_t wordCount) const {
+bool Query::DivisionTest(std::uint32_t wordCount) const {
+  const WordIndex* wordIndex = catalog_.wordIndex();
   if (divisionFrom_ == 0 && divisionTo_ >= 100) return true;
   const std::uint32_t lo = DivisionBound(divisionFrom_, wordCount);
   const std::uint32_t hi = DivisionBound(divisionTo_, wordCount);
   for (std::uint32_t k = 0; k < queryWordCount_; ++k) {
     if (excluded_[k] != 0) continue;
     const WordMapRecord* cursor = cursors_[k];
-    const std::uint32_t* positions = wordIndex_->GetPositions(*cursor);
+    const std::uint32_t* positions = wordIndex->GetPositions(*cursor);
     if (positions == nullptr) return false;
     bool inside = false;
     for (std::uint32_t s = 0; s < cursor->positionCount && positions[s] <= hi; ++s) {
@@ -207,7 +210,8 @@ bool EngineCore::DivisionTest(std::uint32_t wordCount) const {
   return true;
 }
 
-bool EngineCore::DistanceTest(std::uint32_t wordCount) const {
+bool Query::DistanceTest(std::uint32_t wordCount) const {
+  const WordIndex* wordIndex = catalog_.wordIndex();
   const std::uint32_t lo = DivisionBound(divisionFrom_, wordCount);
   const std::uint32_t hi = DivisionBound(divisionTo_, wordCount);
   const std::uint32_t* positions[kMaxQueryWords];
@@ -217,7 +221,7 @@ bool EngineCore::DistanceTest(std::uint32_t wordCount) const {
   for (std::uint32_t k = 0; k < queryWordCount_; ++k) {
     if (excluded_[k] != 0) continue;
     const WordMapRecord* cursor = cursors_[k];
-    positions[r] = wordIndex_->GetPositions(*cursor);
+    positions[r] = wordIndex->GetPositions(*cursor);
     count[r] = cursor->positionCount;
     if (positions[r] == nullptr) return false;
     std::uint32_t s = 0;
@@ -261,7 +265,7 @@ bool EngineCore::DistanceTest(std::uint32_t wordCount) const {
   return maxDistance_ ? window : !window;
 }
 
-void EngineCore::RankHits() {
+void Query::RankHits() {
   struct Ranked {
     double density;
     std::unique_ptr<SearchResult> hit;
@@ -273,11 +277,7 @@ void EngineCore::RankHits() {
     return;  // unranked, in the order found
   }
   for (auto& hit : hits_) {
-    std::uint64_t sum = 0;
-    for (std::uint32_t count : hit->counts) sum += count;
-    // A document recorded with no words has no density (rather than a division by zero).
-    const std::uint32_t words = hit->record->wordCount;
-    const double density = words == 0 ? 0.0 : static_cast<double>(sum) / words;
+    const double density = HitDensity(*hit);
     ranked.push_back({density, std::move(hit)});
   }
   // The merge sort needs a buffer; without it std::stable_sort falls back to

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/EngineCore.h"
+#include "search/SearchResult.h"
 
 namespace quorvan {
 

@@ -9,8 +9,9 @@
 #include <new>
 #include <string>
 
-#include "core/EngineCore.h"
+#include "search/Query.h"
 #include "settings/SettingsFile.h"
+#include "store/Dictionary.h"
 
 namespace quorvan {
 
@@ -45,8 +46,24 @@ bool ScanDecimal(const char** text, std::int32_t* value) {
 
 }  // namespace
 
-std::int32_t EngineCore::ReadPageSetting(const char* key, const char* fallbackText,
-                                         std::int32_t fallback, std::int32_t current) const {
+Query::Query(const Catalog& catalog, const std::string& settingsPath)
+    : catalog_(catalog), settingsPath_(settingsPath) {}
+
+void Query::Reset() {
+  searchTime_ = 0;
+  dateMode_ = 0;
+  days_ = 0;
+  cursors_.fill(nullptr);
+  distance_ = 0;
+  maxDistance_ = true;
+  divisionFrom_ = 0;
+  divisionTo_ = 100;
+  queryWordCount_ = 0;
+  hits_.clear();
+}
+
+std::int32_t Query::ReadPageSetting(const char* key, const char* fallbackText,
+                                    std::int32_t fallback, std::int32_t current) const {
   const std::string text =
       SettingsFile::ReadString(settingsPath_, "output", key, fallbackText, kSettingCapacity);
   const char* p = text.c_str();
@@ -57,7 +74,7 @@ std::int32_t EngineCore::ReadPageSetting(const char* key, const char* fallbackTe
   return std::max(value, std::int32_t{1});
 }
 
-void EngineCore::SetDivision(const char* where) {
+void Query::SetDivision(const char* where) {
   if (where == nullptr || where[0] == '\0') return;  // the whole document: 0 .. 100
   const std::string text =
       SettingsFile::ReadString(settingsPath_, "Divisions", where, "0 100", kSettingCapacity);
@@ -76,11 +93,11 @@ void EngineCore::SetDivision(const char* where) {
   divisionTo_ = to;
 }
 
-Result EngineCore::InitSearch(const char* query) {
-  if (!initialised_) return result::NotInitialised;
+Result Query::InitSearch(const char* query) {
+  if (!catalog_.initialised()) return result::NotInitialised;
   if (query == nullptr) return result::EmptyQuery;
 
-  ResetSearch();
+  Reset();
   wrongSearchWord_[0] = '\0';
   maximumHits_ = 0;
 
@@ -109,7 +126,7 @@ Result EngineCore::InitSearch(const char* query) {
       // A word longer than any stored word cannot be in the dictionary.
       DictEntry* entry = nullptr;
       if (word.size() <= kMaxWordLength) {
-        entry = dictionary_->FindOrInsert(word.c_str(), HashWord(word.c_str()), false);
+        entry = catalog_.dictionary()->FindOrInsert(word.c_str(), HashWord(word.c_str()), false);
       }
       if (entry != nullptr) {
         queryWords_[queryWordCount_] = entry;
@@ -120,25 +137,25 @@ Result EngineCore::InitSearch(const char* query) {
         const std::size_t kept = std::min(word.size(), sizeof(wrongSearchWord_) - 1);
         std::memcpy(wrongSearchWord_, word.data(), kept);
         wrongSearchWord_[kept] = '\0';
-        ResetSearch();
+        Reset();
         return result::WordNotFound;
       }
       // An unknown excluded word cannot occur in any document: dropped.
     }
   } catch (const std::bad_alloc&) {
-    ResetSearch();
+    Reset();
     return result::OutOfMemory;
   }
 
   if (!anyRequired) {
-    ResetSearch();
+    Reset();
     return result::NoSearchWord;
   }
   return result::Ok;
 }
 
-Result EngineCore::InitSearchEx(const char* query, const char* where, std::uint32_t distance,
-                                bool maxDistance, std::int32_t dateMode, std::int32_t days) {
+Result Query::InitSearchEx(const char* query, const char* where, std::uint32_t distance,
+                           bool maxDistance, std::int32_t dateMode, std::int32_t days) {
   const Result r = InitSearch(query);
   dateMode_ = dateMode;
   days_ = days;
@@ -159,9 +176,10 @@ Result EngineCore::InitSearchEx(const char* query, const char* where, std::uint3
   return r;
 }
 
-const char* EngineCore::QueryWordText(std::uint32_t i) const {
-  if (i >= queryWordCount_ || queryWords_[i] == nullptr || !dictionary_) return "";
-  const char* text = dictionary_->WordText(queryWords_[i]->wordOffset);
+const char* Query::QueryWordText(std::uint32_t i) const {
+  const Dictionary* dictionary = catalog_.dictionary();
+  if (i >= queryWordCount_ || queryWords_[i] == nullptr || dictionary == nullptr) return "";
+  const char* text = dictionary->WordText(queryWords_[i]->wordOffset);
   return text != nullptr ? text : "";
 }
 

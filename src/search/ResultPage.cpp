@@ -1,16 +1,15 @@
-// The result page of the current search: the engine's query state handed to
-// the page assembly, and the page as the wide string the component returns.
+// The result page of the current search: the query state handed to the page
+// assembly.
 
 #include <new>
 #include <string>
 
-#include "core/EngineCore.h"
-#include "platform/TextCodec.h"
 #include "search/PageText.h"
+#include "search/Query.h"
 
 namespace quorvan {
 
-std::string EngineCore::CreatePageText(std::int32_t pageNo) const {
+std::string Query::PageText(std::int32_t pageNo) const {
   try {
     PageInput input;
     input.words.reserve(queryWordCount_);
@@ -24,16 +23,6 @@ std::string EngineCore::CreatePageText(std::int32_t pageNo) const {
   } catch (const std::bad_alloc&) {
     return std::string();
   }
-}
-
-Result EngineCore::CreateHTMLString(std::int32_t pageNo, std::u16string* page) const {
-  if (page == nullptr) return result::PointerInvalid;
-  try {
-    *page = platform::AnsiToWide(CreatePageText(pageNo));
-  } catch (const std::bad_alloc&) {
-    return result::OutOfMemoryHresult;
-  }
-  return result::Ok;
 }
 
 }  // namespace quorvan

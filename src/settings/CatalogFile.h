@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/ResultCodes.h"
+#include "base/Result.h"
 
 namespace quorvan {
 

@@ -20,7 +20,7 @@
 #include <new>
 #include <vector>
 
-#include "core/ResultCodes.h"
+#include "base/Result.h"
 #include "settings/CatalogFile.h"
 
 namespace quorvan::store_detail {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/ResultCodes.h"
+#include "base/Result.h"
 
 namespace quorvan {
 

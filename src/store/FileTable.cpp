@@ -26,7 +26,7 @@ FileTable::~FileTable() = default;
 Result FileTable::Add(const char* path, FileMapRecord** record, const char** storedPath) {
   if (record) *record = nullptr;
   if (storedPath) *storedPath = nullptr;
-  if (path == nullptr) return result::PointerInvalid;
+  if (path == nullptr) return result::NotReady;
 
   const std::uint32_t id = count_;
   const std::size_t blockIndex = id / FileMapBlock::kCapacity;

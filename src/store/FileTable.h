@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/ResultCodes.h"
+#include "base/Result.h"
 
 namespace quorvan {
 
@@ -47,7 +47,7 @@ class FileTable {
 
   // Appends a document with the next id. Ok and the new record and stored
   // path (when asked for); OutOfMemory when a block cannot be had or the path
-  // is too long for a name block (25000 bytes or more); PointerInvalid for a
+  // is too long for a name block (25000 bytes or more); NotReady for a
   // null path. Nothing is added on failure, and the out-parameters are null.
   Result Add(const char* path, FileMapRecord** record, const char** storedPath);
 

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/ResultCodes.h"
+#include "base/Result.h"
 #include "platform/MappedFile.h"
 
 namespace quorvan {

@@ -270,16 +270,12 @@ TEST_F(ResultPageEngineTest, ShowsQueryWordsAsTheDictionaryHoldsThem) {
   EXPECT_FALSE(Has(page, "Pear("));
   EXPECT_EQ(CountOf(page, kHitBlockStart), 1u);
 
-  std::u16string wide;
-  ASSERT_EQ(core_->CreateHTMLString(1, &wide), result::Ok);
-  EXPECT_EQ(wide, platform::AnsiToWide(page));
-  EXPECT_EQ(core_->CreateHTMLString(1, nullptr), result::PointerInvalid);
+  EXPECT_EQ(core_->CreateHTMLString(1), platform::AnsiToWide(page));
 }
 
 TEST_F(ResultPageEngineTest, RendersBeforeAnySearch) {
   EngineCore fresh;
-  std::u16string wide;
-  ASSERT_EQ(fresh.CreateHTMLString(3, &wide), result::Ok);
+  const std::u16string wide = fresh.CreateHTMLString(3);
   PageInput nothing;
   nothing.hitsPerPage = 0;
   EXPECT_EQ(platform::WideToAnsi(wide), RenderResultPage(nothing, 3));

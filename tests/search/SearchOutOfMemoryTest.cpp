@@ -42,16 +42,15 @@ TEST_F(SearchOutOfMemoryTest, PageKeepsThePiecesThatFit) {
   ASSERT_EQ(core_->ExecuteSearch(), result::Ok);
   const std::string whole = core_->CreatePageText(1);
   std::string page;
-  Result rendered;
-  std::u16string wide;
+  std::u16string wide = u"unchanged";
   {
     FailAllocationsFrom fail(4096);
     page = core_->CreatePageText(1);
-    rendered = core_->CreateHTMLString(1, &wide);
+    wide = core_->CreateHTMLString(1);
   }
   EXPECT_LT(page.size(), 4096u);
   EXPECT_EQ(whole.compare(0, 200, page, 0, 200), 0);  // the page starts as it should
-  EXPECT_EQ(rendered, result::OutOfMemoryHresult);   // the wide copy could not be made
+  EXPECT_TRUE(wide.empty());  // the wide copy could not be made
 }
 
 }  // namespace

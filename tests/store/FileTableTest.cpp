@@ -114,7 +114,7 @@ TEST(FileTableTest, RefusesPathsTooLongForANameBlock) {
   EXPECT_EQ(table.Add(std::string(25000, 'p').c_str(), &record, &stored), result::OutOfMemory);
   EXPECT_EQ(record, nullptr);
   EXPECT_EQ(stored, nullptr);
-  EXPECT_EQ(table.Add(nullptr, nullptr, nullptr), result::PointerInvalid);
+  EXPECT_EQ(table.Add(nullptr, nullptr, nullptr), result::NotReady);
   EXPECT_EQ(table.count(), 0u);
   EXPECT_EQ(table.RecordBlockCount(), 0u);
   EXPECT_EQ(table.NameBlockCount(), 0u);

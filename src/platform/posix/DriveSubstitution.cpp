@@ -1,20 +1,20 @@
 #include "platform/DriveSubstitution.h"
 
-#include <cctype>
 #include <cstdio>
 
+#include "base/Ascii.h"
 #include "platform/Paths.h"
 
 namespace quorvan::platform {
 
 bool SubstituteDrive(char letter, const std::string& folder, std::string* error) {
-  return MapDrive(static_cast<char>(std::tolower(static_cast<unsigned char>(letter))),
+  return MapDrive(FoldAscii(letter),
                   NativePath(folder), error);
 }
 
 void RemoveSubstitutedDrive(char letter) {
   const std::string link = PrefixFolder() + "/dosdevices/" +
-                           static_cast<char>(std::tolower(static_cast<unsigned char>(letter))) + ":";
+                           FoldAscii(letter) + ":";
   std::remove(link.c_str());
 }
 

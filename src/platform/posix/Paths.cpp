@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/Ascii.h"
 #include "platform/Environment.h"
 
 namespace quorvan::platform {
@@ -17,14 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsDriveLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::string DosDevices() { return PrefixFolder() + "/dosdevices"; }
 
 // The entry name of a drive in dosdevices: "x:".
-std::string DriveEntry(char letter) { return DosDevices() + "/" + LowerAscii(letter) + ":"; }
+std::string DriveEntry(char letter) { return DosDevices() + "/" + FoldAscii(letter) + ":"; }
 
 bool EntryExists(const std::string& path) {
   struct stat st;
@@ -92,7 +92,7 @@ std::string NativePath(const std::string& windowsPath) {
   char letter = 0;
   std::string rest;
   if (windowsPath.size() >= 2 && windowsPath[1] == ':' && IsDriveLetter(windowsPath[0])) {
-    letter = LowerAscii(windowsPath[0]);
+    letter = FoldAscii(windowsPath[0]);
     rest = windowsPath.substr(2);
   } else if (!windowsPath.empty() && windowsPath[0] == '\\') {
     letter = 'c';

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/Ascii.h"
 #include "base/Windows1252.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
@@ -30,17 +31,7 @@ bool IsBlank(char c) {
 }
 
 // Names compare with ASCII letters folded only, as Wine's profile functions do.
-unsigned char Fold(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
+bool SameName(const std::string& a, const std::string& b) { return EqualAsciiNoCase(a, b); }
 
 std::string Trim(const char* text) {
   std::string s = text;

@@ -2,8 +2,9 @@
 
 #include <windows.h>
 
-#include <cctype>
 #include <string>
+
+#include "base/Ascii.h"
 
 namespace quorvan::platform {
 
@@ -82,7 +83,7 @@ bool SubstituteDrive(char letter, const std::string& folder, std::string* error)
     }
   } else {
     const std::string host = WineHostPath(folder);
-    const std::string link = devices + "/" + static_cast<char>(std::tolower(letter)) + ":";
+    const std::string link = devices + "/" + FoldAscii(letter) + ":";
     if (!host.empty() && StartHost("Z:\\bin\\ln -sfn " + Quoted(host) + " " + Quoted(link)) &&
         AwaitDrive(letter, true)) {
       return true;
@@ -98,7 +99,7 @@ void RemoveSubstitutedDrive(char letter) {
     DefineDosDeviceA(DDD_REMOVE_DEFINITION, DriveName(letter).c_str(), nullptr);
   } else {
     StartHost("Z:\\bin\\rm -f " +
-              Quoted(devices + "/" + static_cast<char>(std::tolower(letter)) + ":"));
+              Quoted(devices + "/" + FoldAscii(letter) + ":"));
     AwaitDrive(letter, false);
   }
 }

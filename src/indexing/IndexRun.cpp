@@ -9,14 +9,14 @@
 #include <system_error>
 #include <thread>
 
-#include "core/EngineCore.h"
-#include "filters/HtmlFilter.h"
-#include "filters/TextFilter.h"
-#include "filters/UnsupportedFilter.h"
+#include "filters/ExtensionMap.h"
 #include "indexing/FileQueue.h"
+#include "indexing/IndexRun.h"
+#include "indexing/Indexer.h"
 #include "indexing/IndexView.h"
 #include "platform/DirectorySearch.h"
 #include "settings/SettingsFile.h"
+#include "store/Catalog.h"
 
 namespace quorvan {
 
@@ -29,45 +29,31 @@ bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 }  // namespace
 
-void EngineCore::SetQueueLimits(std::int32_t pauseAbove, std::int32_t resumeAt,
-                                std::chrono::milliseconds checkInterval) {
+IndexRun::IndexRun(Catalog& catalog, Indexer& indexer, ExtensionMap& extensions,
+                   const std::string& settingsPath)
+    : catalog_(catalog), indexer_(indexer), extensions_(extensions), settingsPath_(settingsPath) {}
+
+IndexRun::~IndexRun() = default;
+
+void IndexRun::SetQueueLimits(std::int32_t pauseAbove, std::int32_t resumeAt,
+                              std::chrono::milliseconds checkInterval) {
   queuePauseAbove_ = pauseAbove;
   queueResumeAt_ = resumeAt;
   queueCheckInterval_ = checkInterval;
 }
 
-std::unique_ptr<DocumentFilter> EngineCore::MakeFilter(FilterKind kind) {
-  if (filterFactory_) {
-    if (auto filter = filterFactory_(kind)) return filter;
-  }
-  switch (kind) {
-    case kFilterText:
-      return std::make_unique<TextFilter>();
-    case kFilterWord:
-      return std::make_unique<UnsupportedFilter>(
-          "Wordfilter: this build cannot read word-processor documents");
-    case kFilterExcel:
-      return std::make_unique<UnsupportedFilter>(
-          "Excelfilter: this build cannot read spreadsheets");
-    case kFilterHtml:
-      return std::make_unique<HtmlFilter>();
-    default:
-      return nullptr;
-  }
-}
-
-Result EngineCore::RunIndex(IndexView* view) {
-  if (!initialised_) return result::NotInitialised;
-  documentsIndexed_.store(0);
+Result IndexRun::Run(IndexView* view) {
+  if (!catalog_.initialised()) return result::NotInitialised;
+  indexer_.SetDocumentsIndexed(0);
   filesFound_.store(0);  // the thread resets it too; this keeps stale counts off the view
   abort_.store(false);
-  pendingCount_ = 0;
+  indexer_.ClearPending();
   Result last = result::Ok;
   view_ = view;
 
   std::thread enumerator;
   try {
-    LoadExtensionMap();
+    extensions_.Load(settingsPath_);
     fileQueue_ = std::make_unique<FileQueue>(queuePauseAbove_, queueResumeAt_, queueCheckInterval_);
     try {
       enumerator = std::thread([this] { EnumerateDrives(); });
@@ -75,7 +61,7 @@ Result EngineCore::RunIndex(IndexView* view) {
       fileQueue_->Finish();  // no thread: nothing is found
     }
     for (FilterKind kind : {kFilterText, kFilterWord, kFilterExcel, kFilterHtml}) {
-      filters_[kind] = MakeFilter(kind);
+      indexer_.SetFilter(kind, MakeFilter(filterFactory_, kind));
     }
   } catch (const std::bad_alloc&) {
     // Without a queue or its filters the run cannot go on; stop the walk.
@@ -91,7 +77,7 @@ Result EngineCore::RunIndex(IndexView* view) {
       if (view_ != nullptr) view_->DispatchMessages();
       if (abort_.load()) {
         fileQueue_->Clear();
-        pendingCount_ = 0;
+        indexer_.ClearPending();
         continue;
       }
       IndexFoundFile(entry, &last, &lastShownFound);
@@ -101,40 +87,41 @@ Result EngineCore::RunIndex(IndexView* view) {
 
   if (view_ != nullptr) {
     view_->ShowFilesFound(static_cast<std::int32_t>(filesFound_.load()));
-    view_->ShowDocumentsIndexed(documentsIndexed_.load());
+    view_->ShowDocumentsIndexed(indexer_.documentsIndexed());
   }
-  for (auto& filter : filters_) filter.reset();
+  indexer_.ClearFilters();
   fileQueue_.reset();
-  extensionMap_.clear();
+  extensions_.Clear();
   view_ = nullptr;
   return last;
 }
 
-void EngineCore::ShowFound(std::uint32_t* lastShownFound) {
+void IndexRun::ShowFound(std::uint32_t* lastShownFound) {
   *lastShownFound = filesFound_.load();
   if (view_ != nullptr) view_->ShowFilesFound(static_cast<std::int32_t>(*lastShownFound));
 }
 
-void EngineCore::IndexFoundFile(const FoundFile& entry, Result* last,
-                                std::uint32_t* lastShownFound) {
+void IndexRun::IndexFoundFile(const FoundFile& entry, Result* last,
+                              std::uint32_t* lastShownFound) {
   try {
     FileMapRecord* record = nullptr;
     const char* storedPath = nullptr;
-    *last = fileTable_->Add(entry.path, &record, &storedPath);
+    *last = catalog_.fileTable()->Add(entry.path, &record, &storedPath);
     if (result::Failed(*last)) return;
-    SetPendingDocument(record, storedPath, entry.kind, entry.find.sizeHigh, entry.find.sizeLow);
-    if (IndexDocument() == 1) {
-      const std::int32_t indexed = documentsIndexed_.load() + pendingCount_;
-      documentsIndexed_.store(indexed);
+    indexer_.SetPendingDocument(record, storedPath, entry.kind, entry.find.sizeHigh,
+                                entry.find.sizeLow);
+    if (indexer_.IndexDocument() == 1) {
+      const std::int32_t indexed = indexer_.documentsIndexed() + indexer_.pendingCount();
+      indexer_.SetDocumentsIndexed(indexed);
       if (indexed % static_cast<std::int32_t>(kShowEvery) == 0) {
         if (filesFound_.load() >= *lastShownFound) ShowFound(lastShownFound);
         if (view_ != nullptr) view_->ShowDocumentsIndexed(indexed);
       }
     }
-    pendingCount_ = 0;
+    indexer_.ClearPending();
   } catch (...) {
     // One document must not end the run: report it and go on with the next.
-    pendingCount_ = 0;
+    indexer_.ClearPending();
     if (view_ != nullptr) {
       try {
         view_->ReportError(std::string("Error compiling '") + entry.path + "'",
@@ -145,7 +132,7 @@ void EngineCore::IndexFoundFile(const FoundFile& entry, Result* last,
   }
 }
 
-int EngineCore::EnumerateDrives() {
+int IndexRun::EnumerateDrives() {
   try {
     const std::string drives = SettingsFile::ReadString(settingsPath_, "index", "drives", "", 32);
     filesFound_.store(0);
@@ -161,7 +148,7 @@ int EngineCore::EnumerateDrives() {
   return 0;
 }
 
-int EngineCore::WalkDirectory(const std::string& folder) {
+int IndexRun::WalkDirectory(const std::string& folder) {
   std::string prefix = folder;
   if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
   const std::string pattern = prefix + "*.*";
@@ -180,7 +167,7 @@ int EngineCore::WalkDirectory(const std::string& folder) {
       WalkDirectory(path);
       continue;
     }
-    const FilterKind kind = FilterKindFor(found.name);
+    const FilterKind kind = extensions_.KindFor(found.name);
     if (kind == kFilterNone) continue;
     FoundFile file;
     file.find = found;

@@ -3,8 +3,8 @@
 // 0 for success, negative for failure; callers test the sign. The codes reach
 // script clients unchanged as the results of the component's methods.
 //
-// This header is a leaf: it includes nothing, so every layer (settings and
-// store below the core too) may use it.
+// This header is a leaf of the bottom layer: it includes nothing but
+// <cstdint>, so every layer may use it.
 
 #include <cstdint>
 
@@ -17,7 +17,8 @@ namespace result {
 inline constexpr Result Ok = 0;
 // A block of the file table could not be allocated.
 inline constexpr Result OutOfMemory = static_cast<Result>(0xEBBB0001u);
-// A catalog file is not open, or an append had no data; a search with no query set up.
+// A catalog file is not open, or an append had no data (a file table entry without
+// a path too); a search with no query set up.
 inline constexpr Result NotReady = static_cast<Result>(0xEBBB0002u);
 // A catalog file yielded fewer bytes than a block.
 inline constexpr Result ReadFailed = static_cast<Result>(0xEBBB0003u);
@@ -34,10 +35,6 @@ inline constexpr Result WordNotFound = static_cast<Result>(0xEBBB0007u);
 inline constexpr Result CatalogUnavailable = static_cast<Result>(0xEBBB0008u);
 // Query setup: no word that is both required and found in the dictionary.
 inline constexpr Result NoSearchWord = static_cast<Result>(0xEBBB0009u);
-
-// Standard codes of the component system that appear at the interfaces.
-inline constexpr Result PointerInvalid = static_cast<Result>(0x80004003u);  // E_POINTER
-inline constexpr Result OutOfMemoryHresult = static_cast<Result>(0x8007000Eu);  // E_OUTOFMEMORY
 
 inline constexpr bool Failed(Result r) { return r < 0; }
 

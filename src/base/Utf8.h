@@ -1,0 +1,17 @@
+#pragma once
+// Decoding UTF-8 strictly: overlong forms, surrogates (U+D800..U+DFFF) and
+// values beyond U+10FFFF are not UTF-8. Pure functions; any thread.
+
+#include <cstddef>
+#include <string_view>
+
+namespace quorvan {
+
+// Decodes the character that starts at text[at]: its length in bytes (1..4)
+// with *code set, or 0 when no valid character starts there.
+std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t* code);
+
+// True when the whole text is valid UTF-8.
+bool IsValidUtf8(std::string_view text);
+
+}  // namespace quorvan

@@ -1,0 +1,21 @@
+#pragma once
+// Where an index run gets the filter of each kind: a caller's factory first
+// (tests, or a build with real document kits), the standard filter of the
+// kind when the factory is unset or yields null.
+
+#include <functional>
+#include <memory>
+
+#include "filters/DocumentFilter.h"
+
+namespace quorvan {
+
+using FilterFactory = std::function<std::unique_ptr<DocumentFilter>(FilterKind)>;
+
+// The filter for `kind` from `factory`, else the standard one: the text and
+// HTML filters, and for word-processor and spreadsheet documents a filter
+// that logs that this build cannot read them. Null for kFilterNone. Throws
+// std::bad_alloc when memory runs out.
+std::unique_ptr<DocumentFilter> MakeFilter(const FilterFactory& factory, FilterKind kind);
+
+}  // namespace quorvan

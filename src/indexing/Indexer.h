@@ -1,0 +1,110 @@
+#pragma once
+// Indexes one document at a time into the catalog: the pending document (its
+// file table record, stored path, filter kind and size), the filter slots,
+// the word scanner and the document word table, which gathers each distinct
+// word's positions before one occurrence record per word goes to the word
+// index. BuildCatalog indexes a whole list of files in one call.
+//
+// Thread notes: every member is used by the thread that drives the index run
+// (the caller's), never by the enumeration thread. documentsIndexed_ is
+// atomic only so that a view may read it from elsewhere.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Result.h"
+#include "filters/DocumentFilter.h"
+#include "store/Catalog.h"
+
+namespace quorvan {
+
+class ExtensionMap;
+class WordScanner;
+
+// One distinct word of the document being indexed.
+struct DocumentWord {
+  DictEntry* entry = nullptr;
+  std::vector<std::uint32_t> positions;  // ascending
+  // The entry's stored text and its length, fetched once when the word is
+  // first met: texts never move while the dictionary lives, and words that
+  // differ in length never compare equal, so most comparisons stop there.
+  const char* text = nullptr;
+  std::size_t length = 0;
+};
+
+// One file for BuildCatalog: a Windows path and its filter kind (kFilterNone:
+// by extension).
+struct CatalogSource {
+  std::string path;
+  std::int32_t kind = kFilterNone;
+};
+
+class Indexer {
+ public:
+  explicit Indexer(Catalog& catalog);
+  ~Indexer();
+  Indexer(const Indexer&) = delete;
+  Indexer& operator=(const Indexer&) = delete;
+
+  // Indexes the pending document with the filter of its kind. 1 when it was
+  // processed (indexed, or skipped because its filter could not open it, in
+  // which case the documents-indexed counter is lowered by one); 0 when it was
+  // given up for want of memory or of a dictionary entry.
+  std::int32_t IndexDocument();
+  // Names the document IndexDocument works on next (record and stored path as
+  // FileTable::Add gave them) and sets the pending count to 1.
+  void SetPendingDocument(FileMapRecord* record, const char* storedPath, std::int32_t filterKind,
+                          std::uint32_t sizeHigh, std::uint32_t sizeLow);
+  std::uint16_t pendingCount() const { return pendingCount_; }
+  void ClearPending() { pendingCount_ = 0; }
+
+  // Installs the filter of `kind` (0..3), replacing and destroying the one
+  // there; null empties the slot. Documents of a kind without a filter are
+  // skipped like documents their filter cannot open.
+  void SetFilter(std::int32_t kind, std::unique_ptr<DocumentFilter> filter);
+  DocumentFilter* filter(std::int32_t kind) const;
+  void ClearFilters();
+
+  std::int32_t documentsIndexed() const { return documentsIndexed_.load(); }
+  void SetDocumentsIndexed(std::int32_t count) { documentsIndexed_.store(count); }
+
+  // Indexes `sources` into the catalog, which the caller has just created
+  // (Init(false)): a text and an HTML filter, each file registered in the file
+  // table and indexed with the filter of its kind, then the catalog's Save. A
+  // file's kind is its source's when that is 0..3, else it comes from
+  // `extensions`, loaded here (when the settings have none: txt as text, htm
+  // and html as HTML). Files without a filter, and files that cannot be looked
+  // up, are left out. Result: OutOfMemory, else Save's result. The filters and
+  // the extension map are emptied again.
+  Result BuildCatalog(const std::vector<CatalogSource>& sources, ExtensionMap& extensions,
+                      const std::string& settingsPath);
+
+ private:
+  // Enters one token (`length` bytes) at `position` in the document word
+  // table. False when no dictionary entry could be had.
+  bool AddToken(const char* text, std::size_t length, std::uint32_t position);
+  // Appends one occurrence record per distinct word: buckets in ascending
+  // order, words of a bucket in the order of their first occurrence.
+  void WriteOccurrences(std::uint32_t documentId);
+  void ClearDocumentWords();
+
+  Catalog& catalog_;
+  std::atomic<std::int32_t> documentsIndexed_{-1};
+  std::array<std::vector<DocumentWord>, kWordBuckets> documentWords_;
+  struct PendingDocument {
+    FileMapRecord* record = nullptr;
+    std::int32_t filterKind = kFilterNone;
+    const char* path = nullptr;
+    std::uint32_t sizeHigh = 0;
+    std::uint32_t sizeLow = 0;
+  } pending_;
+  std::uint16_t pendingCount_ = 0;
+  std::array<std::unique_ptr<DocumentFilter>, 4> filters_;
+  std::unique_ptr<WordScanner> scanner_;
+};
+
+}  // namespace quorvan

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Utf8.h"
 #include "base/Windows1252.h"
 
 namespace quorvan::kits {
@@ -49,21 +50,9 @@ void TextSink::Utf8(std::string_view text) {
       ++i;
       continue;
     }
-    unsigned length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (lead > 0xF4 || length == 0 || i + length > text.size()) {
-      Put('?');
-      ++i;
-      continue;
-    }
-    char32_t code = lead & (0x7F >> length);
-    bool valid = true;
-    for (unsigned k = 1; k < length && valid; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
-    }
-    const char32_t lowest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (!valid || code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    char32_t code = 0;
+    const std::size_t length = DecodeUtf8(text, i, &code);
+    if (length == 0) {
       Put('?');
       ++i;
       continue;

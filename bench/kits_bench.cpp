@@ -20,7 +20,8 @@ constexpr std::size_t kTarget = 10u << 20;
 std::string Paragraph(unsigned i) {
   return "Paragraph " + std::to_string(i) +
          ": the caf\xC3\xA9 in Z\xC3\xBCrich ordered twelve mooring lines and a cr\xC3\xA8me "
-         "br\xC3\xBBl\xC3\xA9" "e for the harbour crew, to be delivered before the spring tide.";
+         "br\xC3\xBBl\xC3\xA9"
+         "e for the harbour crew, to be delivered before the spring tide.";
 }
 
 std::string Rtf() {
@@ -38,10 +39,13 @@ std::string Rtf() {
 std::size_t lastXmlSize = 0;
 
 std::string DocxOrOdt(bool docx) {
-  std::string xml = docx ? "<w:document><w:body>" : "<office:document-content><office:body><office:text>";
+  std::string xml =
+      docx ? "<w:document><w:body>" : "<office:document-content><office:body><office:text>";
   for (unsigned i = 0; xml.size() < kTarget * 4; ++i) {  // XML compresses about fourfold here
-    xml += docx ? "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">" + Paragraph(i) + "</w:t></w:r></w:p>"
-                : "<text:p text:style-name=\"P1\"><text:span>" + Paragraph(i) + "</text:span></text:p>";
+    xml += docx ? "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">" + Paragraph(i) +
+                      "</w:t></w:r></w:p>"
+                : "<text:p text:style-name=\"P1\"><text:span>" + Paragraph(i) +
+                      "</text:span></text:p>";
   }
   xml += docx ? "</w:body></w:document>" : "</office:text></office:body></office:document-content>";
   lastXmlSize = xml.size();
@@ -54,8 +58,10 @@ std::string Doc() {
     const std::string p = Paragraph(i);
     for (std::size_t k = 0; k < p.size(); ++k) {
       const auto c = static_cast<unsigned char>(p[k]);
-      if (c < 0x80) text += static_cast<char16_t>(c);
-      else text += static_cast<char16_t>(((c & 0x1F) << 6) | (p[++k] & 0x3F));  // two-byte UTF-8 only
+      if (c < 0x80)
+        text += static_cast<char16_t>(c);
+      else
+        text += static_cast<char16_t>(((c & 0x1F) << 6) | (p[++k] & 0x3F));  // two-byte UTF-8 only
     }
     text += u'\r';
   }

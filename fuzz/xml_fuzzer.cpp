@@ -6,7 +6,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorvan::kits;
-  XmlReader reader(std::string_view(reinterpret_cast<const char*>(data), size), FuzzLimits().maxXmlDepth);
+  XmlReader reader(std::string_view(reinterpret_cast<const char*>(data), size),
+                   FuzzLimits().maxXmlDepth);
   std::size_t seen = 0;
   for (;;) {
     const XmlReader::Event event = reader.Next();

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/Cli.h"
-#include "indexing/IndexDialog.h"
+#include "app/IndexDialog.h"
 
 namespace quorvan::cli {
 

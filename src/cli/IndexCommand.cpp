@@ -1,3 +1,4 @@
+#include "app/IndexDialog.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleIndexHost.h"
 #include "core/EngineCore.h"
@@ -7,7 +8,7 @@ namespace quorvan::cli {
 int IndexCommand(CliIo& io, const IndexOptions& options) {
   EngineCore core;
   ConsoleIndexHost host(io, options.yes);
-  core.Index(host);
+  ShowIndexGenerator(core, host);
   switch (host.outcome()) {
     case IndexOutcome::Finished:
       return kExitOk;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "app/SearchStatus.h"
 #include "cli/Commands.h"
 #include "core/EngineCore.h"
 #include "base/Utf8.h"
@@ -17,14 +18,6 @@ namespace {
 // The date mode of the engine's query setup: 1 newer than, 2 older than.
 constexpr std::int32_t kDateNewer = 1;
 constexpr std::int32_t kDateOlder = 2;
-
-// The status an Engine object reports for a query setup result.
-std::int32_t QueryStatus(Result r) {
-  if (r == result::Ok) return 0;
-  if (r == result::WordNotFound) return -1;
-  if (r == result::NoSearchWord) return -2;
-  return -9;
-}
 
 std::string JoinWords(const std::vector<std::string>& words) {
   std::string query;
@@ -73,7 +66,7 @@ void WriteJson(CliIo& io, const EngineCore& core, Result r, Result queryResult) 
   }
   const nlohmann::ordered_json object = {
       {"result", r},
-      {"status", QueryStatus(queryResult)},
+      {"status", SearchStatus(queryResult)},
       {"wrongWord", TextForJson(core.wrongSearchWord())},
       {"searchMs", core.searchTime()},
       {"hits", hits},

@@ -32,7 +32,6 @@
 
 namespace quorvan {
 
-class DialogHost;
 class IndexView;
 
 class EngineCore {
@@ -91,9 +90,8 @@ class EngineCore {
   // Rebuilds the catalog's contents from the files on the drives of
   // "index"/"drives" (see IndexRun::Run); `view` may be null.
   Result RunIndex(IndexView* view) { return run_.Run(view); }
-  // The Index Generator flow shown through `host` (Start runs Init(false),
-  // RunIndex and Save). Ok in every case: failures are shown, not returned.
-  Result Index(DialogHost& host);
+  // The Index Generator flow (app/IndexDialog.h, ShowIndexGenerator) sits
+  // above the engine and drives it through Init, RunIndex and Save.
   void RequestAbort() { run_.RequestAbort(); }
   bool abortRequested() const { return run_.abortRequested(); }
   std::uint32_t filesFound() const { return run_.filesFound(); }

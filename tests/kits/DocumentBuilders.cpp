@@ -51,7 +51,8 @@ std::string MakeZip(const std::vector<ZipMember>& members) {
     const std::string data = m.deflate ? RawDeflate(m.content) : m.content;
     const std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(m.content.data()),
                                     static_cast<uInt>(m.content.size()));
-    const std::uint32_t size = m.declaredSize.value_or(static_cast<std::uint32_t>(m.content.size()));
+    const std::uint32_t size =
+        m.declaredSize.value_or(static_cast<std::uint32_t>(m.content.size()));
     const auto offset = static_cast<std::uint32_t>(out.size());
     Put32(out, 0x04034b50);
     Put16(out, 20), Put16(out, 0), Put16(out, m.deflate ? 8 : 0), Put16(out, 0), Put16(out, 0);
@@ -60,9 +61,11 @@ std::string MakeZip(const std::vector<ZipMember>& members) {
     out += m.name;
     out += data;
     Put32(directory, 0x02014b50);
-    Put16(directory, 20), Put16(directory, 20), Put16(directory, 0), Put16(directory, m.deflate ? 8 : 0);
+    Put16(directory, 20), Put16(directory, 20), Put16(directory, 0),
+        Put16(directory, m.deflate ? 8 : 0);
     Put16(directory, 0), Put16(directory, 0);
-    Put32(directory, crc), Put32(directory, static_cast<std::uint32_t>(data.size())), Put32(directory, size);
+    Put32(directory, crc), Put32(directory, static_cast<std::uint32_t>(data.size())),
+        Put32(directory, size);
     Put16(directory, static_cast<std::uint16_t>(m.name.size()));
     Put16(directory, 0), Put16(directory, 0), Put16(directory, 0), Put16(directory, 0);
     Put32(directory, 0), Put32(directory, offset);
@@ -72,7 +75,8 @@ std::string MakeZip(const std::vector<ZipMember>& members) {
   out += directory;
   Put32(out, 0x06054b50);
   Put16(out, 0), Put16(out, 0);
-  Put16(out, static_cast<std::uint16_t>(members.size())), Put16(out, static_cast<std::uint16_t>(members.size()));
+  Put16(out, static_cast<std::uint16_t>(members.size())),
+      Put16(out, static_cast<std::uint16_t>(members.size()));
   Put32(out, static_cast<std::uint32_t>(directory.size())), Put32(out, cdOffset);
   Put16(out, 0);
   return out;
@@ -81,8 +85,8 @@ std::string MakeZip(const std::vector<ZipMember>& members) {
 CompoundLayout MakeCompoundFile(const std::vector<CompoundStream>& streams) {
   constexpr std::uint32_t kSector = 512, kMini = 64;
   CompoundLayout layout;
-  std::vector<std::string> sectors;        // sector contents in order
-  std::vector<std::uint32_t> fat;          // next pointers (filled as sectors are added)
+  std::vector<std::string> sectors;  // sector contents in order
+  std::vector<std::uint32_t> fat;    // next pointers (filled as sectors are added)
   const auto addChain = [&](const std::string& data) -> std::uint32_t {
     if (data.empty()) return kEnd;
     const auto first = static_cast<std::uint32_t>(sectors.size());
@@ -107,7 +111,8 @@ CompoundLayout MakeCompoundFile(const std::vector<CompoundStream>& streams) {
     std::string padded = s.content;
     padded.resize((s.content.size() + kMini - 1) / kMini * kMini, '\0');
     miniStream += padded;
-    for (std::size_t i = 0; i < padded.size() / kMini; ++i) miniFat.push_back(first + static_cast<std::uint32_t>(i) + 1);
+    for (std::size_t i = 0; i < padded.size() / kMini; ++i)
+      miniFat.push_back(first + static_cast<std::uint32_t>(i) + 1);
     if (!padded.empty()) miniFat.back() = kEnd;
     starts.push_back(padded.empty() ? kEnd : first);
   }
@@ -115,13 +120,15 @@ CompoundLayout MakeCompoundFile(const std::vector<CompoundStream>& streams) {
   std::string miniFatBytes;
   for (const std::uint32_t v : miniFat) Put32(miniFatBytes, v);
   const std::uint32_t miniFatStart = addChain(miniFatBytes);
-  const auto miniFatSectors = static_cast<std::uint32_t>((miniFatBytes.size() + kSector - 1) / kSector);
+  const auto miniFatSectors =
+      static_cast<std::uint32_t>((miniFatBytes.size() + kSector - 1) / kSector);
 
   std::string directory;
   const auto entry = [&directory](const std::string& name, std::uint8_t type, std::uint32_t right,
                                   std::uint32_t child, std::uint32_t start, std::uint32_t size) {
     std::string e(128, '\0');
-    for (std::size_t i = 0; i < name.size(); ++i) Set16(e, 2 * i, static_cast<unsigned char>(name[i]));
+    for (std::size_t i = 0; i < name.size(); ++i)
+      Set16(e, 2 * i, static_cast<unsigned char>(name[i]));
     Set16(e, 64, static_cast<std::uint16_t>(2 * (name.size() + 1)));
     e[66] = static_cast<char>(type);
     e[67] = 1;  // black
@@ -135,8 +142,10 @@ CompoundLayout MakeCompoundFile(const std::vector<CompoundStream>& streams) {
   entry("Root Entry", 5, 0xFFFFFFFF, streams.empty() ? 0xFFFFFFFF : 1, miniStreamStart,
         static_cast<std::uint32_t>(miniStream.size()));
   for (std::size_t i = 0; i < streams.size(); ++i) {
-    const std::uint32_t right = i + 1 < streams.size() ? static_cast<std::uint32_t>(i + 2) : 0xFFFFFFFF;
-    entry(streams[i].name, 2, right, 0xFFFFFFFF, starts[i], static_cast<std::uint32_t>(streams[i].content.size()));
+    const std::uint32_t right =
+        i + 1 < streams.size() ? static_cast<std::uint32_t>(i + 2) : 0xFFFFFFFF;
+    entry(streams[i].name, 2, right, 0xFFFFFFFF, starts[i],
+          static_cast<std::uint32_t>(streams[i].content.size()));
   }
   const std::uint32_t directoryStart = addChain(directory);
 
@@ -161,7 +170,8 @@ CompoundLayout MakeCompoundFile(const std::vector<CompoundStream>& streams) {
   Set32(header, 44, fatCount), Set32(header, 48, directoryStart);
   Set32(header, 56, 4096), Set32(header, 60, miniFatStart), Set32(header, 64, miniFatSectors);
   Set32(header, 68, difatCount ? nonFat + fatCount : kEnd), Set32(header, 72, difatCount);
-  for (std::uint32_t i = 0; i < 109; ++i) Set32(header, 76 + 4 * i, i < fatCount ? nonFat + i : kFree);
+  for (std::uint32_t i = 0; i < 109; ++i)
+    Set32(header, 76 + 4 * i, i < fatCount ? nonFat + i : kFree);
 
   layout.bytes = header;
   for (const std::string& s : sectors) layout.bytes += s;

@@ -13,7 +13,8 @@
 namespace quorvan::kits::testing {
 
 struct ZipMember {
-  ZipMember(std::string n, std::string c, bool d = true, std::optional<std::uint32_t> declared = std::nullopt)
+  ZipMember(std::string n, std::string c, bool d = true,
+            std::optional<std::uint32_t> declared = std::nullopt)
       : name(std::move(n)), content(std::move(c)), deflate(d), declaredSize(declared) {}
   std::string name;
   std::string content;
@@ -28,8 +29,8 @@ struct CompoundStream {
 };
 struct CompoundLayout {
   std::string bytes;
-  std::vector<std::uint32_t> fatSectors;      // where the FAT lives
-  std::vector<std::uint32_t> streamStarts;    // first sector (or mini sector) of each stream
+  std::vector<std::uint32_t> fatSectors;    // where the FAT lives
+  std::vector<std::uint32_t> streamStarts;  // first sector (or mini sector) of each stream
 };
 // Version 3 (512-byte sectors); streams under 4096 bytes go to the mini stream.
 CompoundLayout MakeCompoundFile(const std::vector<CompoundStream>& streams);

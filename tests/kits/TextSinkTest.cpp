@@ -33,7 +33,9 @@ TEST(TextSink, WritesWindows1252WithParagraphsBetweenText) {
   sink.Byte(0xE9);
   sink.Utf8("a\nb");
   sink.ParagraphEnd();  // trailing: dropped
-  EXPECT_EQ(sink.Take(), "caf\xE9 Z\xFCrich \x80 ? ?? ?\r\n\r\n\x9A\t\xE9" "a b");
+  EXPECT_EQ(sink.Take(),
+            "caf\xE9 Z\xFCrich \x80 ? ?? ?\r\n\r\n\x9A\t\xE9"
+            "a b");
 }
 
 TEST(TextSink, StopsAtItsCeiling) {

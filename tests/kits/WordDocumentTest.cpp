@@ -27,18 +27,21 @@ TEST(WordDocument, ReadsTheSampleLetterInEveryFormat) {
     const std::string& text = document.Text();
     EXPECT_EQ(std::strlen(document.CText()), text.size()) << s.file;
     for (const std::string& words :
-         {Cp1252("Zürich, 3 March\r\nDear Ms Okonkwo-Lindqvist,"), Cp1252("reached our café by the lake"),
-          Cp1252("crème brûlée"), Cp1252("small œuvre"), Cp1252("euros (€)"), std::string("Saltmeadow tarpaulins"),
-          std::string("40 metres"), Cp1252("Grünwald depot"), Cp1252("office in ?ód?."), Cp1252("Varga-Sørensen"),
+         {Cp1252("Zürich, 3 March\r\nDear Ms Okonkwo-Lindqvist,"),
+          Cp1252("reached our café by the lake"), Cp1252("crème brûlée"), Cp1252("small œuvre"),
+          Cp1252("euros (€)"), std::string("Saltmeadow tarpaulins"), std::string("40 metres"),
+          Cp1252("Grünwald depot"), Cp1252("office in ?ód?."), Cp1252("Varga-Sørensen"),
           std::string("Brindlemoor Ropewalk Cooperative")}) {
-      EXPECT_NE(text.find(words), std::string::npos) << s.file << " lacks " << words << " in:\n" << text;
+      EXPECT_NE(text.find(words), std::string::npos) << s.file << " lacks " << words << " in:\n"
+                                                     << text;
     }
   }
 }
 
 class ScriptedSource : public ByteSource {
  public:
-  ScriptedSource(std::string data, bool failAtEnd) : data_(std::move(data)), failAtEnd_(failAtEnd) {}
+  ScriptedSource(std::string data, bool failAtEnd)
+      : data_(std::move(data)), failAtEnd_(failAtEnd) {}
   long long Read(void* buffer, std::size_t size) override {
     if (at_ == data_.size()) return failAtEnd_ ? -1 : 0;
     const std::size_t n = std::min(size, std::min<std::size_t>(data_.size() - at_, 1000));
@@ -59,7 +62,8 @@ TEST(WordDocument, ReportsInputFailures) {
   ASSERT_TRUE(document.Load(good).Ok());
   EXPECT_EQ(document.Text(), "Loaded");
 
-  const KitError missing = document.LoadFile(std::string(QUORVAN_SAMPLE_LETTERS) + "/no-such-letter.doc");
+  const KitError missing =
+      document.LoadFile(std::string(QUORVAN_SAMPLE_LETTERS) + "/no-such-letter.doc");
   EXPECT_EQ(missing, document.LastError());
   EXPECT_EQ(missing.Module(), static_cast<unsigned>(KitModule::Input));
   EXPECT_EQ(missing.Step(), KitStep::FileOpen);

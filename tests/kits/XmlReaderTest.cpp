@@ -18,14 +18,9 @@ std::string Trace(std::string_view xml, unsigned maxDepth = XmlReader::kDefaultM
         }
         out += ">";
         break;
-      case XmlReader::Event::EndElement:
-        out += "</" + std::string(reader.Name()) + ">";
-        break;
-      case XmlReader::Event::Text:
-        out += "\"" + std::string(reader.Text()) + "\"";
-        break;
-      case XmlReader::Event::End:
-        return out;
+      case XmlReader::Event::EndElement: out += "</" + std::string(reader.Name()) + ">"; break;
+      case XmlReader::Event::Text: out += "\"" + std::string(reader.Text()) + "\""; break;
+      case XmlReader::Event::End: return out;
       case XmlReader::Event::Error: {
         char group[8];
         std::snprintf(group, sizeof group, "!%02x", reader.Error().Group());

@@ -16,8 +16,7 @@ class Bytes {
  public:
   constexpr Bytes() = default;
   constexpr explicit Bytes(std::span<const std::uint8_t> data) : data_(data) {}
-  Bytes(const void* data, std::size_t size)
-      : data_(static_cast<const std::uint8_t*>(data), size) {}
+  Bytes(const void* data, std::size_t size) : data_(static_cast<const std::uint8_t*>(data), size) {}
 
   std::size_t Size() const { return data_.size(); }
   const std::uint8_t* Data() const { return data_.data(); }

@@ -18,9 +18,9 @@ enum class KitModule : std::uint8_t {
   Rtf = 2,
   Docx = 3,
   Odt = 4,
-  Doc = 5,    // Word 97-2003 binary document
-  Xlsx = 6,   // reserved for the spreadsheet kit
-  Ods = 7,    // reserved for the spreadsheet kit
+  Doc = 5,   // Word 97-2003 binary document
+  Xlsx = 6,  // reserved for the spreadsheet kit
+  Ods = 7,   // reserved for the spreadsheet kit
 };
 
 // The step that failed. Ranges per part of the kit; values are part of the
@@ -36,12 +36,12 @@ enum class KitStep : std::uint8_t {
   ZipLocalHeader = 0x12,
   ZipInflate = 0x13,
   ZipCeiling = 0x14,
-  ZipUnsupported = 0x15,   // ZIP64, spanned archives, encryption, other methods
+  ZipUnsupported = 0x15,  // ZIP64, spanned archives, encryption, other methods
   ZipChecksum = 0x16,
   ZipMemberMissing = 0x17,
   XmlSyntax = 0x20,
   XmlDepth = 0x21,
-  XmlReference = 0x22,     // an unknown entity or a bad character reference
+  XmlReference = 0x22,  // an unknown entity or a bad character reference
   XmlDoctype = 0x23,
   XmlEncoding = 0x24,
   XmlTruncated = 0x25,
@@ -59,7 +59,7 @@ enum class KitStep : std::uint8_t {
   DocPieceTable = 0x52,
   DocText = 0x53,
   DocVersion = 0x54,
-  TextCeiling = 0x60,      // the extracted text would pass its ceiling
+  TextCeiling = 0x60,  // the extracted text would pass its ceiling
   DocxParts = 0x70,
   OdtParts = 0x80,
 };
@@ -89,8 +89,8 @@ class KitError {
   constexpr explicit operator bool() const { return !Ok(); }  // true when failed
 
   constexpr std::uint32_t Code() const {
-    return (static_cast<std::uint32_t>(group_) << 24) | (static_cast<std::uint32_t>(module_) << 16) |
-           location_;
+    return (static_cast<std::uint32_t>(group_) << 24) |
+           (static_cast<std::uint32_t>(module_) << 16) | location_;
   }
   constexpr unsigned Module() const { return module_; }
   constexpr unsigned Group() const { return group_; }
@@ -113,6 +113,7 @@ class KitError {
 };
 
 // The failure at this line of a step.
-#define QUORVAN_KIT_FAIL(step) ::quorvan::kits::KitError::At(::quorvan::kits::KitStep::step, __LINE__)
+#define QUORVAN_KIT_FAIL(step) \
+  ::quorvan::kits::KitError::At(::quorvan::kits::KitStep::step, __LINE__)
 
 }  // namespace quorvan::kits

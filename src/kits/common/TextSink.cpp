@@ -45,8 +45,10 @@ void TextSink::Utf8(std::string_view text) {
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
     if (lead < 0x80) {  // the common case, kept short
-      if (lead == '\n' || lead == '\r') Put(' ');
-      else Byte(lead);
+      if (lead == '\n' || lead == '\r')
+        Put(' ');
+      else
+        Byte(lead);
       ++i;
       continue;
     }

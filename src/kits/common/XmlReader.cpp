@@ -39,10 +39,14 @@ long ParseCharacterReference(std::string_view body) {
   long code = 0;
   for (const char c : digits) {
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return -1;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return -1;
     code = code * (hex ? 16 : 10) + d;
   }
   const bool allowed = code == 0x9 || code == 0xA || code == 0xD ||
@@ -138,7 +142,8 @@ XmlReader::Event XmlReader::ReadMarkup() {
     text_ = doc_.substr(start, pos_ - 3 - start);
     return Event::Text;
   }
-  if (rest.starts_with("<!")) return Fail(QUORVAN_KIT_FAIL(XmlDoctype));  // DOCTYPE and declarations
+  if (rest.starts_with("<!"))
+    return Fail(QUORVAN_KIT_FAIL(XmlDoctype));  // DOCTYPE and declarations
   if (rest.starts_with("</")) return ReadEndTag();
   return ReadStartTag();
 }
@@ -248,11 +253,16 @@ bool XmlReader::Decode(std::string_view raw, bool attribute, std::string& out,
       return false;
     }
     const std::string_view body = raw.substr(i + 1, semicolon - i - 1);
-    if (body == "lt") out += '<';
-    else if (body == "gt") out += '>';
-    else if (body == "amp") out += '&';
-    else if (body == "apos") out += '\'';
-    else if (body == "quot") out += '"';
+    if (body == "lt")
+      out += '<';
+    else if (body == "gt")
+      out += '>';
+    else if (body == "amp")
+      out += '&';
+    else if (body == "apos")
+      out += '\'';
+    else if (body == "quot")
+      out += '"';
     else if (!body.empty() && body[0] == '#') {
       const long code = ParseCharacterReference(body);
       if (code < 0) {

@@ -61,7 +61,8 @@ KitError ZipReader::Open() {
   if (disk != 0 || cdDisk != 0 || diskEntries != totalEntries) {
     return QUORVAN_KIT_FAIL(ZipUnsupported);  // spanned over several disks
   }
-  if (static_cast<std::uint64_t>(cdOffset) + cdSize > end) return QUORVAN_KIT_FAIL(ZipCentralDirectory);
+  if (static_cast<std::uint64_t>(cdOffset) + cdSize > end)
+    return QUORVAN_KIT_FAIL(ZipCentralDirectory);
 
   // Each central header takes at least 46 bytes, which bounds the count by the
   // directory's size before anything is reserved.

@@ -22,9 +22,9 @@
 namespace quorvan::kits {
 
 struct ZipEntry {
-  std::string name;                  // as stored (the kits' formats use UTF-8 names)
+  std::string name;  // as stored (the kits' formats use UTF-8 names)
   std::uint16_t flags = 0;
-  std::uint16_t method = 0;          // 0 stored, 8 deflate
+  std::uint16_t method = 0;  // 0 stored, 8 deflate
   std::uint32_t crc32 = 0;
   std::uint32_t compressedSize = 0;
   std::uint32_t uncompressedSize = 0;

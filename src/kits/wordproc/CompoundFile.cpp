@@ -36,8 +36,8 @@ void AppendWords(Bytes bytes, std::vector<std::uint32_t>& words) {
 KitError CompoundFile::Open() {
   if (!LooksLikeCompoundFile(file_) || file_.Size() < 512) return QUORVAN_KIT_FAIL(CfbHeader);
   std::uint16_t major = 0, byteOrder = 0, sectorShift = 0, miniShift = 0;
-  std::uint32_t fatSectors = 0, firstDirectory = 0, cutoff = 0, firstMiniFat = 0, miniFatSectors = 0,
-                firstDifat = 0, difatSectors = 0;
+  std::uint32_t fatSectors = 0, firstDirectory = 0, cutoff = 0, firstMiniFat = 0,
+                miniFatSectors = 0, firstDifat = 0, difatSectors = 0;
   file_.U16(26, major);
   file_.U16(28, byteOrder);
   file_.U16(30, sectorShift);
@@ -81,18 +81,21 @@ KitError CompoundFile::Open() {
     }
     if (!file_.U32(base + 4ull * perDifat, difat)) return QUORVAN_KIT_FAIL(CfbFat);
   }
-  if (fatList.empty() || fatList.size() > sectorCount_ || fatList.size() < std::min<std::uint64_t>(fatSectors, sectorCount_)) {
+  if (fatList.empty() || fatList.size() > sectorCount_ ||
+      fatList.size() < std::min<std::uint64_t>(fatSectors, sectorCount_)) {
     return QUORVAN_KIT_FAIL(CfbFat);
   }
   fat_.clear();
   fat_.reserve(fatList.size() * (sectorSize_ / 4));
   for (const std::uint32_t sector : fatList) {
     if (sector >= sectorCount_) return QUORVAN_KIT_FAIL(CfbFat);
-    AppendWords(file_.Slice((static_cast<std::uint64_t>(sector) + 1) * sectorSize_, sectorSize_), fat_);
+    AppendWords(file_.Slice((static_cast<std::uint64_t>(sector) + 1) * sectorSize_, sectorSize_),
+                fat_);
   }
 
   std::string directory;
-  if (KitError e = ReadChain(firstDirectory, 0, directory)) return KitError::At(KitStep::CfbDirectory, e.Location());
+  if (KitError e = ReadChain(firstDirectory, 0, directory))
+    return KitError::At(KitStep::CfbDirectory, e.Location());
   const Bytes dir(directory.data(), directory.size());
   entries_.clear();
   for (std::uint64_t at = 0; at + kEntrySize <= dir.Size(); at += kEntrySize) {
@@ -122,7 +125,8 @@ KitError CompoundFile::Open() {
   miniStream_.clear();
   if (miniFatSectors > 0 && firstMiniFat != kEndOfChain) {
     std::string miniFatBytes;
-    if (KitError e = ReadChain(firstMiniFat, 0, miniFatBytes)) return KitError::At(KitStep::CfbMiniStream, e.Location());
+    if (KitError e = ReadChain(firstMiniFat, 0, miniFatBytes))
+      return KitError::At(KitStep::CfbMiniStream, e.Location());
     AppendWords(Bytes(miniFatBytes.data(), miniFatBytes.size()), miniFat_);
     if (entries_[0].size > 0) {
       if (KitError e = ReadChain(entries_[0].start, entries_[0].size, miniStream_)) {
@@ -172,7 +176,8 @@ KitError CompoundFile::ReadChain(std::uint32_t start, std::uint64_t size, std::s
   return KitError();
 }
 
-KitError CompoundFile::ReadMiniChain(std::uint32_t start, std::uint64_t size, std::string& out) const {
+KitError CompoundFile::ReadMiniChain(std::uint32_t start, std::uint64_t size,
+                                     std::string& out) const {
   out.clear();
   const std::uint64_t miniSectors = miniStream_.size() / kMiniSectorSize;
   if (size > miniSectors * kMiniSectorSize) return QUORVAN_KIT_FAIL(CfbMiniStream);

@@ -13,9 +13,9 @@ constexpr std::uint16_t kWordIdent = 0xA5EC;
 constexpr std::uint16_t kFirstWord97Fib = 0x00C0;
 constexpr std::uint16_t kFlagEncrypted = 0x0100;
 constexpr std::uint16_t kFlagTable1 = 0x0200;
-constexpr unsigned kStoryCounts = 8;     // ccpText .. ccpHdrTxbx in FibRgLw97
+constexpr unsigned kStoryCounts = 8;  // ccpText .. ccpHdrTxbx in FibRgLw97
 constexpr unsigned kFirstStoryCount = 3;
-constexpr unsigned kClxPair = 33;        // fcClx/lcbClx in FibRgFcLcb97
+constexpr unsigned kClxPair = 33;  // fcClx/lcbClx in FibRgFcLcb97
 constexpr std::uint32_t kCompressedFlag = 0x40000000;
 constexpr unsigned kMaxTrackedFields = 256;
 
@@ -28,21 +28,24 @@ class StoryText {
   void Put(char16_t c) {
     switch (c) {
       case 0x13:  // field begin: its instruction follows
-        if (fields_.size() < kMaxTrackedFields) fields_.push_back(true), ++inInstruction_;
-        else ++untracked_;
+        if (fields_.size() < kMaxTrackedFields)
+          fields_.push_back(true), ++inInstruction_;
+        else
+          ++untracked_;
         return;
       case 0x14:  // field separator: the result follows
-        if (untracked_ == 0 && !fields_.empty() && fields_.back()) fields_.back() = false, --inInstruction_;
+        if (untracked_ == 0 && !fields_.empty() && fields_.back())
+          fields_.back() = false, --inInstruction_;
         return;
       case 0x15:  // field end
-        if (untracked_ > 0) --untracked_;
+        if (untracked_ > 0)
+          --untracked_;
         else if (!fields_.empty()) {
           if (fields_.back()) --inInstruction_;
           fields_.pop_back();
         }
         return;
-      default:
-        break;
+      default: break;
     }
     if (inInstruction_ > 0 || untracked_ > 0) return;
     switch (c) {
@@ -51,14 +54,11 @@ class StoryText {
       case 0x0C:  // page or section break
         sink_.ParagraphEnd();
         return;
-      case 0x0B:
-        sink_.LineBreak();
-        return;
+      case 0x0B: sink_.LineBreak(); return;
       case 0x1E:  // non-breaking hyphen
         sink_.Unicode('-');
         return;
-      default:
-        sink_.Unicode(c);  // the sink drops the remaining control characters
+      default: sink_.Unicode(c);  // the sink drops the remaining control characters
     }
   }
 
@@ -66,7 +66,7 @@ class StoryText {
   TextSink& sink_;
   std::vector<bool> fields_;  // true while in the instruction part
   unsigned inInstruction_ = 0;
-  unsigned untracked_ = 0;    // fields nested past the tracked depth
+  unsigned untracked_ = 0;  // fields nested past the tracked depth
 };
 
 }  // namespace
@@ -75,7 +75,8 @@ KitError DocReader::Read(Bytes file, const WordLimits&, TextSink& sink) {
   CompoundFile storage(file);
   if (KitError e = storage.Open()) return e.InModule(KitModule::Doc);
   std::string wordStream;
-  if (KitError e = storage.ReadStream("WordDocument", wordStream)) return e.InModule(KitModule::Doc);
+  if (KitError e = storage.ReadStream("WordDocument", wordStream))
+    return e.InModule(KitModule::Doc);
   const Bytes word(wordStream.data(), wordStream.size());
 
   std::uint16_t ident = 0, nFib = 0, flags = 0, csw = 0, cslw = 0, pairs = 0;
@@ -90,15 +91,18 @@ KitError DocReader::Read(Bytes file, const WordLimits&, TextSink& sink) {
     return QUORVAN_KIT_FAIL(DocFib).InModule(KitModule::Doc);
   }
   const std::uint64_t rgFcLcb = rgLw + 4ull * cslw + 2;
-  if (!word.U16(rgFcLcb - 2, pairs) || pairs <= kClxPair) return QUORVAN_KIT_FAIL(DocFib).InModule(KitModule::Doc);
+  if (!word.U16(rgFcLcb - 2, pairs) || pairs <= kClxPair)
+    return QUORVAN_KIT_FAIL(DocFib).InModule(KitModule::Doc);
   std::uint64_t totalCp = 0;
   for (unsigned i = 0; i < kStoryCounts; ++i) {
     std::uint32_t count = 0;
-    if (!word.U32(rgLw + 4ull * (kFirstStoryCount + i), count)) return QUORVAN_KIT_FAIL(DocFib).InModule(KitModule::Doc);
+    if (!word.U32(rgLw + 4ull * (kFirstStoryCount + i), count))
+      return QUORVAN_KIT_FAIL(DocFib).InModule(KitModule::Doc);
     totalCp += count;
   }
   std::uint32_t fcClx = 0, lcbClx = 0;
-  if (!word.U32(rgFcLcb + 8ull * kClxPair, fcClx) || !word.U32(rgFcLcb + 8ull * kClxPair + 4, lcbClx)) {
+  if (!word.U32(rgFcLcb + 8ull * kClxPair, fcClx) ||
+      !word.U32(rgFcLcb + 8ull * kClxPair + 4, lcbClx)) {
     return QUORVAN_KIT_FAIL(DocFib).InModule(KitModule::Doc);
   }
 
@@ -132,7 +136,8 @@ KitError DocReader::Read(Bytes file, const WordLimits&, TextSink& sink) {
     }
   }
   // n + 1 character positions, then n 8-byte piece descriptors.
-  if (plc.Size() < 16 || (plc.Size() - 4) % 12 != 0) return QUORVAN_KIT_FAIL(DocPieceTable).InModule(KitModule::Doc);
+  if (plc.Size() < 16 || (plc.Size() - 4) % 12 != 0)
+    return QUORVAN_KIT_FAIL(DocPieceTable).InModule(KitModule::Doc);
   const std::uint64_t pieces = (plc.Size() - 4) / 12;
 
   StoryText text(sink);
@@ -142,14 +147,16 @@ KitError DocReader::Read(Bytes file, const WordLimits&, TextSink& sink) {
     plc.U32(4 * i, cpStart);
     plc.U32(4 * (i + 1), cpEnd);
     plc.U32(4 * (pieces + 1) + 8 * i + 2, fc);
-    if (cpEnd < cpStart || cpStart < previousEnd) return QUORVAN_KIT_FAIL(DocPieceTable).InModule(KitModule::Doc);
+    if (cpEnd < cpStart || cpStart < previousEnd)
+      return QUORVAN_KIT_FAIL(DocPieceTable).InModule(KitModule::Doc);
     previousEnd = cpEnd;
     if (cpStart >= totalCp) break;
     const std::uint64_t count = std::min<std::uint64_t>(cpEnd, totalCp) - cpStart;
     const bool compressed = (fc & kCompressedFlag) != 0;
     const std::uint64_t offset = compressed ? (fc & ~kCompressedFlag) / 2 : fc;
     const Bytes chars = word.Slice(offset, count * (compressed ? 1 : 2));
-    if (!word.Has(offset, count * (compressed ? 1 : 2))) return QUORVAN_KIT_FAIL(DocText).InModule(KitModule::Doc);
+    if (!word.Has(offset, count * (compressed ? 1 : 2)))
+      return QUORVAN_KIT_FAIL(DocText).InModule(KitModule::Doc);
     if (compressed) {
       for (std::uint64_t k = 0; k < count; ++k) text.Put(cp1252::ToUnicode(chars.Data()[k]));
     } else {

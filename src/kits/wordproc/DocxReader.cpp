@@ -20,28 +20,35 @@ KitError ReadPart(std::string_view xml, const WordLimits& limits, TextSink& sink
     switch (reader.Next()) {
       case XmlReader::Event::StartElement: {
         const std::string_view name = reader.Name();
-        if (name == "w:t") ++inText;
-        else if (name == "w:r") ++inRun;
-        else if (name == "w:tab" && inRun > 0) sink.Tab();  // outside runs: a tab stop
-        else if (name == "w:br" || name == "w:cr") sink.LineBreak();
-        else if (name == "w:noBreakHyphen") sink.Unicode('-');
-        else if (name == "mc:Fallback" && reader.SkipElement() == XmlReader::Event::Error) return reader.Error();
+        if (name == "w:t")
+          ++inText;
+        else if (name == "w:r")
+          ++inRun;
+        else if (name == "w:tab" && inRun > 0)
+          sink.Tab();  // outside runs: a tab stop
+        else if (name == "w:br" || name == "w:cr")
+          sink.LineBreak();
+        else if (name == "w:noBreakHyphen")
+          sink.Unicode('-');
+        else if (name == "mc:Fallback" && reader.SkipElement() == XmlReader::Event::Error)
+          return reader.Error();
         break;
       }
       case XmlReader::Event::EndElement: {
         const std::string_view name = reader.Name();
-        if (name == "w:t" && inText > 0) --inText;
-        else if (name == "w:r" && inRun > 0) --inRun;
-        else if (name == "w:p") sink.ParagraphEnd();
+        if (name == "w:t" && inText > 0)
+          --inText;
+        else if (name == "w:r" && inRun > 0)
+          --inRun;
+        else if (name == "w:p")
+          sink.ParagraphEnd();
         break;
       }
       case XmlReader::Event::Text:
         if (inText > 0) sink.Utf8(reader.Text());
         break;
-      case XmlReader::Event::End:
-        return KitError();
-      case XmlReader::Event::Error:
-        return reader.Error();
+      case XmlReader::Event::End: return KitError();
+      case XmlReader::Event::Error: return reader.Error();
     }
   }
 }
@@ -50,8 +57,10 @@ KitError ReadPart(std::string_view xml, const WordLimits& limits, TextSink& sink
 
 KitError DocxReader::Read(const ZipReader& zip, const WordLimits& limits, TextSink& sink) {
   std::vector<const ZipEntry*> parts;
-  if (const ZipEntry* body = zip.Find("word/document.xml")) parts.push_back(body);
-  else return QUORVAN_KIT_FAIL(DocxParts).InModule(KitModule::Docx);
+  if (const ZipEntry* body = zip.Find("word/document.xml"))
+    parts.push_back(body);
+  else
+    return QUORVAN_KIT_FAIL(DocxParts).InModule(KitModule::Docx);
   for (const char* name : {"word/footnotes.xml", "word/endnotes.xml"}) {
     if (const ZipEntry* part = zip.Find(name)) parts.push_back(part);
   }

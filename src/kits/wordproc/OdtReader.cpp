@@ -12,7 +12,8 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Reads the paragraphs found inside elements that isScope accepts.
 template <typename ScopeTest>
-KitError ReadPart(std::string_view xml, const WordLimits& limits, TextSink& sink, ScopeTest isScope) {
+KitError ReadPart(std::string_view xml, const WordLimits& limits, TextSink& sink,
+                  ScopeTest isScope) {
   XmlReader reader(xml, limits.maxXmlDepth);
   unsigned inScope = 0, inParagraph = 0;
   bool afterSpace = true;  // white space at a paragraph's start is dropped
@@ -68,10 +69,8 @@ KitError ReadPart(std::string_view xml, const WordLimits& limits, TextSink& sink
         sink.Utf8(run);
         break;
       }
-      case XmlReader::Event::End:
-        return KitError();
-      case XmlReader::Event::Error:
-        return reader.Error();
+      case XmlReader::Event::End: return KitError();
+      case XmlReader::Event::Error: return reader.Error();
     }
   }
 }
@@ -80,9 +79,11 @@ KitError ReadPart(std::string_view xml, const WordLimits& limits, TextSink& sink
 
 KitError OdtReader::Read(const ZipReader& zip, const WordLimits& limits, TextSink& sink) {
   std::string xml;
-  if (zip.Find("content.xml") == nullptr) return QUORVAN_KIT_FAIL(OdtParts).InModule(KitModule::Odt);
+  if (zip.Find("content.xml") == nullptr)
+    return QUORVAN_KIT_FAIL(OdtParts).InModule(KitModule::Odt);
   if (KitError e = zip.Extract("content.xml", xml)) return e.InModule(KitModule::Odt);
-  if (KitError e = ReadPart(xml, limits, sink, [](std::string_view n) { return n == "office:body"; })) {
+  if (KitError e =
+          ReadPart(xml, limits, sink, [](std::string_view n) { return n == "office:body"; })) {
     return e.InModule(KitModule::Odt);
   }
   if (zip.Find("styles.xml") == nullptr || sink.Overflowed()) return KitError();

@@ -16,12 +16,12 @@ enum class Action {
   Tab,
   Cell,
   Row,
-  Char,       // emits the entry's code point
-  Unicode,    // \uN
+  Char,         // emits the entry's code point
+  Unicode,      // \uN
   UnicodeSkip,  // \ucN
-  CodePage,   // \ansicpg N
-  FixedPage,  // \ansi, \mac, \pc, \pca: the entry's code point is the page
-  Binary,     // \binN
+  CodePage,     // \ansicpg N
+  FixedPage,    // \ansi, \mac, \pc, \pca: the entry's code point is the page
+  Binary,       // \binN
 };
 
 struct Word {
@@ -117,7 +117,7 @@ class RtfParser {
 
  private:
   struct GroupState {
-    bool skip = false;        // inside a destination whose text is not the document's
+    bool skip = false;          // inside a destination whose text is not the document's
     std::uint8_t fallback = 1;  // \uc: characters that follow each \u
   };
 
@@ -199,19 +199,11 @@ void RtfParser::ControlSymbol(std::uint8_t symbol) {
       return;
     case '\\':
     case '{':
-    case '}':
-      Emit(symbol);
-      return;
-    case '~':
-      Emit(0xA0);
-      return;
-    case '_':
-      Emit('-');
-      return;
+    case '}': Emit(symbol); return;
+    case '~': Emit(0xA0); return;
+    case '_': Emit('-'); return;
     case '\r':
-    case '\n':
-      Structure(&TextSink::ParagraphEnd);
-      return;
+    case '\n': Structure(&TextSink::ParagraphEnd); return;
     default:
       ConsumedAsFallback();  // \- and the index and formula symbols: no text
       return;
@@ -243,23 +235,13 @@ void RtfParser::ControlWord() {
     return;
   }
   switch (word->action) {
-    case Action::SkipDestination:
-      state_.skip = true;
-      return;
+    case Action::SkipDestination: state_.skip = true; return;
     case Action::Paragraph:
-    case Action::Row:
-      Structure(&TextSink::ParagraphEnd);
-      return;
-    case Action::Line:
-      Structure(&TextSink::LineBreak);
-      return;
+    case Action::Row: Structure(&TextSink::ParagraphEnd); return;
+    case Action::Line: Structure(&TextSink::LineBreak); return;
     case Action::Tab:
-    case Action::Cell:
-      Structure(&TextSink::Tab);
-      return;
-    case Action::Char:
-      Emit(word->value);
-      return;
+    case Action::Cell: Structure(&TextSink::Tab); return;
+    case Action::Char: Emit(word->value); return;
     case Action::Unicode:
       if (ConsumedAsFallback() || !hasParameter) return;
       if (!state_.skip) {
@@ -274,13 +256,12 @@ void RtfParser::ControlWord() {
     case Action::CodePage:
       if (hasParameter && parameter > 0) page_ = SingleBytePage(static_cast<unsigned>(parameter));
       return;
-    case Action::FixedPage:
-      page_ = SingleBytePage(static_cast<unsigned>(word->value));
-      return;
+    case Action::FixedPage: page_ = SingleBytePage(static_cast<unsigned>(word->value)); return;
     case Action::Binary:
       // Raw bytes follow; they are data of the enclosing destination.
       if (parameter > 0) {
-        pos_ += static_cast<std::size_t>(std::min<long long>(parameter, static_cast<long long>(size_ - pos_)));
+        pos_ += static_cast<std::size_t>(
+            std::min<long long>(parameter, static_cast<long long>(size_ - pos_)));
       }
       ConsumedAsFallback();
       return;

@@ -1,4 +1,4 @@
-#include "indexing/IndexDialog.h"
+#include "app/IndexDialog.h"
 
 #include <cstdio>
 
@@ -82,8 +82,8 @@ void IndexDialog::OnAbort() {
 
 void IndexDialog::OnClose(int commandId) { host_.EndDialog(commandId); }
 
-Result EngineCore::Index(DialogHost& host) {
-  IndexDialog dialog(this, host);
+Result ShowIndexGenerator(EngineCore& core, DialogHost& host) {
+  IndexDialog dialog(&core, host);
   host.RunModal(dialog);
   return result::Ok;
 }

@@ -3,11 +3,16 @@
 // an index run, watches its counters, may abort it and reads a closing
 // message. The window itself is the DialogHost: on Windows the real dialog,
 // in the command-line tool a console, in tests a recording host.
+//
+// Thread notes: everything here runs on the thread that shows the dialog;
+// the only call that may come while a run is under way is OnAbort, from the
+// host's DispatchMessages on that same thread.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "base/Result.h"
 #include "indexing/IndexView.h"
 
 namespace quorvan {
@@ -90,5 +95,10 @@ class IndexDialog {
   TickSource ticks_;
   IndexOutcome lastOutcome_ = IndexOutcome::None;
 };
+
+// The engine's Index operation: the Index Generator flow shown modally through
+// `host` (Start runs Init(false), RunIndex and Save). Ok in every case:
+// failures are shown, not returned.
+Result ShowIndexGenerator(EngineCore& core, DialogHost& host);
 
 }  // namespace quorvan

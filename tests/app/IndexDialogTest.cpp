@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "RunIndexFixture.h"
-#include "indexing/IndexDialog.h"
+#include "app/IndexDialog.h"
 
 namespace quorvan::test {
 namespace {
@@ -125,7 +125,7 @@ TEST_F(IndexDialogTest, StartAgainRebuildsTheCatalogFromScratch) {
   {
     EngineCore core;
     host_.presses = {kItemStart, kItemStart, kItemClose};
-    EXPECT_EQ(core.Index(host_), result::Ok);
+    EXPECT_EQ(ShowIndexGenerator(core, host_), result::Ok);
   }
   ASSERT_EQ(host_.messages.size(), 2u);
   EXPECT_EQ(host_.messages[1].text.rfind("Processed 3 documents in ", 0), 0u);
@@ -144,7 +144,10 @@ TEST_F(IndexDialogTest, AbortAnsweredYesEndsTheRunAndNoLetsItGoOn) {
     host.onDispatch = [](int n, IndexDialog* dialog) {
       if (n == 3) dialog->OnAbort();
     };
-    EXPECT_EQ(EngineCore().Index(host), result::Ok);
+    {
+      EngineCore core;  // gone before the catalog is opened for searching
+      EXPECT_EQ(ShowIndexGenerator(core, host), result::Ok);
+    }
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0],
               (RecordingHost::Message{"Are you sure you want to abort the indexing?", "Abort ?",

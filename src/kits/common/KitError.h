@@ -1,0 +1,119 @@
+#pragma once
+// The error a document kit reports when it cannot read a document: which
+// format was being read (module), which step of reading it failed (group) and
+// where in that step (location: the source line of the failed check, for the
+// developer who reads a log line). It packs into the 32-bit last-error word
+// that the word-processor filter splits: bits 16..23 module, bits 24..31
+// group, bits 0..15 location. The word 0 means "no error". Plain value type;
+// any thread.
+
+#include <cstdint>
+
+namespace quorvan::kits {
+
+// What was being read. Values are part of the logged error word: never renumber.
+enum class KitModule : std::uint8_t {
+  None = 0,
+  Input = 1,  // reading the document's bytes, recognising the format
+  Rtf = 2,
+  Docx = 3,
+  Odt = 4,
+  Doc = 5,   // Word 97-2003 binary document
+  Xlsx = 6,  // reserved for the spreadsheet kit
+  Ods = 7,   // reserved for the spreadsheet kit
+};
+
+// The step that failed. Ranges per part of the kit; values are part of the
+// logged error word: never renumber.
+enum class KitStep : std::uint8_t {
+  None = 0x00,
+  FileOpen = 0x01,
+  FileRead = 0x02,
+  FileTooLarge = 0x03,
+  UnknownFormat = 0x04,
+  ZipEndRecord = 0x10,
+  ZipCentralDirectory = 0x11,
+  ZipLocalHeader = 0x12,
+  ZipInflate = 0x13,
+  ZipCeiling = 0x14,
+  ZipUnsupported = 0x15,  // ZIP64, spanned archives, encryption, other methods
+  ZipChecksum = 0x16,
+  ZipMemberMissing = 0x17,
+  XmlSyntax = 0x20,
+  XmlDepth = 0x21,
+  XmlReference = 0x22,  // an unknown entity or a bad character reference
+  XmlDoctype = 0x23,
+  XmlEncoding = 0x24,
+  XmlTruncated = 0x25,
+  RtfHeader = 0x30,
+  RtfDepth = 0x31,
+  RtfSyntax = 0x32,
+  CfbHeader = 0x40,
+  CfbFat = 0x41,
+  CfbDirectory = 0x42,
+  CfbChain = 0x43,
+  CfbMiniStream = 0x44,
+  CfbStreamMissing = 0x45,
+  DocFib = 0x50,
+  DocEncrypted = 0x51,
+  DocPieceTable = 0x52,
+  DocText = 0x53,
+  DocVersion = 0x54,
+  TextCeiling = 0x60,  // the extracted text would pass its ceiling
+  DocxParts = 0x70,
+  OdtParts = 0x80,
+};
+
+class KitError {
+ public:
+  constexpr KitError() = default;
+  constexpr KitError(KitModule module, KitStep step, std::uint16_t location)
+      : module_(static_cast<std::uint8_t>(module)),
+        group_(static_cast<std::uint8_t>(step)),
+        location_(location) {}
+
+  // A failure of a part that does not know the document format (the ZIP or
+  // XML reader); the format reader names the module with InModule.
+  static constexpr KitError At(KitStep step, unsigned line) {
+    return KitError(KitModule::None, step, static_cast<std::uint16_t>(line));
+  }
+  static constexpr KitError FromCode(std::uint32_t code) {
+    KitError e;
+    e.module_ = static_cast<std::uint8_t>(code >> 16);
+    e.group_ = static_cast<std::uint8_t>(code >> 24);
+    e.location_ = static_cast<std::uint16_t>(code);
+    return e;
+  }
+
+  constexpr bool Ok() const { return group_ == 0 && module_ == 0 && location_ == 0; }
+  constexpr explicit operator bool() const { return !Ok(); }  // true when failed
+
+  constexpr std::uint32_t Code() const {
+    return (static_cast<std::uint32_t>(group_) << 24) |
+           (static_cast<std::uint32_t>(module_) << 16) | location_;
+  }
+  constexpr unsigned Module() const { return module_; }
+  constexpr unsigned Group() const { return group_; }
+  constexpr unsigned Location() const { return location_; }
+  constexpr KitStep Step() const { return static_cast<KitStep>(group_); }
+
+  // The same failure attributed to a format, unless a module is named already.
+  constexpr KitError InModule(KitModule module) const {
+    KitError e = *this;
+    if (!e.Ok() && e.module_ == 0) e.module_ = static_cast<std::uint8_t>(module);
+    return e;
+  }
+
+  friend constexpr bool operator==(const KitError&, const KitError&) = default;
+
+ private:
+  std::uint8_t module_ = 0;
+  std::uint8_t group_ = 0;
+  std::uint16_t location_ = 0;
+};
+
+// The failure at this line of a step.
+#define QUORVAN_KIT_FAIL(step) \
+  ::quorvan::kits::KitError::At(::quorvan::kits::KitStep::step, __LINE__)
+
+}  // namespace quorvan::kits

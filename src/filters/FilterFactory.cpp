@@ -3,6 +3,7 @@
 #include "filters/HtmlFilter.h"
 #include "filters/TextFilter.h"
 #include "filters/UnsupportedFilter.h"
+#include "filters/WordFilter.h"
 
 namespace quorvan {
 
@@ -11,18 +12,16 @@ std::unique_ptr<DocumentFilter> MakeFilter(const FilterFactory& factory, FilterK
     if (auto filter = factory(kind)) return filter;
   }
   switch (kind) {
-    case kFilterText:
-      return std::make_unique<TextFilter>();
+    case kFilterText: return std::make_unique<TextFilter>();
     case kFilterWord:
-      return std::make_unique<UnsupportedFilter>(
-          "Wordfilter: this build cannot read word-processor documents");
+      // The direct carrier runs the portable kit in-process and needs no
+      // host window.
+      return std::make_unique<WordFilter>(0);
     case kFilterExcel:
       return std::make_unique<UnsupportedFilter>(
           "Excelfilter: this build cannot read spreadsheets");
-    case kFilterHtml:
-      return std::make_unique<HtmlFilter>();
-    default:
-      return nullptr;
+    case kFilterHtml: return std::make_unique<HtmlFilter>();
+    default: return nullptr;
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Stands in the slot of a document kind this build cannot read yet (word
-// processor, spreadsheet): every document opens with an empty text, so it is
+// Stands in the slot of a document kind this build cannot read yet
+// (spreadsheets): every document opens with an empty text, so it is
 // registered with no words, and the filter log gets one line saying why.
 
 #include <string>
@@ -12,7 +12,7 @@ namespace quorvan {
 class UnsupportedFilter : public DocumentFilter {
  public:
   // `logMessage` is the filter log line's message, e.g.
-  // "Wordfilter: this build cannot read word-processor documents".
+  // "Excelfilter: this build cannot read spreadsheets".
   explicit UnsupportedFilter(std::string logMessage);
 
   std::int32_t Open(const char* path, std::uint32_t sizeHigh, std::uint32_t sizeLow) override;

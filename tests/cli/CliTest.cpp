@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -118,6 +119,36 @@ TEST_F(CliTest, IndexRunsTheGeneratorFlow) {
                        "Indexing Finished: Processed 3 documents in "))
       << got.out;
   EXPECT_EQ(got.err, "");
+}
+
+TEST_F(CliTest, SearchFindsTheWordsOfEveryWordProcessorFormat) {
+  const std::vector<std::string> letters = {"harbour-letter.rtf", "harbour-letter.docx",
+                                            "harbour-letter.odt", "harbour-letter.doc"};
+  for (const std::string& name : letters) {
+    std::ifstream in(std::string(QUORVAN_SAMPLE_LETTERS) + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    ASSERT_FALSE(bytes.str().empty()) << name;
+    WriteDocument("letters/" + name, bytes.str());
+  }
+  for (const char* extension : {"rtf", "doc", "docx", "odt"}) {
+    env_.SetSetting("ExtensionMap", extension, "@word");
+  }
+  const Outcome indexed = Quorvan({"index"});
+  ASSERT_EQ(indexed.code, 0) << indexed.err;
+  EXPECT_TRUE(Contains(indexed.out, "Documents Found 4\nDocuments Indexed 4\n")) << indexed.out;
+
+  for (const std::vector<std::string>& query :
+       {std::vector<std::string>{"search", "brindlemoor"},
+        std::vector<std::string>{"search", "--distance", "1", "saltmeadow", "tarpaulins"},
+        std::vector<std::string>{"search", "lindqvist", "ropewalk", "depot"}}) {
+    const Outcome got = Quorvan(query);
+    EXPECT_EQ(got.code, 0) << got.err;
+    EXPECT_TRUE(Contains(got.out, "4 documents found")) << got.out;
+    for (const std::string& name : letters) {
+      EXPECT_TRUE(Contains(got.out, DrivePath("letters/" + name))) << name << " in\n" << got.out;
+    }
+  }
 }
 
 TEST_F(CliTest, CtrlCAsksAndYesAborts) {

@@ -1,0 +1,135 @@
+#include "filters/WordFilter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "filters/TextFilter.h"
+#include "platform/Paths.h"
+
+namespace quorvan {
+
+namespace {
+
+namespace wp = word_protocol;
+
+// Closes the document file however Open leaves.
+// The file's descriptor: the 32-bit handle the load block carries.
+std::uint32_t FileHandle(std::FILE* file) {
+#ifdef _WIN32
+  return static_cast<std::uint32_t>(_fileno(file));
+#else
+  return static_cast<std::uint32_t>(fileno(file));
+#endif
+}
+
+class FileCloser {
+ public:
+  explicit FileCloser(std::FILE* file) : file_(file) {}
+  ~FileCloser() { std::fclose(file_); }
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+
+ private:
+  std::FILE* file_;
+};
+
+}  // namespace
+
+std::string KitReadFailureMessage(std::uint32_t errorWord) {
+  char message[96];
+  std::snprintf(
+      message, sizeof message, "TXFilter unable to read file (Module:%d Group:%x Location:%x)",
+      static_cast<int>((errorWord >> 16) & 0xFF), static_cast<unsigned>((errorWord >> 24) & 0xFF),
+      static_cast<unsigned>(errorWord & 0xFFFF));
+  return message;
+}
+
+WordFilter::WordFilter(std::uintptr_t hostWindow, std::unique_ptr<WordCarrier> carrier)
+    : carrier_(std::move(carrier)), hostWindow_(hostWindow) {
+  if (!carrier_) return;
+  control_ = carrier_->CreateControl(hostWindow_, wp::kControlId, wp::kControlRect);
+  if (control_ != 0) carrier_->Send(control_, wp::kMsgSetup, 3, nullptr);
+}
+
+WordFilter::~WordFilter() { Close(); }
+
+std::int32_t WordFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
+  Close();
+  if (control_ == 0 || path == nullptr) return 0;
+
+  errno = 0;
+  std::FILE* file = platform::OpenFile(path, "rb");
+  if (file == nullptr) {
+    char message[64];
+    std::snprintf(message, sizeof message, "Unable to open file (Error No: %d)", errno);
+    Log(path, message);
+    return 0;
+  }
+  FileCloser closer(file);
+  try {
+    Convert(path, FileHandle(file));
+  } catch (...) {
+    // Whatever the carrier or the kit threw, this document has no text.
+    Close();
+    Log(path, "A fatal error occured in TXFilter during conversion.");
+  }
+  return 0;
+}
+
+void WordFilter::Convert(const char* path, std::uint32_t fileHandle) {
+  WordBlock load{};
+  wp::Put16(load, wp::kBlockTag, wp::kTag);
+  wp::Put32(load, wp::kBlockFile, fileHandle);
+  wp::Put16(load, wp::kBlockFormat, wp::kFormatLoad);
+  if (carrier_->Send(control_, wp::kMsgLoad, 0, &load) == 0) {
+    Log(path, KitReadFailureMessage(carrier_->LastError()).c_str());
+    return;
+  }
+
+  WordBlock save{};
+  wp::Put16(save, wp::kBlockTag, wp::kTag);
+  wp::Put32(save, wp::kBlockFile, wp::kNoFile);
+  wp::Put16(save, wp::kBlockFormat, wp::kFormatText);
+  if (carrier_->Send(control_, wp::kMsgSaveText, 0, &save) == 0) {
+    Log(path, "Unable to retrieve text from TXFilter");
+    return;
+  }
+
+  const std::uint32_t block = wp::Get32(save, wp::kBlockMemory);
+  if (block == 0) return;
+  textBlock_ = block;
+  const char* text = carrier_->Lock(block);
+  if (text == nullptr) {
+    carrier_->Free(block);
+    textBlock_ = 0;
+    return;
+  }
+  text_ = text;
+  textLength_ = static_cast<std::uint32_t>(std::strlen(text));
+  readPosition_ = 0;
+}
+
+void WordFilter::Close() {
+  if (textBlock_ == 0) return;
+  if (text_ != nullptr) carrier_->Unlock(textBlock_);
+  carrier_->Free(textBlock_);
+  textBlock_ = 0;
+  text_ = nullptr;
+  textLength_ = 0;
+  readPosition_ = 0;
+}
+
+std::int32_t WordFilter::Read(char* buffer, std::int32_t maxBytes) {
+  if (text_ == nullptr || buffer == nullptr || maxBytes <= 0) return 0;
+  std::uint32_t count = textLength_ - readPosition_;
+  if (count > static_cast<std::uint32_t>(maxBytes)) count = static_cast<std::uint32_t>(maxBytes);
+  std::memcpy(buffer, text_ + readPosition_, count);
+  BlankControlBytes(buffer, count);
+  readPosition_ += count;
+  return static_cast<std::int32_t>(count);
+}
+
+}  // namespace quorvan

@@ -15,7 +15,6 @@ namespace {
 
 namespace wp = word_protocol;
 
-// Closes the document file however Open leaves.
 // The file's descriptor: the 32-bit handle the load block carries.
 std::uint32_t FileHandle(std::FILE* file) {
 #ifdef _WIN32
@@ -25,6 +24,7 @@ std::uint32_t FileHandle(std::FILE* file) {
 #endif
 }
 
+// Closes the document file however Open leaves.
 class FileCloser {
  public:
   explicit FileCloser(std::FILE* file) : file_(file) {}

@@ -39,10 +39,8 @@ std::int64_t DateLimit(std::int32_t days) {
   constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / kFileTimeUnitsPerSecond;
   if (seconds >= kLimit) return std::numeric_limits<std::int64_t>::min();
   if (seconds <= -kLimit) return std::numeric_limits<std::int64_t>::max();
+  // now - span only overflows upwards: now is positive and |span| < 2^63.
   const std::int64_t span = seconds * kFileTimeUnitsPerSecond;
-  if (span > 0 && now < std::numeric_limits<std::int64_t>::min() + span) {
-    return std::numeric_limits<std::int64_t>::min();
-  }
   if (span < 0 && now > std::numeric_limits<std::int64_t>::max() + span) {
     return std::numeric_limits<std::int64_t>::max();
   }

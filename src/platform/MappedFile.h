@@ -42,7 +42,7 @@ class MappedFile {
   // Unmap() and close the file (dropping the lock).
   void Close();
 
-  bool is_open() const;
+  bool isOpen() const;
   std::uint8_t* data() const { return data_; }  // null while not mapped
   std::uint64_t size() const { return size_; }  // mapped size, 0 while not mapped
 

@@ -81,7 +81,7 @@ class WordIndex {
   // Writes both counts (unless read-only) and releases everything.
   void Close();
 
-  bool is_read_only() const { return readOnly_; }
+  bool isReadOnly() const { return readOnly_; }
   std::uint32_t recordCount() const { return recordCount_; }
   std::uint32_t slotCount() const { return slotCount_; }
   const std::string& wordMapPath() const { return wordMapPath_; }

@@ -2,7 +2,7 @@
 // interfaces and identity, aggregation, the extent through a stream and a
 // storage, the design-view picture in a memory DC, class information, the
 // safety options decided by the host page's address, the control without an
-// Engine class.
+// Engine class, and EditDocument's message box and shell launch.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <urlmon.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ComTestSupport.h"
@@ -347,6 +348,123 @@ TEST_F(ScriptingControlTest, WithoutEngineClass) {
   SysFreeString(words);
   control->Release();
   EXPECT_EQ(lib().unregisterServer(), S_OK);
+}
+
+// The texts of `window`'s child windows, joined by '|'.
+std::string ChildTexts(HWND window) {
+  std::string texts;
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM param) -> BOOL {
+        char text[512] = {};
+        GetWindowTextA(child, text, sizeof text);
+        *reinterpret_cast<std::string*>(param) += std::string(text) + "|";
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+// The first visible top-level window whose title contains `part`, looking
+// `tries` times 100 ms apart.
+HWND WaitForWindow(const std::wstring& part, int tries = 200) {
+  for (int i = 0; i < tries; ++i) {
+    struct Search {
+      const std::wstring* part;
+      HWND found;
+    } search{&part, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(param);
+          wchar_t title[512] = {};
+          GetWindowTextW(window, title, 512);
+          if (IsWindowVisible(window) && std::wstring(title).find(*s->part) != std::wstring::npos) {
+            s->found = window;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr) return search.found;
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+TEST_F(ScriptingControlTest, EditDocumentOfMissingFileShowsMessage) {
+  auto* control = New<IScripting>(IID_IScripting);
+  std::string seen;
+  std::thread watcher([&] {
+    HWND box = WaitForWindow(L"Error during open");
+    if (box == nullptr) return;
+    seen = ChildTexts(box);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  wchar_t folder[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
+  BSTR path = SysAllocString((std::wstring(folder) + L"quorvan-missing-document.txt").c_str());
+  EXPECT_EQ(control->EditDocument(path), S_OK);  // returns once the box is closed
+  watcher.join();
+  SysFreeString(path);
+  EXPECT_NE(seen.find("|The specified file was not found.|"), std::string::npos) << seen;
+  control->Release();
+}
+
+TEST_F(ScriptingControlTest, EditDocumentOpensTextFile) {
+  wchar_t folder[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
+  const std::wstring file = std::wstring(folder) + L"quorvan-edit-test.txt";
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  std::wstring slashed = file;
+  for (wchar_t& c : slashed) {
+    if (c == L'\\') c = L'/';
+  }
+  // Text files open with the system's text editor (a fresh prefix may lack
+  // the extension's link to its file type: made for the test when missing).
+  HKEY extension = nullptr;
+  DWORD created = 0;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L".txt", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &extension, &created), ERROR_SUCCESS);
+  if (created == REG_CREATED_NEW_KEY) {
+    const wchar_t type[] = L"txtfile";
+    RegSetValueExW(extension, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(type),
+                   sizeof type);
+  }
+  RegCloseKey(extension);
+  // Either the program's window (the file in its title) or an error box,
+  // which would keep EditDocument from returning: closed and reported.
+  std::string error;
+  HWND window = nullptr;
+  std::thread watcher([&] {
+    for (int i = 0; i < 100; ++i) {
+      if (HWND box = WaitForWindow(L"Error during open", 1)) {
+        error = ChildTexts(box);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return;
+      }
+      if ((window = WaitForWindow(L"quorvan-edit-test", 1)) != nullptr) return;
+    }
+  });
+  auto* control = New<IScripting>(IID_IScripting);
+  BSTR path = SysAllocString(slashed.c_str());
+  EXPECT_EQ(control->EditDocument(path), S_OK);
+  SysFreeString(path);
+  watcher.join();
+  if (created == REG_CREATED_NEW_KEY) RegDeleteTreeW(HKEY_CLASSES_ROOT, L".txt");
+  EXPECT_EQ(error, "") << "the document was not opened";
+  ASSERT_NE(window, nullptr) << "no program opened the document";
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  EXPECT_NE(process, GetCurrentProcessId());
+  HANDLE program = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process);
+  ASSERT_NE(program, nullptr);
+  TerminateProcess(program, 0);
+  WaitForSingleObject(program, 10000);
+  CloseHandle(program);
+  control->Release();
+  DeleteFileW(file.c_str());
 }
 
 }  // namespace

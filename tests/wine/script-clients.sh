@@ -62,6 +62,13 @@ for example in search.js search.vbs; do
       echo "FAIL: examples/$example"; failures=$((failures + 1)); }
 done
 
+# The script of examples/search.html, with stand-ins for the page's elements.
+log=$("$wine" cscript //nologo "$(winpath "$here/search-page-client.js")" \
+        "$(winpath "$here/../../examples/search-page.js")" 2>&1 | tr -d '\r') || true
+echo "$log"
+grep -qx "client finished: 0 failures" <<<"$log" || {
+  echo "FAIL: search-page-client.js did not finish cleanly"; failures=$((failures + 1)); }
+
 # The control without the Engine class: still created, its searches do nothing.
 "$wine" reg delete 'HKEY_CLASSES_ROOT\CLSID\{1ABFCAA1-73CF-4C8C-90E2-95E1CCDA2268}' /f >/dev/null
 log=$("$wine" cscript //nologo "$(winpath "$here/scripting-no-engine.js")" 2>&1 | tr -d '\r') || true

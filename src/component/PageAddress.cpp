@@ -13,21 +13,30 @@ bool StartsWithNoCase(const std::wstring& text, std::size_t at, const wchar_t* p
   return true;
 }
 
+bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
 }  // namespace
 
 bool IsLocalPageAddress(const std::wstring& address) {
   if (!StartsWithNoCase(address, 0, L"file:")) return false;
   std::size_t at = 5;
-  // "file://host/path": the host decides; "file:///path" has an empty host.
-  if (address.compare(at, 2, L"//") != 0 && address.compare(at, 2, L"\\\\") != 0) return true;
-  at += 2;
-  std::size_t end = address.find_first_of(L"/\\", at);
-  if (end == std::wstring::npos) end = address.size();
-  const std::wstring host = address.substr(at, end - at);
-  if (host.empty()) return true;
-  // "file://C:/..." names a drive, not a host.
-  if (host.size() == 2 && host[1] == L':' && std::iswalpha(host[0])) return true;
-  return host.size() == 9 && StartsWithNoCase(host, 0, L"localhost");
+  // The host "localhost" is this computer: what follows it is the path.
+  if (address.size() > at + 1 && IsSeparator(address[at]) && IsSeparator(address[at + 1]) &&
+      StartsWithNoCase(address, at + 2, L"localhost") &&
+      (address.size() == at + 11 || IsSeparator(address[at + 11]))) {
+    at += 11;
+  }
+  // A path of this computer starts with its drive ("file:///C:/...", and
+  // the forms "file://C:\..." and "file:C:\..." that system components
+  // write). Anything else names a host: "file://server/share/...",
+  // "file://\\server\share\..." (a network share) is another computer.
+  std::size_t separators = 0;
+  while (at < address.size() && IsSeparator(address[at])) {
+    ++at;
+    ++separators;
+  }
+  return separators <= 3 && address.size() >= at + 2 && std::iswalpha(address[at]) &&
+         (address[at + 1] == L':' || address[at + 1] == L'|');
 }
 
 }  // namespace quorvan::component

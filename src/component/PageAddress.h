@@ -8,10 +8,12 @@
 
 namespace quorvan::component {
 
-// True for a "file:" address (scheme without regard to case) of this
-// computer: no host ("file:///C:/..." or "file:C:/...") or the host
-// "localhost". A file address naming another host (a network share) and
-// every other scheme are not local; so is an empty address.
+// True for a "file:" address (scheme without regard to case) whose path is
+// a drive path of this computer, with no host or the host "localhost"
+// ("file:///C:/...", "file://localhost/C:/...", also "file://C:\..." and
+// "file:C:\..."). A file address naming another host (a network share),
+// one without a drive, every other scheme and an empty address are not
+// local.
 bool IsLocalPageAddress(const std::wstring& address);
 
 }  // namespace quorvan::component

@@ -106,6 +106,12 @@ TEST(PageAddress, OnlyPagesOfThisComputerAreLocal) {
       {L"file:C:\\search.html", true},
       {L"file://server/share/search.html", false},
       {L"file:\\\\server\\share\\search.html", false},
+      {L"file://\\\\server\\share\\search.html", false},  // how URL monikers show a share
+      {L"file://C:\\pages\\search.html", true},             // and a local file
+      {L"file:///C|/pages/search.html", true},
+      {L"file://localhost", false},
+      {L"file://localhost/\\server\\share\\search.html", false},
+      {L"file:///home/search.html", false},
       {L"http://example.com/search.html", false},
       {L"https://localhost/search.html", false},
       {L"about:blank", false},

@@ -291,12 +291,15 @@ TEST_F(ScriptingControlTest, SafetyFollowsTheHostPage) {
       {nullptr, false},
       {L"file:///C:/pages/search.html", true},
       {L"http://example.com/search.html", false},
+      {L"file://server/share/search.html", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address != nullptr ? c.address : L"(no site)");
     auto* object = New<IOleObject>(IID_IOleObject);
     FakeSite site(c.address);
-    if (c.address != nullptr) ASSERT_EQ(object->SetClientSite(&site), S_OK);
+    if (c.address != nullptr) {
+      ASSERT_EQ(object->SetClientSite(&site), S_OK);
+    }
     auto* safety = Ask<IObjectSafety>(object, IID_IObjectSafety);
     DWORD supported = 99;
     DWORD enabled = 99;
@@ -350,41 +353,42 @@ TEST_F(ScriptingControlTest, WithoutEngineClass) {
   EXPECT_EQ(lib().unregisterServer(), S_OK);
 }
 
+BOOL CALLBACK AddChildText(HWND child, LPARAM param) {
+  char text[512] = {};
+  GetWindowTextA(child, text, sizeof text);
+  *reinterpret_cast<std::string*>(param) += std::string(text) + "|";
+  return TRUE;
+}
+
 // The texts of `window`'s child windows, joined by '|'.
 std::string ChildTexts(HWND window) {
   std::string texts;
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM param) -> BOOL {
-        char text[512] = {};
-        GetWindowTextA(child, text, sizeof text);
-        *reinterpret_cast<std::string*>(param) += std::string(text) + "|";
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&texts));
+  EnumChildWindows(window, AddChildText, reinterpret_cast<LPARAM>(&texts));
   return texts;
+}
+
+struct WindowSearch {
+  const std::wstring* part;
+  HWND found;
+};
+
+BOOL CALLBACK MatchTitle(HWND window, LPARAM param) {
+  auto* s = reinterpret_cast<WindowSearch*>(param);
+  wchar_t title[512] = {};
+  GetWindowTextW(window, title, 512);
+  if (IsWindowVisible(window) && std::wstring(title).find(*s->part) != std::wstring::npos) {
+    s->found = window;
+    return FALSE;
+  }
+  return TRUE;
 }
 
 // The first visible top-level window whose title contains `part`, looking
 // `tries` times 100 ms apart.
 HWND WaitForWindow(const std::wstring& part, int tries = 200) {
   for (int i = 0; i < tries; ++i) {
-    struct Search {
-      const std::wstring* part;
-      HWND found;
-    } search{&part, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(param);
-          wchar_t title[512] = {};
-          GetWindowTextW(window, title, 512);
-          if (IsWindowVisible(window) && std::wstring(title).find(*s->part) != std::wstring::npos) {
-            s->found = window;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search{&part, nullptr};
+    EnumWindows(MatchTitle, reinterpret_cast<LPARAM>(&search));
     if (search.found != nullptr) return search.found;
     Sleep(100);
   }

@@ -53,6 +53,99 @@ class FakeSite final : public IOleClientSite, public TestObject {
   const wchar_t* address_;
 };
 
+// A windowless in-place site that places the control at `position` and
+// records activation; it also takes property-change notifications.
+class WindowlessSite final : public IOleClientSite, public IOleInPlaceSiteWindowless,
+                             public IPropertyNotifySink, public TestObject {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IOleClientSite)) {
+      *out = static_cast<IOleClientSite*>(this);
+    } else if (IsEqualIID(iid, IID_IOleInPlaceSiteWindowless) ||
+               IsEqualIID(iid, IID_IOleInPlaceSiteEx) || IsEqualIID(iid, IID_IOleInPlaceSite) ||
+               IsEqualIID(iid, IID_IOleWindow)) {
+      *out = static_cast<IOleInPlaceSiteWindowless*>(this);
+    } else if (IsEqualIID(iid, IID_IPropertyNotifySink)) {
+      *out = static_cast<IPropertyNotifySink*>(this);
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
+  // IOleClientSite.
+  HRESULT STDMETHODCALLTYPE SaveObject() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker** out) override {
+    *out = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
+  // IOleWindow and IOleInPlaceSite.
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
+    *window = nullptr;
+    return E_FAIL;
+  }
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override { return E_UNEXPECTED; }
+  HRESULT STDMETHODCALLTYPE OnUIActivate() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc,
+                                             LPRECT position, LPRECT clip,
+                                             LPOLEINPLACEFRAMEINFO) override {
+    *frame = nullptr;
+    *doc = nullptr;
+    *position = {5, 5, 105, 55};
+    *clip = *position;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override { return E_UNEXPECTED; }
+  HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
+  // IOleInPlaceSiteEx.
+  HRESULT STDMETHODCALLTYPE OnInPlaceActivateEx(BOOL*, DWORD flags) override {
+    activations.push_back(flags);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnInPlaceDeactivateEx(BOOL) override {
+    ++deactivations;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE RequestUIActivate() override { return S_OK; }
+  // IOleInPlaceSiteWindowless.
+  HRESULT STDMETHODCALLTYPE CanWindowlessActivate() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetCapture() override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE SetCapture(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetFocus() override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE SetFocus(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetDC(LPCRECT, DWORD, HDC*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ReleaseDC(HDC) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE InvalidateRect(LPCRECT, BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE InvalidateRgn(HRGN, BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ScrollRect(INT, INT, LPCRECT, LPCRECT) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE AdjustRect(LPRECT) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnDefWindowMessage(UINT, WPARAM, LPARAM, LRESULT*) override {
+    return S_FALSE;
+  }
+  // IPropertyNotifySink.
+  HRESULT STDMETHODCALLTYPE OnChanged(DISPID) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnRequestEdit(DISPID) override { return S_OK; }
+
+  std::vector<DWORD> activations;
+  int deactivations = 0;
+};
+
 class ScriptingControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -280,6 +373,88 @@ TEST_F(ScriptingControlTest, DrawsRectangleAndNameIntoMemoryDc) {
   DeleteObject(bitmap);
   DeleteDC(dc);
   view->Release();
+}
+
+// A container that quick-activates the control and activates it in place
+// without a window; the control then draws where the site put it.
+TEST_F(ScriptingControlTest, QuickAndWindowlessActivation) {
+  WindowlessSite site;
+  auto* quick = New<IQuickActivate>(IID_IQuickActivate);
+  QACONTAINER container{};
+  container.cbSize = sizeof container;
+  container.pClientSite = &site;
+  container.pPropertyNotifySink = &site;
+  QACONTROL control{};
+  control.cbSize = sizeof control;
+  ASSERT_EQ(quick->QuickActivate(&container, &control), S_OK);
+  EXPECT_EQ(control.dwMiscStatus, 0x20591u);
+  EXPECT_NE(control.dwPropNotifyCookie, 0u);
+  EXPECT_EQ(control.dwEventCookie, 0u);  // no events
+
+  auto* object = Ask<IOleObject>(quick, IID_IOleObject);
+  IOleClientSite* held = nullptr;
+  ASSERT_EQ(object->GetClientSite(&held), S_OK);
+  EXPECT_EQ(held, static_cast<IOleClientSite*>(&site));
+  held->Release();
+  ASSERT_EQ(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, nullptr, nullptr), S_OK);
+  ASSERT_EQ(site.activations.size(), 1u);
+  EXPECT_EQ(site.activations[0], static_cast<DWORD>(ACTIVATE_WINDOWLESS));
+  auto* inPlace = Ask<IOleInPlaceObjectWindowless>(quick, IID_IOleInPlaceObjectWindowless);
+  HWND window = reinterpret_cast<HWND>(1);
+  EXPECT_EQ(inPlace->GetWindow(&window), E_FAIL);
+  EXPECT_EQ(window, nullptr);
+
+  // Drawn without bounds: at the site's rectangle.
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof info.bmiHeader, 120, -70, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bitmap, nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  PatBlt(dc, 0, 0, 120, 70, WHITENESS);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  auto* view = Ask<IViewObject>(quick, IID_IViewObject);
+  EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, nullptr, nullptr,
+                       nullptr, 0), S_OK);
+  // Below the name (whose text box is wider than this rectangle).
+  EXPECT_EQ(GetPixel(dc, 5, 45) & 0xFFFFFF, 0u);      // left border at x = 5
+  EXPECT_EQ(GetPixel(dc, 2, 45) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(GetPixel(dc, 50, 54) & 0xFFFFFF, 0u);     // bottom border at y = 54
+  EXPECT_EQ(GetPixel(dc, 50, 60) & 0xFFFFFF, 0xFFFFFFu);
+  view->Release();
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+
+  // The picture as a metafile, the size of the extent.
+  auto* data = Ask<IDataObject>(quick, IID_IDataObject);
+  FORMATETC format{CF_METAFILEPICT, nullptr, DVASPECT_CONTENT, -1, TYMED_MFPICT};
+  STGMEDIUM medium{};
+  ASSERT_EQ(data->GetData(&format, &medium), S_OK);
+  auto* picture = static_cast<METAFILEPICT*>(GlobalLock(medium.hMetaFilePict));
+  ASSERT_NE(picture, nullptr);
+  SIZEL extent{};
+  object->GetExtent(DVASPECT_CONTENT, &extent);
+  EXPECT_EQ(picture->xExt, extent.cx);
+  EXPECT_EQ(picture->yExt, extent.cy);
+  EXPECT_NE(picture->hMF, nullptr);
+  GlobalUnlock(medium.hMetaFilePict);
+  ReleaseStgMedium(&medium);
+  format.cfFormat = CF_TEXT;
+  format.tymed = TYMED_HGLOBAL;
+  EXPECT_EQ(data->GetData(&format, &medium), DV_E_FORMATETC);
+  data->Release();
+
+  EXPECT_EQ(inPlace->InPlaceDeactivate(), S_OK);
+  EXPECT_EQ(site.deactivations, 1);
+  inPlace->Release();
+  object->Close(OLECLOSE_NOSAVE);
+  object->SetClientSite(nullptr);
+  object->Release();
+  quick->Release();
+  EXPECT_EQ(site.refs(), 1u);  // site and sink let go at the end
 }
 
 TEST_F(ScriptingControlTest, SafetyFollowsTheHostPage) {

@@ -4,23 +4,12 @@
 
 #include "app/IndexDialog.h"
 #include "app/SearchStatus.h"
+#include "component/ComGuard.h"
 #include "component/ComText.h"
 #include "component/SilentIndexHost.h"
 #include "component/TypeLibrary.h"
 
 namespace quorvan::component {
-
-// Every engine call runs inside this guard: the engine returns result codes,
-// but a standard container deep inside may still run out of memory, and no
-// exception may cross the component boundary.
-#define QUORVAN_COM_GUARD(body)          \
-  try {                                  \
-    body                                 \
-  } catch (const std::bad_alloc&) {      \
-    return E_OUTOFMEMORY;                \
-  } catch (...) {                        \
-    return E_UNEXPECTED;                 \
-  }
 
 HRESULT EngineObject::Create(IUnknown* outer, REFIID iid, void** out) {
   if (out == nullptr) return E_POINTER;

@@ -13,6 +13,7 @@
 #include "component/ComText.h"
 #include "component/EngineObject.h"
 #include "component/Registrar.h"
+#include "component/ScriptingObject.h"
 #include "component/TypeLibrary.h"
 #include "component/Win32RegistryWriter.h"
 #include "component/quorvan.h"
@@ -35,7 +36,7 @@ struct ClassEntry {
 
 ClassEntry g_classes[] = {
     {&CLSID_Engine, 101, &EngineObject::Create, nullptr},
-    {&CLSID_Scripting, 103, nullptr, nullptr},
+    {&CLSID_Scripting, 103, &ScriptingObject::Create, nullptr},
 };
 
 // The text of REGISTRY resource `id`; false when it is missing.

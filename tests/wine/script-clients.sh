@@ -3,7 +3,9 @@
 # (drive S: of the test prefix), regsvr32 registers quorvan.dll, and the
 # JScript and VBScript clients run by Wine's cscript search it. Each client's
 # result pages must equal what `quorvan search --html` prints for the same
-# query (the search time masked). The examples of examples/ run here too.
+# query (the search time masked); so must the Scripting control's, whose
+# settings calls and run without the Engine class are checked too. The
+# examples of examples/ run here too.
 #   script-clients.sh QUORVAN_EXE QUORVAN_DLL SAMPLES WORK_FOLDER
 # Script hosts get the Windows folder of the prefix as "windir", so the
 # settings live in its C:\windows\QuorVan.ini for the length of the test.
@@ -40,7 +42,7 @@ printf '%s\r\n' "[index]" "Catalog=$(winpath "$work/catalog")\\" "drives=S" \
 "$wine" regsvr32 /s "$module"
 
 failures=0
-for client in engine-client.js engine-client.vbs; do
+for client in engine-client.js engine-client.vbs scripting-client.js; do
   log=$("$wine" cscript //nologo "$(winpath "$here/$client")" \
           "$(winpath "$here/queries.txt")" "$(winpath "$work/out")" 2>&1 | tr -d '\r') || true
   echo "$log"
@@ -60,6 +62,21 @@ for example in search.js search.vbs; do
       echo "FAIL: examples/$example"; failures=$((failures + 1)); }
 done
 
+# The script of examples/search.html, with stand-ins for the page's elements.
+log=$("$wine" cscript //nologo "$(winpath "$here/search-page-client.js")" \
+        "$(winpath "$here/../../examples/search-page.js")" 2>&1 | tr -d '\r') || true
+echo "$log"
+grep -qx "client finished: 0 failures" <<<"$log" || {
+  echo "FAIL: search-page-client.js did not finish cleanly"; failures=$((failures + 1)); }
+
+# The control without the Engine class: still created, its searches do nothing.
+"$wine" reg delete 'HKEY_CLASSES_ROOT\CLSID\{1ABFCAA1-73CF-4C8C-90E2-95E1CCDA2268}' /f >/dev/null
+log=$("$wine" cscript //nologo "$(winpath "$here/scripting-no-engine.js")" 2>&1 | tr -d '\r') || true
+echo "$log"
+grep -qx "client finished: 0 failures" <<<"$log" || {
+  echo "FAIL: scripting-no-engine.js did not finish cleanly"; failures=$((failures + 1)); }
+"$wine" regsvr32 /s "$module"
+
 mask() { sed -E 's/[0-9]+\.[0-9]{3} seconds/#.### seconds/g' "$1"; }
 while IFS='|' read -r name words division distance within mode days; do
   case "$name" in ''|'#'*) continue ;; esac
@@ -71,7 +88,7 @@ while IFS='|' read -r name words division distance within mode days; do
   [ "$mode" = 2 ] && options+=(--older "$days")
   read -r -a list <<<"$words"
   "$wine" "$exe" search "${options[@]}" --html -- "${list[@]}" >"$work/out/cli-$name.html"
-  for client in js vbs; do
+  for client in js vbs sjs; do
     if ! cmp -s <(mask "$work/out/cli-$name.html") <(mask "$work/out/$client-$name.html"); then
       echo "FAIL: $client page of '$name' differs from quorvan search --html"
       diff <(mask "$work/out/cli-$name.html" | fold -w 120) \

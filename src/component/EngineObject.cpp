@@ -5,7 +5,7 @@
 #include "app/IndexDialog.h"
 #include "app/SearchStatus.h"
 #include "component/ComText.h"
-#include "component/SilentIndexHost.h"
+#include "component/IndexDialogWindow.h"
 #include "component/TypeLibrary.h"
 
 namespace quorvan::component {
@@ -108,10 +108,7 @@ HRESULT EngineObject::init(VARIANT_BOOL fLoad) {
 }
 
 HRESULT EngineObject::index() {
-  QUORVAN_COM_GUARD({
-    SilentIndexHost host(&events_);
-    return ShowIndexGenerator(*core_, host);
-  })
+  QUORVAN_COM_GUARD(return ShowIndexDialogWindow(*core_, &events_);)
 }
 
 HRESULT EngineObject::InitSearch(BSTR szWords, VARIANT_BOOL* fAllWordsFound) {

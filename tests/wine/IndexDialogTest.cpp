@@ -124,10 +124,18 @@ std::string Describe(const RECT& r) {
 TEST_F(IndexDialogTest, LayoutTextsAndHostWindowAsTabled) {
   IEngine* engine = NewEngine();
   ASSERT_NE(engine, nullptr);
+  // The client's own window, active on this thread: it owns the dialog.
+  HWND client = CreateWindowExA(0, "Static", "client", WS_POPUP | WS_VISIBLE, 400, 300, 100, 50,
+                                nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(client, nullptr);
+  SetActiveWindow(client);
+  ASSERT_EQ(GetActiveWindow(), client);
   HWND host = nullptr;
+  HWND owner = nullptr;
   const auto failures = IndexWith(engine, [&](DialogDriver& d) {
     HWND dialog = d.WaitForDialog();
     if (dialog == nullptr) return;
+    owner = GetWindow(dialog, GW_OWNER);
     const LONG style = GetWindowLongA(dialog, GWL_STYLE);
     if ((style & (WS_POPUP | WS_CAPTION | DS_MODALFRAME)) != (WS_POPUP | WS_CAPTION | DS_MODALFRAME))
       d.Fail("dialog style " + std::to_string(style));
@@ -195,6 +203,8 @@ TEST_F(IndexDialogTest, LayoutTextsAndHostWindowAsTabled) {
     PostMessageA(DialogDriver::FocusOf(dialog), WM_KEYDOWN, VK_ESCAPE, 0);
   });
   EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+  EXPECT_EQ(owner, client);
+  DestroyWindow(client);
   ASSERT_NE(host, nullptr);
   EXPECT_FALSE(IsWindow(host));  // destroyed once the dialog ended
 }

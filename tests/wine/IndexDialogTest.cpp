@@ -438,5 +438,54 @@ TEST_F(IndexDialogTest, WordDocumentsTravelAsWindowMessagesToTheKitsControl) {
   EXPECT_EQ(log.find('\n'), log.size() - 1) << log;  // one line: the others were read
 }
 
+// Engine.index from a script host (cscript, a process of its own): the dialog
+// shows on the script's thread, a posted Start builds the catalog, and the
+// script finds its documents.
+TEST_F(IndexDialogTest, AScriptClientShowsTheDialogAndBuilds) {
+  WriteDocuments(3);
+  ASSERT_EQ(ComponentLibrary::Get().registerServer(), S_OK);
+  struct Unregister {
+    ~Unregister() { ComponentLibrary::Get().unregisterServer(); }
+  } unregister;
+  std::string script = std::string("Z:") + QUORVAN_INDEX_CLIENT;
+  for (char& c : script) c = c == '/' ? '\\' : c;
+  std::string command = "cscript.exe //nologo \"" + script + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &process))
+      << command;
+  // The dialog's thread, found from its window, is the one to watch.
+  HWND shown = nullptr;
+  for (int i = 0; i < 3000 && shown == nullptr; ++i) {
+    shown = FindWindowA(nullptr, "Index Generator");
+    if (shown == nullptr) Sleep(10);
+  }
+  EXPECT_NE(shown, nullptr) << "no dialog from " << command;
+  RunSeen run;
+  if (shown != nullptr) {
+    DialogDriver driver(GetWindowThreadProcessId(shown, nullptr), [&](DialogDriver& d) {
+      HWND dialog = d.WaitForDialog();
+      if (dialog == nullptr) return;
+      run = PressStart(d, dialog, false);
+      DialogDriver::Click(dialog, kClose);
+    });
+    driver.Join();
+    EXPECT_TRUE(driver.failures.empty()) << ::testing::PrintToString(driver.failures);
+  }
+  if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "the script did not end";
+    TerminateProcess(process.hProcess, 98);
+  }
+  DWORD exitCode = 99;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_EQ(run.closing.caption, "Indexing Finished");
+  EXPECT_EQ(run.indexed, "3");
+  EXPECT_EQ(exitCode, 3u);  // the script found the three documents
+}
+
 }  // namespace
 }  // namespace quorvan::test

@@ -6,7 +6,7 @@
 #include "app/SearchStatus.h"
 #include "component/ComGuard.h"
 #include "component/ComText.h"
-#include "component/SilentIndexHost.h"
+#include "component/IndexDialogWindow.h"
 #include "component/TypeLibrary.h"
 
 namespace quorvan::component {
@@ -97,10 +97,7 @@ HRESULT EngineObject::init(VARIANT_BOOL fLoad) {
 }
 
 HRESULT EngineObject::index() {
-  QUORVAN_COM_GUARD({
-    SilentIndexHost host(&events_);
-    return ShowIndexGenerator(*core_, host);
-  })
+  QUORVAN_COM_GUARD(return ShowIndexDialogWindow(*core_, &events_);)
 }
 
 HRESULT EngineObject::InitSearch(BSTR szWords, VARIANT_BOOL* fAllWordsFound) {

@@ -26,7 +26,7 @@ volatile LONG g_count = 0;
 std::mutex g_lock;
 
 // One row of the class table: the class, its registry script and how to make
-// its objects (null: the class is registered but has no objects yet).
+// its objects.
 struct ClassEntry {
   const CLSID* clsid;
   int registryScript;
@@ -149,7 +149,6 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
   *out = nullptr;
   for (ClassEntry& entry : g_classes) {
     if (!IsEqualCLSID(clsid, *entry.clsid)) continue;
-    if (entry.create == nullptr) return CLASS_E_CLASSNOTAVAILABLE;
     {
       std::lock_guard<std::mutex> guard(Module::lock());
       if (entry.classObject == nullptr) {

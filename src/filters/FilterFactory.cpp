@@ -7,16 +7,17 @@
 
 namespace quorvan {
 
-std::unique_ptr<DocumentFilter> MakeFilter(const FilterFactory& factory, FilterKind kind) {
+std::unique_ptr<DocumentFilter> MakeFilter(const FilterFactory& factory, FilterKind kind,
+                                           std::uintptr_t hostWindow) {
   if (factory) {
-    if (auto filter = factory(kind)) return filter;
+    if (auto filter = factory(kind, hostWindow)) return filter;
   }
   switch (kind) {
     case kFilterText: return std::make_unique<TextFilter>();
     case kFilterWord:
-      // The direct carrier runs the portable kit in-process and needs no
+      // The direct carrier runs the portable kit in-process and ignores the
       // host window.
-      return std::make_unique<WordFilter>(0);
+      return std::make_unique<WordFilter>(hostWindow);
     case kFilterExcel:
       return std::make_unique<UnsupportedFilter>(
           "Excelfilter: this build cannot read spreadsheets");

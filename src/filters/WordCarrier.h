@@ -7,7 +7,7 @@
 // messages (Windows) or by calling it directly (DirectWordCarrier).
 //
 // Handles are opaque values: a window or control handle, a document file
-// handle (32-bit, in the load block), a memory block handle (32-bit, written
+// handle (32-bit, in the load block: platform::OpenClassicFile's), a memory block handle (32-bit, written
 // by the kit into the save block). Used on one thread only.
 
 #include <array>
@@ -79,8 +79,8 @@ class WordCarrier {
 
 // The carrier that runs the portable word-processor kit in-process: the
 // control is an object of this carrier, the load message loads the document
-// from the file handle in the block (a file descriptor of the caller's open
-// file), the save message puts the text into a memory block the carrier
+// from the file handle in the block (the caller's file, opened with
+// platform::OpenClassicFile), the save message puts the text into a memory block the carrier
 // owns and writes its handle into the block.
 std::unique_ptr<WordCarrier> MakeDirectWordCarrier();
 

@@ -1,13 +1,12 @@
 #include "filters/WordFilter.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 
 #include "filters/TextFilter.h"
-#include "platform/Paths.h"
+#include "platform/ClassicFile.h"
 
 namespace quorvan {
 
@@ -15,25 +14,16 @@ namespace {
 
 namespace wp = word_protocol;
 
-// The file's descriptor: the 32-bit handle the load block carries.
-std::uint32_t FileHandle(std::FILE* file) {
-#ifdef _WIN32
-  return static_cast<std::uint32_t>(_fileno(file));
-#else
-  return static_cast<std::uint32_t>(fileno(file));
-#endif
-}
-
 // Closes the document file however Open leaves.
 class FileCloser {
  public:
-  explicit FileCloser(std::FILE* file) : file_(file) {}
-  ~FileCloser() { std::fclose(file_); }
+  explicit FileCloser(std::uint32_t file) : file_(file) {}
+  ~FileCloser() { platform::CloseClassicFile(file_); }
   FileCloser(const FileCloser&) = delete;
   FileCloser& operator=(const FileCloser&) = delete;
 
  private:
-  std::FILE* file_;
+  std::uint32_t file_;
 };
 
 }  // namespace
@@ -60,17 +50,17 @@ std::int32_t WordFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
   Close();
   if (control_ == 0 || path == nullptr) return 0;
 
-  errno = 0;
-  std::FILE* file = platform::OpenFile(path, "rb");
-  if (file == nullptr) {
+  int error = 0;
+  const std::uint32_t file = platform::OpenClassicFile(path, &error);
+  if (file == platform::kNoClassicFile) {
     char message[64];
-    std::snprintf(message, sizeof message, "Unable to open file (Error No: %d)", errno);
+    std::snprintf(message, sizeof message, "Unable to open file (Error No: %d)", error);
     Log(path, message);
     return 0;
   }
   FileCloser closer(file);
   try {
-    Convert(path, FileHandle(file));
+    Convert(path, file);
   } catch (...) {
     // Whatever the carrier or the kit threw, this document has no text.
     Close();

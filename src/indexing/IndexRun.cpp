@@ -60,8 +60,9 @@ Result IndexRun::Run(IndexView* view) {
     } catch (const std::system_error&) {
       fileQueue_->Finish();  // no thread: nothing is found
     }
+    const std::uintptr_t hostWindow = view_ != nullptr ? view_->HostWindow() : 0;
     for (FilterKind kind : {kFilterText, kFilterWord, kFilterExcel, kFilterHtml}) {
-      indexer_.SetFilter(kind, MakeFilter(filterFactory_, kind));
+      indexer_.SetFilter(kind, MakeFilter(filterFactory_, kind, hostWindow));
     }
   } catch (const std::bad_alloc&) {
     // Without a queue or its filters the run cannot go on; stop the walk.

@@ -18,6 +18,9 @@ class IndexView {
   virtual void DispatchMessages() = 0;
   // A message box with no owner, an exclamation icon and an OK button.
   virtual void ReportError(const std::string& text, const std::string& caption) = 0;
+  // The hidden window that the dialog made to parent the word-processor
+  // kit's control (an opaque window handle), 0 when there is none.
+  virtual std::uintptr_t HostWindow() const { return 0; }
 };
 
 }  // namespace quorvan

@@ -304,7 +304,7 @@ class GateFilter : public DocumentFilter {
 TEST_F(ServeTest, BuildRunsWithCountersAndSearchesWaitForIt) {
   std::promise<void> open;
   server_->SetBuildSetup([gate = open.get_future().share()](EngineCore& core) {
-    core.SetFilterFactory([gate](FilterKind kind) -> std::unique_ptr<DocumentFilter> {
+    core.SetFilterFactory([gate](FilterKind kind, std::uintptr_t) -> std::unique_ptr<DocumentFilter> {
       if (kind == kFilterText) return std::make_unique<GateFilter>(gate);
       return nullptr;
     });

@@ -13,7 +13,7 @@
 #include "filters/DeliveredText.h"
 #include "filters/FilterFactory.h"
 #include "filters/WordFilter.h"
-#include "platform/Paths.h"
+#include "platform/ClassicFile.h"
 
 namespace quorvan {
 namespace {
@@ -96,14 +96,12 @@ std::string ReadSample(const std::string& name) {
   return bytes.str();
 }
 
-// The descriptor the next opened file gets: the document file's own when the
-// filter closed it (descriptors are handed out lowest first).
-int NextDescriptor(const std::string& path) {
-  std::FILE* probe = platform::OpenFile(path, "rb");
-  if (probe == nullptr) return -1;
-  const int fd = fileno(probe);
-  std::fclose(probe);
-  return fd;
+// The handle the next opened file gets: the document file's own when the
+// filter closed it (handles are handed out lowest first).
+std::uint32_t NextHandle(const std::string& path) {
+  const std::uint32_t probe = platform::OpenClassicFile(path, nullptr);
+  if (probe != platform::kNoClassicFile) platform::CloseClassicFile(probe);
+  return probe;
 }
 
 class WordFilterTest : public ::testing::Test {
@@ -154,7 +152,7 @@ TEST_F(WordFilterTest, SpeaksTheControlProtocol) {
   save[2] = save[3] = save[4] = save[5] = 0xFF;
   save[18] = 4;
   EXPECT_EQ(kit_->saveBlock, save);
-  EXPECT_EQ(NextDescriptor(path_), static_cast<int>(file));  // the document file is closed
+  EXPECT_EQ(NextHandle(path_), file);  // the document file is closed
 
   EXPECT_EQ(test::DeliveredText(*filter, 8192), "Dear Ms Varga");
   EXPECT_EQ(kit_->live.size(), 1u);
@@ -198,7 +196,7 @@ TEST_F(WordFilterTest, EveryFailureEndsInAnEmptyTextAndItsLogLine) {
     EXPECT_EQ(filter->Open(path_.c_str(), 0, 14), 0) << c.name;
     EXPECT_EQ(test::DeliveredText(*filter, 8192), "") << c.name;
     EXPECT_TRUE(kit_->live.empty()) << c.name << ": a block is left allocated";
-    EXPECT_EQ(NextDescriptor(path_), static_cast<int>(wp::Get32(kit_->loadBlock, 2)))
+    EXPECT_EQ(NextHandle(path_), wp::Get32(kit_->loadBlock, 2))
         << c.name << ": the document file is left open";
     EXPECT_EQ(TakeLog(), c.log.empty() ? "" : c.log + "(" + path_ + ")\r\n") << c.name;
     filter->Close();

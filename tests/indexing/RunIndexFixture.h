@@ -48,11 +48,13 @@ class RecordingView : public IndexView {
   void ReportError(const std::string& text, const std::string& caption) override {
     errors.push_back(caption + ": " + text);
   }
+  std::uintptr_t HostWindow() const override { return hostWindow; }
 
   std::vector<std::int32_t> found;
   std::vector<std::int32_t> indexed;
   std::vector<std::string> errors;
   int dispatches = 0;
+  std::uintptr_t hostWindow = 0;
   std::function<void(int)> onDispatch;
 };
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "RunIndexFixture.h"
 #include "filters/TextFilter.h"
@@ -198,12 +200,30 @@ class ThrowingFilter : public TextFilter {
   }
 };
 
+// The view's host window reaches the filter factory for every kind, so the
+// word-processor filter parents its control on the dialog's hidden window.
+TEST_F(RunIndexTest, TheViewsHostWindowReachesTheFilterFactory) {
+  WriteDocument("a.txt", "alpha");
+  view_.hostWindow = 0x5A5A;
+  std::vector<std::pair<FilterKind, std::uintptr_t>> made;
+  EngineCore core;
+  core.SetFilterFactory([&made](FilterKind kind, std::uintptr_t host) {
+    made.emplace_back(kind, host);
+    return std::unique_ptr<DocumentFilter>();
+  });
+  EXPECT_EQ(Run(core), result::Ok);
+  EXPECT_EQ(made, (std::vector<std::pair<FilterKind, std::uintptr_t>>{
+                      {kFilterText, 0x5A5A}, {kFilterWord, 0x5A5A},
+                      {kFilterExcel, 0x5A5A}, {kFilterHtml, 0x5A5A}}));
+  EXPECT_EQ(core.documentsIndexed(), 1);  // the standard filters stood in
+}
+
 TEST_F(RunIndexTest, AFileThatThrowsIsReportedAndTheRunGoesOn) {
   WriteDocument("a.txt", "alpha");
   WriteDocument("bad.txt", "beta");
   WriteDocument("c.txt", "gamma");
   EngineCore core;
-  core.SetFilterFactory([](FilterKind kind) -> std::unique_ptr<DocumentFilter> {
+  core.SetFilterFactory([](FilterKind kind, std::uintptr_t) -> std::unique_ptr<DocumentFilter> {
     if (kind == kFilterText) return std::make_unique<ThrowingFilter>();
     return nullptr;
   });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ComTestSupport.h"
+#include "DialogDriver.h"
 #include "common/TestEnv.h"
 #include "platform/DriveSubstitution.h"
 
@@ -371,7 +372,21 @@ TEST_F(ComponentTest, IndexRunEventsAndSearches) {
   leaving.Connected(point, cookies[1]);
   ASSERT_EQ(point->Advise(&recording, &cookies[2]), S_OK);
 
-  EXPECT_EQ(engine->index(), S_OK);
+  {
+    // The dialog: Start, the closing box answered, Close.
+    DialogDriver driver(GetCurrentThreadId(), [](DialogDriver& d) {
+      HWND dialog = d.WaitForDialog();
+      if (dialog == nullptr) return;
+      DialogDriver::Click(dialog, 206);
+      const FoundBox closing = d.WaitForBox(dialog);
+      if (closing.window != nullptr) DialogDriver::Click(closing.window, IDOK);
+      d.WaitUntil([&] { return IsWindowEnabled(GetDlgItem(dialog, 1)) != FALSE; });
+      DialogDriver::Click(dialog, 1);
+    });
+    EXPECT_EQ(engine->index(), S_OK);
+    driver.Join();
+    EXPECT_TRUE(driver.failures.empty()) << ::testing::PrintToString(driver.failures);
+  }
 
   // Progress arrived in order on the sinks that stayed; the last counts are
   // the run's totals.

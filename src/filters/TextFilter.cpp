@@ -37,7 +37,7 @@ std::int32_t TextFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
 void TextFilter::Close() { reader_.Close(); }
 
 std::int32_t TextFilter::Read(char* buffer, std::int32_t maxBytes) {
-  if (maxBytes <= 0 || !reader_.is_open()) return 0;
+  if (maxBytes <= 0 || !reader_.isOpen()) return 0;
   std::size_t n = reader_.Read(buffer, static_cast<std::size_t>(maxBytes));
   BlankControlBytes(buffer, n);
   return static_cast<std::int32_t>(n);

@@ -25,7 +25,7 @@ class TextModeReader {
   std::size_t Read(char* buffer, std::size_t maxBytes);
   void Close();
 
-  bool is_open() const { return file_ != nullptr; }
+  bool isOpen() const { return file_ != nullptr; }
 
  private:
   bool Refill();

@@ -8,6 +8,10 @@
 // POSIX: open, flock (shared for readers; exclusive and non-blocking for the
 // writer, taken before truncating, so a refused writer destroys nothing),
 // ftruncate, mmap, msync/munmap.
+//
+// The catalog makes its mapped files through the file system seam
+// (FileSystem.h); a test's file system derives from this class and overrides
+// the operations it makes fail. data() and size() stay plain reads.
 
 #include <cstdint>
 #include <string>
@@ -19,7 +23,7 @@ class MappedFile {
   enum class Access { kRead, kWrite };
 
   MappedFile() = default;
-  ~MappedFile();  // Close()
+  virtual ~MappedFile();  // Close()
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
 
@@ -27,27 +31,27 @@ class MappedFile {
   // with other readers. kWrite: opens the file for reading and writing, refusing
   // any other holder, then truncates it to empty. False when the file cannot be
   // opened or the sharing rule refuses it; nothing is changed then.
-  bool Open(const std::string& windowsPath, Access access);
+  virtual bool Open(const std::string& windowsPath, Access access);
 
   // Maps the whole file at `size` bytes. For a writer, a size above the file's
   // size extends the file with zero bytes first. For a reader, `size` must not
   // exceed the file's size. A size of 0 fails. Any earlier mapping is released
   // first (its changes reach the file). False on failure (nothing mapped then).
-  bool Map(std::uint64_t size);
+  virtual bool Map(std::uint64_t size);
 
   // Releases the view; everything written through it reaches the file.
   // The file stays open and can be mapped again.
-  void Unmap();
+  virtual void Unmap();
 
   // Unmap() and close the file (dropping the lock).
-  void Close();
+  virtual void Close();
 
-  bool is_open() const;
+  bool isOpen() const;
   std::uint8_t* data() const { return data_; }  // null while not mapped
   std::uint64_t size() const { return size_; }  // mapped size, 0 while not mapped
 
   // The current size of the open file on disk (0 when not open).
-  std::uint64_t FileSize() const;
+  virtual std::uint64_t FileSize() const;
 
  private:
   Access access_ = Access::kRead;

@@ -1,6 +1,5 @@
 #include "settings/CatalogFile.h"
 
-#include "platform/Paths.h"
 #include "settings/SettingsFile.h"
 
 namespace quorvan {
@@ -14,7 +13,7 @@ CatalogFile::~CatalogFile() { Close(); }
 bool CatalogFile::OpenExisting(const char* name) {
   Close();
   if (name == nullptr) return false;
-  file_ = platform::OpenFile(folder_ + name, "rb");
+  file_ = platform::Files().OpenForReading(folder_ + name);
   writable_ = false;
   return file_ != nullptr;
 }
@@ -22,7 +21,7 @@ bool CatalogFile::OpenExisting(const char* name) {
 bool CatalogFile::Create(const char* name) {
   Close();
   if (name == nullptr) return false;
-  file_ = platform::OpenFile(folder_ + name, "w+b");
+  file_ = platform::Files().Create(folder_ + name);
   writable_ = file_ != nullptr;
   return file_ != nullptr;
 }
@@ -31,21 +30,16 @@ Result CatalogFile::ReadBlock(void* buffer, std::uint32_t size) {
   if (file_ == nullptr) return result::NotReady;
   if (size == 0) return result::Ok;
   if (buffer == nullptr) return result::ReadFailed;
-  return std::fread(buffer, 1, size, file_) == size ? result::Ok : result::ReadFailed;
+  return file_->Read(buffer, size) ? result::Ok : result::ReadFailed;
 }
 
 Result CatalogFile::AppendBlock(const void* buffer, std::uint32_t size) {
   if (file_ == nullptr || !writable_ || buffer == nullptr || size == 0) return result::NotReady;
-  if (std::fseek(file_, 0, SEEK_END) != 0) return result::WriteFailed;
-  // Flushed at once, so a write the system refuses (a full disk) is reported
-  // here and not lost silently when the file is closed.
-  if (std::fwrite(buffer, 1, size, file_) != size || std::fflush(file_) != 0) return result::WriteFailed;
-  return result::Ok;
+  return file_->Append(buffer, size) ? result::Ok : result::WriteFailed;
 }
 
 void CatalogFile::Close() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  file_.reset();
   writable_ = false;
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // One file in the catalog folder, read or written in whole blocks through the
-// C library's buffered binary streams. Each object serves one file once: it is
-// made, opened or created, used, closed and destroyed within one load or save.
+// file system seam (platform/FileSystem.h; the system's own: the C library's
+// buffered binary streams). Each object serves one file once: it is made,
+// opened or created, used, closed and destroyed within one load or save.
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "base/Result.h"
+#include "platform/FileSystem.h"
 
 namespace quorvan {
 
@@ -38,7 +40,7 @@ class CatalogFile {
  private:
   std::string settingsPath_;
   std::string folder_;
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<platform::BlockFile> file_;
   bool writable_ = false;
 };
 

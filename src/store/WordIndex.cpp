@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/DirectorySearch.h"
+#include "platform/FileSystem.h"
 #include "store/Dictionary.h"  // kNoRecord
 #include "settings/SettingsFile.h"
 
@@ -72,26 +73,29 @@ Result WordIndex::Open(bool load) {
     posSize = SizeSetting("WordPos", "init", kDefaultInitMegabytes);
   }
 
+  if (!wordMap_) wordMap_ = platform::Files().NewMappedFile();
+  if (!wordPos_) wordPos_ = platform::Files().NewMappedFile();
+  if (!wordMap_ || !wordPos_) return result::CatalogUnavailable;
   const auto access = readOnly_ ? platform::MappedFile::Access::kRead
                                 : platform::MappedFile::Access::kWrite;
-  if (!wordMap_.Open(wordMapPath_, access)) return result::CatalogUnavailable;
-  if (!wordPos_.Open(wordPosPath_, access)) {
-    wordMap_.Close();
+  if (!wordMap_->Open(wordMapPath_, access)) return result::CatalogUnavailable;
+  if (!wordPos_->Open(wordPosPath_, access)) {
+    wordMap_->Close();
     return result::CatalogUnavailable;
   }
   if (readOnly_) {
     // The sizes of the files as opened: a reader maps what is there.
-    mapSize = wordMap_.FileSize();
-    posSize = wordPos_.FileSize();
+    mapSize = wordMap_->FileSize();
+    posSize = wordPos_->FileSize();
   }
 
-  if (!wordMap_.Map(mapSize) || !wordPos_.Map(posSize)) {
-    wordMap_.Close();
-    wordPos_.Close();
+  if (!wordMap_->Map(mapSize) || !wordPos_->Map(posSize)) {
+    wordMap_->Close();
+    wordPos_->Close();
     return result::CatalogUnavailable;
   }
-  recordCount_ = ReadCount(wordMap_, sizeof(WordMapRecord));
-  slotCount_ = ReadCount(wordPos_, sizeof(std::uint32_t));
+  recordCount_ = ReadCount(*wordMap_, sizeof(WordMapRecord));
+  slotCount_ = ReadCount(*wordPos_, sizeof(std::uint32_t));
   return result::Ok;
 }
 
@@ -109,30 +113,34 @@ bool WordIndex::Grow(platform::MappedFile& file, const char* section, std::uint3
   return false;
 }
 
+bool WordIndex::Mapped() const {
+  return wordMap_ && wordPos_ && wordMap_->data() != nullptr && wordPos_->data() != nullptr;
+}
+
 WordMapRecord* WordIndex::AddOccurrences(std::uint32_t documentId, std::uint32_t& chainHead,
                                          std::uint32_t count, std::uint32_t** positions) {
-  if (wordMap_.data() == nullptr || wordPos_.data() == nullptr || readOnly_) return nullptr;
+  if (readOnly_ || !Mapped()) return nullptr;
   const std::uint32_t k = count % 65536;
   // The record index kNoRecord would end every chain, and the slot count must
   // not wrap around.
   if (recordCount_ == kNoRecord || k > UINT32_MAX - slotCount_) return nullptr;
 
   const std::uint64_t recordOffset = kHeaderSize + 16 * static_cast<std::uint64_t>(recordCount_);
-  if (recordOffset + 16 >= wordMap_.size() && !Grow(wordMap_, "WordMap", recordCount_)) {
+  if (recordOffset + 16 >= wordMap_->size() && !Grow(*wordMap_, "WordMap", recordCount_)) {
     return nullptr;
   }
   const std::uint64_t slotOffset = kHeaderSize + 4 * static_cast<std::uint64_t>(slotCount_);
-  if (slotOffset + 4 * static_cast<std::uint64_t>(k) >= wordPos_.size() &&
-      !Grow(wordPos_, "WordPos", slotCount_)) {
+  if (slotOffset + 4 * static_cast<std::uint64_t>(k) >= wordPos_->size() &&
+      !Grow(*wordPos_, "WordPos", slotCount_)) {
     return nullptr;
   }
 
-  auto* record = reinterpret_cast<WordMapRecord*>(wordMap_.data() + recordOffset);
+  auto* record = reinterpret_cast<WordMapRecord*>(wordMap_->data() + recordOffset);
   record->documentId = documentId;
   record->positionCount = static_cast<std::uint16_t>(k);
   record->firstSlot = slotCount_;
   record->previousRecord = chainHead;
-  *positions = reinterpret_cast<std::uint32_t*>(wordPos_.data() + slotOffset);
+  *positions = reinterpret_cast<std::uint32_t*>(wordPos_->data() + slotOffset);
   slotCount_ += k;
   chainHead = recordCount_;
   ++recordCount_;
@@ -140,39 +148,40 @@ WordMapRecord* WordIndex::AddOccurrences(std::uint32_t documentId, std::uint32_t
 }
 
 const WordMapRecord* WordIndex::GetRecord(std::uint32_t index) const {
-  if (wordMap_.data() == nullptr || index >= recordCount_) return nullptr;
-  return reinterpret_cast<const WordMapRecord*>(wordMap_.data() + kHeaderSize +
+  if (!wordMap_ || wordMap_->data() == nullptr || index >= recordCount_) return nullptr;
+  return reinterpret_cast<const WordMapRecord*>(wordMap_->data() + kHeaderSize +
                                                 16 * static_cast<std::uint64_t>(index));
 }
 
 const std::uint32_t* WordIndex::GetPositions(const WordMapRecord& record) const {
-  if (wordPos_.data() == nullptr || record.firstSlot >= slotCount_ ||
+  if (!wordPos_ || wordPos_->data() == nullptr || record.firstSlot >= slotCount_ ||
       static_cast<std::uint64_t>(record.firstSlot) + record.positionCount > slotCount_) {
     return nullptr;
   }
-  return reinterpret_cast<const std::uint32_t*>(wordPos_.data() + kHeaderSize +
+  return reinterpret_cast<const std::uint32_t*>(wordPos_->data() + kHeaderSize +
                                                 4 * static_cast<std::uint64_t>(record.firstSlot));
 }
 
 Result WordIndex::Flush() {
-  if (readOnly_ || wordMap_.data() == nullptr || wordPos_.data() == nullptr) return result::Ok;
-  WriteCount(wordMap_, recordCount_);
-  const bool mapAgain = wordMap_.Map(wordMap_.size());
-  WriteCount(wordPos_, slotCount_);
-  const bool posAgain = wordPos_.Map(wordPos_.size());
+  if (readOnly_ || !Mapped()) return result::Ok;
+  WriteCount(*wordMap_, recordCount_);
+  const bool mapAgain = wordMap_->Map(wordMap_->size());
+  WriteCount(*wordPos_, slotCount_);
+  const bool posAgain = wordPos_->Map(wordPos_->size());
   if (!mapAgain || !posAgain) Close();
   return result::Ok;
 }
 
 void WordIndex::Close() {
+  if (!wordMap_ || !wordPos_) return;
   if (!readOnly_) {
-    WriteCount(wordMap_, recordCount_);
-    WriteCount(wordPos_, slotCount_);
+    WriteCount(*wordMap_, recordCount_);
+    WriteCount(*wordPos_, slotCount_);
   }
-  wordMap_.Unmap();
-  wordPos_.Unmap();
-  wordMap_.Close();
-  wordPos_.Close();
+  wordMap_->Unmap();
+  wordPos_->Unmap();
+  wordMap_->Close();
+  wordPos_->Close();
 }
 
 }  // namespace quorvan

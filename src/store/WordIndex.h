@@ -17,10 +17,13 @@
 // one step always holds the largest single request (16 bytes of WordMap.bin,
 // 4 x 65535 bytes of WordPos.bin).
 //
+// Both files are made through the file system seam (platform/FileSystem.h).
+//
 // A count in a file's first four bytes that is larger than the file can hold
 // (a damaged catalog) is read as the number of whole entries the file holds.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/Result.h"
@@ -81,18 +84,20 @@ class WordIndex {
   // Writes both counts (unless read-only) and releases everything.
   void Close();
 
-  bool is_read_only() const { return readOnly_; }
+  bool isReadOnly() const { return readOnly_; }
   std::uint32_t recordCount() const { return recordCount_; }
   std::uint32_t slotCount() const { return slotCount_; }
   const std::string& wordMapPath() const { return wordMapPath_; }
   const std::string& wordPosPath() const { return wordPosPath_; }
   // The mapped sizes in bytes (0 while not mapped).
-  std::uint64_t wordMapSize() const { return wordMap_.size(); }
-  std::uint64_t wordPosSize() const { return wordPos_.size(); }
+  std::uint64_t wordMapSize() const { return wordMap_ ? wordMap_->size() : 0; }
+  std::uint64_t wordPosSize() const { return wordPos_ ? wordPos_->size() : 0; }
 
  private:
   // Size in bytes of a new file, or of one growth step, from `section`/`key`.
   std::uint64_t SizeSetting(const char* section, const char* key, std::int32_t fallback) const;
+  // True when both files are mapped.
+  bool Mapped() const;
   // Grows `file` by one "grow" step of `section`; closes the pair on failure.
   bool Grow(platform::MappedFile& file, const char* section, std::uint32_t count);
 
@@ -100,8 +105,9 @@ class WordIndex {
   std::string wordMapPath_;
   std::string wordPosPath_;
   bool readOnly_ = false;
-  platform::MappedFile wordMap_;
-  platform::MappedFile wordPos_;
+  // Made by Open; null before the first Open or when no memory could be had.
+  std::unique_ptr<platform::MappedFile> wordMap_;
+  std::unique_ptr<platform::MappedFile> wordPos_;
   std::uint32_t recordCount_ = 0;
   std::uint32_t slotCount_ = 0;
 };

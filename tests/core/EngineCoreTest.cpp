@@ -99,7 +99,7 @@ TEST_F(EngineCoreTest, SavedCatalogIsSearchedByManyAndLeftUnchanged) {
     EngineCore second;
     ASSERT_EQ(first.Init(true), result::Ok);
     ASSERT_EQ(second.Init(true), result::Ok);
-    EXPECT_TRUE(second.wordIndex()->is_read_only());
+    EXPECT_TRUE(second.wordIndex()->isReadOnly());
     DictEntry* entry = second.dictionary()->FindOrInsert("APPLE", HashWord("APPLE"), false);
     ASSERT_NE(entry, nullptr);
     const WordMapRecord* record = second.wordIndex()->GetRecord(entry->chainHead);
@@ -141,9 +141,9 @@ TEST_F(EngineCoreTest, InitTwiceInARow) {
   EXPECT_EQ(core.fileTable()->count(), 0u);
   EXPECT_EQ(core.wordIndex()->recordCount(), 0u);
   ASSERT_EQ(core.Init(false), result::Ok);
-  EXPECT_FALSE(core.wordIndex()->is_read_only());
+  EXPECT_FALSE(core.wordIndex()->isReadOnly());
   ASSERT_EQ(core.Init(true), result::Ok);
-  EXPECT_TRUE(core.wordIndex()->is_read_only());  // the fresh pair of the last build
+  EXPECT_TRUE(core.wordIndex()->isReadOnly());  // the fresh pair of the last build
   EXPECT_EQ(core.wordIndex()->recordCount(), 0u);
 }
 

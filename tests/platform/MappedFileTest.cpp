@@ -33,7 +33,7 @@ TEST(MappedFile, WriterExtendsWithZerosAndGrowingKeepsData) {
   EXPECT_EQ(file.data()[3 * 4096 - 1], 0);
   file.data()[3 * 4096 - 1] = 'z';
   file.Close();
-  EXPECT_FALSE(file.is_open());
+  EXPECT_FALSE(file.isOpen());
   const std::string bytes = env.ReadFile("m.bin");
   ASSERT_EQ(bytes.size(), 3u * 4096);
   EXPECT_EQ(bytes.substr(0, 4), "head");
@@ -48,7 +48,7 @@ TEST(MappedFile, UnmapKeepsTheFileOpenForMapping) {
   ASSERT_TRUE(file.Map(100));
   std::memcpy(file.data() + 10, "seen", 4);
   file.Unmap();
-  EXPECT_TRUE(file.is_open());
+  EXPECT_TRUE(file.isOpen());
   ASSERT_TRUE(file.Map(50));  // smaller than the file: the file keeps its size
   EXPECT_EQ(std::memcmp(file.data() + 10, "seen", 4), 0);
   file.Close();
@@ -89,7 +89,7 @@ TEST(MappedFile, OpenFailsInMissingFolder) {
   MappedFile file;
   EXPECT_FALSE(file.Open(env.Path("none\\m.bin"), Access::kRead));
   EXPECT_FALSE(file.Open(env.Path("none\\m.bin"), Access::kWrite));
-  EXPECT_FALSE(file.is_open());
+  EXPECT_FALSE(file.isOpen());
   EXPECT_FALSE(file.Map(10));
 }
 

@@ -69,7 +69,7 @@ TEST_F(WordIndexTest, NewPairHasInitialSizesAndFirstRecordAtOffsetFour) {
   {
     WordIndex index;
     ASSERT_EQ(index.Open(false), result::Ok);
-    EXPECT_FALSE(index.is_read_only());
+    EXPECT_FALSE(index.isReadOnly());
     EXPECT_EQ(index.recordCount(), 0u);
     EXPECT_EQ(index.slotCount(), 0u);
     EXPECT_EQ(index.wordMapSize(), 5 * kMB);
@@ -127,7 +127,7 @@ TEST_F(WordIndexTest, ChainRunsFromNewestDocumentToOldest) {
   }
   WordIndex index;
   ASSERT_EQ(index.Open(true), result::Ok);
-  ASSERT_TRUE(index.is_read_only());
+  ASSERT_TRUE(index.isReadOnly());
   std::vector<std::uint32_t> documents;
   for (std::uint32_t at = head; at != kNoRecord;) {
     const WordMapRecord* record = index.GetRecord(at);
@@ -323,7 +323,7 @@ TEST_F(WordIndexTest, SearchingWithoutAUsablePairCreatesItAfresh) {
     {
       WordIndex index;
       ASSERT_EQ(index.Open(true), result::Ok);
-      EXPECT_FALSE(index.is_read_only());
+      EXPECT_FALSE(index.isReadOnly());
       EXPECT_EQ(index.recordCount(), 0u);
       EXPECT_EQ(index.slotCount(), 0u);
     }
@@ -344,7 +344,7 @@ TEST_F(WordIndexTest, DamagedPairIsReadWithinItsBounds) {
   {
     WordIndex index;
     ASSERT_EQ(index.Open(true), result::Ok);
-    ASSERT_TRUE(index.is_read_only());
+    ASSERT_TRUE(index.isReadOnly());
     EXPECT_EQ(index.recordCount(), 2u);  // 43 bytes hold two whole records
     EXPECT_EQ(index.slotCount(), 2u);
     const WordMapRecord* inside = index.GetRecord(0);

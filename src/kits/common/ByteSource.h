@@ -29,7 +29,7 @@ class FileByteSource : public ByteSource {
   FileByteSource(const FileByteSource&) = delete;
   FileByteSource& operator=(const FileByteSource&) = delete;
 
-  bool IsOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return file_ != nullptr; }
   long long Read(void* buffer, std::size_t size) override;
 
  private:

@@ -29,7 +29,7 @@ KitError WordDocument::Finish(KitError error) {
 KitError WordDocument::LoadFile(const std::string& path) {
   Clear();
   FileByteSource file(path);
-  if (!file.IsOpen()) return Finish(QUORVAN_KIT_FAIL(FileOpen).InModule(KitModule::Input));
+  if (!file.isOpen()) return Finish(QUORVAN_KIT_FAIL(FileOpen).InModule(KitModule::Input));
   return Load(file);
 }
 

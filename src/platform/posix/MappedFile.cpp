@@ -72,7 +72,7 @@ void MappedFile::Close() {
   }
 }
 
-bool MappedFile::is_open() const { return fd_ >= 0; }
+bool MappedFile::isOpen() const { return fd_ >= 0; }
 
 std::uint64_t MappedFile::FileSize() const {
   if (fd_ < 0) return 0;

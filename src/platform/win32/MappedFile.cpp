@@ -58,7 +58,7 @@ void MappedFile::Close() {
   file_ = nullptr;
 }
 
-bool MappedFile::is_open() const { return file_ != nullptr; }
+bool MappedFile::isOpen() const { return file_ != nullptr; }
 
 std::uint64_t MappedFile::FileSize() const {
   LARGE_INTEGER size;

@@ -1,5 +1,7 @@
 #include "filters/HtmlFilter.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -37,6 +39,17 @@ static_assert(sizeof kEntities / sizeof kEntities[0] == 70);
 
 // An entity name ends at the first ';' among the 20 bytes after the '&'.
 constexpr std::uint32_t kEntityWindow = 20;
+
+// The bytes outside tags that are not delivered as they are: '<', '&' and
+// the control bytes.
+constexpr std::array<bool, 256> MakeMarkupTable() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = true;
+  table['<'] = true;
+  table['&'] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kMarkup = MakeMarkupTable();
 
 }  // namespace
 
@@ -82,23 +95,40 @@ std::int32_t HtmlFilter::Read(char* out, std::int32_t maxBytes) {
   const unsigned char* data = reinterpret_cast<const unsigned char*>(buffer_.get());
   std::int32_t produced = 0;
   while (produced < maxBytes && position_ < length_) {
-    unsigned char c = data[position_];
     if (inTag_) {
-      if (c == '>') {
-        if (!inComment_) {
-          inTag_ = false;
-        } else if (position_ >= 2 && data[position_ - 1] == '-' && data[position_ - 2] == '-') {
-          inTag_ = inComment_ = false;
-        }
+      // Nothing inside a tag is delivered: on to its next '>'.
+      const void* close = std::memchr(data + position_, '>', length_ - position_);
+      if (close == nullptr) {
+        position_ = length_;
+        break;
       }
-    } else if (c == '<') {
+      position_ = static_cast<std::uint32_t>(static_cast<const unsigned char*>(close) - data);
+      if (!inComment_) {
+        inTag_ = false;
+      } else if (position_ >= 2 && data[position_ - 1] == '-' && data[position_ - 2] == '-') {
+        inTag_ = inComment_ = false;
+      }
+      ++position_;
+      continue;
+    }
+    // A run of plain text is copied whole.
+    const std::uint32_t room = std::min<std::uint32_t>(
+        length_ - position_, static_cast<std::uint32_t>(maxBytes - produced));
+    std::uint32_t k = 0;
+    while (k < room && !kMarkup[data[position_ + k]]) ++k;
+    std::memcpy(out + produced, data + position_, k);
+    produced += static_cast<std::int32_t>(k);
+    position_ += k;
+    if (k == room) continue;
+    const unsigned char c = data[position_];
+    if (c == '<') {
       inTag_ = true;
       inComment_ = length_ - position_ > 3 && data[position_ + 1] == '!' &&
                    data[position_ + 2] == '-' && data[position_ + 3] == '-';
       out[produced++] = ' ';
     } else if (c < 0x20) {
       out[produced++] = ' ';
-    } else if (c == '&') {
+    } else {  // '&'
       std::uint32_t last = length_ - 1 - position_ < kEntityWindow ? length_ - 1
                                                                    : position_ + kEntityWindow;
       std::uint32_t semicolon = position_ + 1;
@@ -110,8 +140,6 @@ std::int32_t HtmlFilter::Read(char* out, std::int32_t maxBytes) {
       } else {
         out[produced++] = '&';
       }
-    } else {
-      out[produced++] = static_cast<char>(c);
     }
     ++position_;
   }

@@ -1,11 +1,26 @@
 #include "filters/TextModeReader.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 #include "platform/Paths.h"
 
 namespace quorvan {
 
 namespace {
+
 constexpr unsigned char kEndOfText = 0x1A;
+
+// The bytes that end a plain run: CR and the end-of-text byte.
+constexpr std::array<bool, 256> MakeSpecialTable() {
+  std::array<bool, 256> table{};
+  table['\r'] = true;
+  table[kEndOfText] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kSpecial = MakeSpecialTable();
+
 }  // namespace
 
 TextModeReader::~TextModeReader() { Close(); }
@@ -43,27 +58,31 @@ std::size_t TextModeReader::Read(char* buffer, std::size_t maxBytes) {
       }
       break;
     }
-    unsigned char c = raw_[rawPosition_];
     if (pendingCr_) {
       pendingCr_ = false;
-      if (c == '\n') {
+      if (raw_[rawPosition_] == '\n') {
         buffer[produced++] = '\n';
         ++rawPosition_;
       } else {
-        buffer[produced++] = '\r';  // a lone CR stays; c is looked at next
+        buffer[produced++] = '\r';  // a lone CR stays; the byte is looked at next
       }
       continue;
     }
-    if (c == kEndOfText) {
+    // A run of plain bytes (neither CR nor the end-of-text byte) is copied whole.
+    const unsigned char* run = raw_ + rawPosition_;
+    const std::size_t room = std::min(rawLength_ - rawPosition_, maxBytes - produced);
+    std::size_t k = 0;
+    while (k < room && !kSpecial[run[k]]) ++k;
+    std::memcpy(buffer + produced, run, k);
+    produced += k;
+    rawPosition_ += k;
+    if (k == room) continue;
+    if (run[k] == kEndOfText) {
       ended_ = true;
       break;
     }
-    ++rawPosition_;
-    if (c == '\r') {
-      pendingCr_ = true;
-      continue;
-    }
-    buffer[produced++] = static_cast<char>(c);
+    ++rawPosition_;  // a CR: its successor decides
+    pendingCr_ = true;
   }
   return produced;
 }

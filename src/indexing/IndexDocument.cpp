@@ -61,39 +61,88 @@ DocumentFilter* Indexer::filter(std::int32_t kind) const {
 }
 
 void Indexer::ClearDocumentWords() {
-  for (auto& bucket : documentWords_) bucket.clear();
+  for (const DocumentWord& word : words_) wordSlots_[word.slot] = 0;
+  words_.clear();
+  tokens_.clear();
 }
 
-bool Indexer::AddToken(const char* text, std::size_t length, std::uint32_t position) {
-  std::uint32_t bucket = HashWord(text);
-  for (DocumentWord& word : documentWords_[bucket]) {
-    if (word.text == nullptr || word.length != length || CompareWords(word.text, text) != 0) continue;
+namespace {
+
+constexpr std::size_t kFirstWordSlots = 4096;
+
+}  // namespace
+
+void Indexer::ReserveWordSlot() {
+  if (!wordSlots_.empty() && (words_.size() + 1) * 2 <= wordSlots_.size()) return;
+  std::vector<std::uint32_t> larger(wordSlots_.empty() ? kFirstWordSlots : wordSlots_.size() * 2, 0);
+  const std::size_t mask = larger.size() - 1;
+  for (std::size_t w = 0; w < words_.size(); ++w) {
+    std::size_t i = HomeSlot(words_[w].hash, mask);
+    while (larger[i] != 0) i = (i + 1) & mask;
+    larger[i] = static_cast<std::uint32_t>(w + 1);
+    words_[w].slot = static_cast<std::uint32_t>(i);
+  }
+  wordSlots_.swap(larger);
+}
+
+bool Indexer::AddToken(const char* text, const WordKey& key, std::uint32_t position) {
+  ReserveWordSlot();
+  const std::size_t mask = wordSlots_.size() - 1;
+  std::size_t i = HomeSlot(key.hash, mask);
+  for (; wordSlots_[i] != 0; i = (i + 1) & mask) {
+    DocumentWord& word = words_[wordSlots_[i] - 1];
+    if (word.hash != key.hash || word.bucket != key.bucket || word.length != key.length ||
+        CompareWords(word.text, text) != 0) {
+      continue;
+    }
     // A record holds at most 65535 positions: the first ones are kept, while
     // the dictionary still counts every occurrence.
-    if (word.positions.size() < kMaxPositionsPerRecord) word.positions.push_back(position);
+    if (word.kept < kMaxPositionsPerRecord) {
+      tokens_.emplace_back(wordSlots_[i] - 1, position);
+      ++word.kept;
+    }
     ++word.entry->occurrenceCount;
     return true;
   }
   Dictionary* dictionary = catalog_.dictionary();
-  DictEntry* entry = dictionary->FindOrInsert(text, bucket, true);
+  DictEntry* entry = dictionary->FindOrInsert(text, key, true);
   if (entry == nullptr) return false;
   const char* stored = dictionary->WordText(entry->wordOffset);
-  documentWords_[bucket].push_back(
-      DocumentWord{entry, {position}, stored, stored != nullptr ? std::strlen(stored) : 0});
+  if (stored == nullptr) return false;  // a stored word always resolves
+  const auto number = static_cast<std::uint32_t>(words_.size());
+  tokens_.emplace_back(number, position);
+  words_.push_back(DocumentWord{entry, stored, key.length, key.bucket, key.hash,
+                                static_cast<std::uint32_t>(i), 1, 0});
+  wordSlots_[i] = number + 1;
   ++entry->occurrenceCount;
   return true;
 }
 
 void Indexer::WriteOccurrences(std::uint32_t documentId) {
+  // The words in bucket order, first occurrences first within a bucket
+  // (a counting sort, stable).
+  bucketStarts_.assign(kWordBuckets + 1, 0);
+  for (const DocumentWord& word : words_) ++bucketStarts_[word.bucket + 1];
+  for (std::uint32_t b = 0; b < kWordBuckets; ++b) bucketStarts_[b + 1] += bucketStarts_[b];
+  order_.resize(words_.size());
+  for (std::uint32_t w = 0; w < words_.size(); ++w) order_[bucketStarts_[words_[w].bucket]++] = w;
+
+  // Each word's positions, ascending, gathered in one pool in write order.
+  std::uint32_t next = 0;
+  for (std::uint32_t w : order_) {
+    words_[w].fill = next;
+    next += words_[w].kept;
+  }
+  pool_.resize(next);
+  for (const auto& [w, position] : tokens_) pool_[words_[w].fill++] = position;
+
   WordIndex* wordIndex = catalog_.wordIndex();
-  for (auto& bucket : documentWords_) {
-    for (DocumentWord& word : bucket) {
-      auto count = static_cast<std::uint32_t>(word.positions.size());
-      std::uint32_t* slots = nullptr;
-      if (wordIndex->AddOccurrences(documentId, word.entry->chainHead, count, &slots) != nullptr &&
-          slots != nullptr) {
-        std::copy(word.positions.begin(), word.positions.end(), slots);
-      }
+  for (std::uint32_t w : order_) {
+    DocumentWord& word = words_[w];
+    std::uint32_t* slots = nullptr;
+    if (wordIndex->AddOccurrences(documentId, word.entry->chainHead, word.kept, &slots) != nullptr &&
+        slots != nullptr) {
+      std::copy_n(pool_.data() + (word.fill - word.kept), word.kept, slots);
     }
   }
 }
@@ -133,13 +182,13 @@ std::int32_t Indexer::IndexDocument() {
       std::uint32_t type = documentFilter->tokenType();
       if (type < kFirstTokenType || type > kLastTokenType) continue;
       const char* text = documentFilter->tokenText();
-      std::size_t textLength = std::strlen(text);
+      const WordKey key = MakeWordKey(text);
       ++position;
-      ExtendExcerpt(record->excerpt, excerptLength, text, textLength);
+      ExtendExcerpt(record->excerpt, excerptLength, text, key.length);
       // A token too long for the dictionary keeps its position and its place
       // in the excerpt but is not entered as a word.
-      if (textLength > kMaxWordLength) continue;
-      if (!AddToken(text, textLength, position)) {
+      if (key.length > kMaxWordLength) continue;
+      if (!AddToken(text, key, position)) {
         givenUp = true;
         break;
       }

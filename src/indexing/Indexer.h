@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Result.h"
@@ -28,12 +29,15 @@ class WordScanner;
 // One distinct word of the document being indexed.
 struct DocumentWord {
   DictEntry* entry = nullptr;
-  std::vector<std::uint32_t> positions;  // ascending
   // The entry's stored text and its length, fetched once when the word is
-  // first met: texts never move while the dictionary lives, and words that
-  // differ in length never compare equal, so most comparisons stop there.
+  // first met: texts never move while the dictionary lives.
   const char* text = nullptr;
   std::size_t length = 0;
+  std::uint32_t bucket = 0;  // its dictionary bucket, which orders the records
+  std::uint32_t hash = 0;    // WordKey::hash
+  std::uint32_t slot = 0;    // its slot in the word table
+  std::uint32_t kept = 0;    // positions kept (the first 65535)
+  std::uint32_t fill = 0;    // where its next position goes in the pool, while writing
 };
 
 // One file for BuildCatalog: a Windows path and its filter kind (kFilterNone:
@@ -88,9 +92,12 @@ class Indexer {
                       const std::string& settingsPath);
 
  private:
-  // Enters one token (`length` bytes) at `position` in the document word
-  // table. False when no dictionary entry could be had.
-  bool AddToken(const char* text, std::size_t length, std::uint32_t position);
+  // Enters one token (`key.length` bytes, its MakeWordKey) at `position` in
+  // the document word table. False when no dictionary entry could be had.
+  // May throw std::bad_alloc.
+  bool AddToken(const char* text, const WordKey& key, std::uint32_t position);
+  // Doubles the word table (and re-enters every word) when it is half full.
+  void ReserveWordSlot();
   // Appends one occurrence record per distinct word: buckets in ascending
   // order, words of a bucket in the order of their first occurrence.
   void WriteOccurrences(std::uint32_t documentId);
@@ -100,7 +107,17 @@ class Indexer {
   std::atomic<std::int32_t> documentsIndexed_{-1};
   bool lastSkipped_ = false;
   OpenFailure lastSkipReason_ = OpenFailure::Unknown;
-  std::array<std::vector<DocumentWord>, kWordBuckets> documentWords_;
+  // The document word table: the distinct words in order of first
+  // occurrence, an open-addressed index over them (word number + 1, 0 free)
+  // keyed like the dictionary's, and every kept position as (word, position)
+  // in token order. All three keep their memory from document to document.
+  std::vector<DocumentWord> words_;
+  std::vector<std::uint32_t> wordSlots_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> tokens_;
+  // Scratch of WriteOccurrences: the write order and the positions grouped by word.
+  std::vector<std::uint32_t> order_;
+  std::vector<std::uint32_t> bucketStarts_;
+  std::vector<std::uint32_t> pool_;
   struct PendingDocument {
     FileMapRecord* record = nullptr;
     std::int32_t filterKind = kFilterNone;

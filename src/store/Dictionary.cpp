@@ -3,6 +3,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "store/CatalogBlocks.h"
 
@@ -83,26 +85,108 @@ std::uint32_t HashWord(const char* word) {
   return h % kWordBuckets;
 }
 
+WordKey MakeWordKey(const char* word) {
+  std::uint32_t h = 0;
+  std::uint32_t spread = 2166136261u;  // FNV-1a over the folded bytes
+  const char* p = word;
+  for (; *p != '\0'; ++p) {
+    const std::uint8_t folded = kFoldTable[static_cast<std::uint8_t>(*p)];
+    h = h * 4 + static_cast<std::uint32_t>(static_cast<std::int8_t>(folded));
+    spread = (spread ^ folded) * 16777619u;
+  }
+  return WordKey{h % kWordBuckets, spread, static_cast<std::size_t>(p - word)};
+}
+
 Dictionary::Dictionary() = default;
 Dictionary::~Dictionary() = default;
 
 DictEntry* Dictionary::FindOrInsert(const char* word, std::uint32_t bucket, bool insert) {
   if (word == nullptr || bucket >= kWordBuckets) return nullptr;
-  std::vector<DictEntry*>& list = buckets_[bucket];
-  // Every entry in a bucket has a complete text: Load links only entries whose
-  // text resolves, and FindOrInsert stores the text before it links the entry.
-  // So the walk reads texts in place, without searching for their NUL again.
-  for (DictEntry* entry : list) {
-    const char* text = words_[entry->wordOffset / DictWordsBlock::kCapacity]->text +
-                       entry->wordOffset % DictWordsBlock::kCapacity;
-    if (CompareWords(text, word) == 0) return entry;
+  WordKey key = MakeWordKey(word);
+  key.bucket = bucket;
+  return FindOrInsert(word, key, insert);
+}
+
+namespace {
+
+constexpr std::size_t kFirstIndexSize = 1024;
+
+}  // namespace
+
+Dictionary::IndexSlot& Dictionary::Probe(const char* word, const WordKey& key) {
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t i = HomeSlot(key.hash, mask);; i = (i + 1) & mask) {
+    IndexSlot& slot = index_[i];
+    if (slot.entry == nullptr) return slot;
+    if (slot.hash == key.hash && slot.bucket == key.bucket &&
+        CompareWords(LinkedText(*slot.entry), word) == 0) {
+      return slot;
+    }
+  }
+}
+
+bool Dictionary::ReserveIndexSlot() {
+  // At most half full, so every probe ends at a free slot soon.
+  if (!index_.empty() && (indexed_ + 1) * 2 <= index_.size()) return true;
+  std::vector<IndexSlot> larger;
+  try {
+    larger.assign(index_.empty() ? kFirstIndexSize : index_.size() * 2, IndexSlot{nullptr, 0, 0});
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  const std::size_t mask = larger.size() - 1;
+  for (const IndexSlot& slot : index_) {
+    if (slot.entry == nullptr) continue;
+    std::size_t i = HomeSlot(slot.hash, mask);
+    while (larger[i].entry != nullptr) i = (i + 1) & mask;
+    larger[i] = slot;
+  }
+  index_.swap(larger);
+  return true;
+}
+
+void Dictionary::IndexLinked(DictEntry& entry, const char* text, std::uint32_t bucket) {
+  if (!indexUsable_) return;
+  if (!ReserveIndexSlot()) {
+    // Without the index every look-up walks the buckets, which hold everything.
+    indexUsable_ = false;
+    std::vector<IndexSlot>().swap(index_);
+    indexed_ = 0;
+    return;
+  }
+  WordKey key = MakeWordKey(text);
+  key.bucket = bucket;
+  IndexSlot& slot = Probe(text, key);
+  if (slot.entry != nullptr) return;  // an equal word earlier in the bucket wins, as in the walk
+  slot = IndexSlot{&entry, key.hash, bucket};
+  ++indexed_;
+}
+
+DictEntry* Dictionary::FindOrInsert(const char* word, const WordKey& key, bool insert) {
+  if (word == nullptr || key.bucket >= kWordBuckets) return nullptr;
+  std::vector<DictEntry*>& list = buckets_[key.bucket];
+  if (indexUsable_) {
+    if (!index_.empty()) {
+      IndexSlot& slot = Probe(word, key);
+      if (slot.entry != nullptr) return slot.entry;
+    }
+  } else {
+    // Every entry in a bucket has a complete text: Load links only entries
+    // whose text resolves, and FindOrInsert stores the text before it links
+    // the entry. So the walk reads texts in place.
+    for (DictEntry* entry : list) {
+      if (CompareWords(LinkedText(*entry), word) == 0) return entry;
+    }
   }
   if (!insert) return nullptr;
 
-  const std::size_t length = std::strlen(word);
+  const std::size_t length = key.length;
   if (length > kMaxWordLength) return nullptr;
 
   // Everything that can fail comes first, so a failure leaves no trace.
+  if (indexUsable_ && !ReserveIndexSlot()) return nullptr;
   if (!store_detail::ReserveOneMore(list)) return nullptr;
   std::unique_ptr<DictRootBlock> freshRoot;
   if (roots_.empty() || roots_.back()->used >= DictRootBlock::kCapacity) {
@@ -120,6 +204,11 @@ DictEntry* Dictionary::FindOrInsert(const char* word, std::uint32_t bucket, bool
   entry->occurrenceCount = 0;
   entry->chainHead = kNoRecord;
   list.push_back(entry);
+  if (indexUsable_) {
+    // Room was reserved above, and the word is not in the index.
+    Probe(word, key) = IndexSlot{entry, key.hash, key.bucket};
+    ++indexed_;
+  }
   return entry;
 }
 
@@ -142,8 +231,11 @@ void Dictionary::Load() {
         entry.wordOffset = kNoText;
         continue;
       }
-      std::vector<DictEntry*>& list = buckets_[HashWord(text)];
-      if (store_detail::ReserveOneMore(list)) list.push_back(&entry);
+      const std::uint32_t bucket = HashWord(text);
+      std::vector<DictEntry*>& list = buckets_[bucket];
+      if (!store_detail::ReserveOneMore(list)) continue;
+      list.push_back(&entry);
+      IndexLinked(entry, text, bucket);
     }
   }
 }
@@ -159,6 +251,9 @@ void Dictionary::Reset() {
   }
   roots_.clear();
   words_.clear();
+  std::vector<IndexSlot>().swap(index_);
+  indexed_ = 0;
+  indexUsable_ = true;
 }
 
 }  // namespace quorvan

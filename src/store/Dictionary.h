@@ -8,6 +8,7 @@
 // them until Reset or destruction.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -53,6 +54,25 @@ int CompareWords(const char* a, const char* b);
 // The word's bucket, 0..1023: h = h * 4 + (signed 8-bit) FoldChar(c) over its bytes.
 std::uint32_t HashWord(const char* word);
 
+// What one pass over a word's bytes yields: its bucket (HashWord), a 32-bit
+// hash of its folded bytes that spreads words far better than the bucket,
+// and its length in bytes.
+struct WordKey {
+  std::uint32_t bucket;
+  std::uint32_t hash;
+  std::size_t length;
+};
+WordKey MakeWordKey(const char* word);
+// The home slot of a WordKey::hash in an open-addressed table of mask + 1
+// slots (a power of two): the hash's bits mixed so that the low bits depend
+// on all of them.
+inline std::size_t HomeSlot(std::uint32_t hash, std::size_t mask) {
+  hash ^= hash >> 16;
+  hash *= 0x7FEB352Du;
+  hash ^= hash >> 15;
+  return hash & mask;
+}
+
 class Dictionary {
  public:
   Dictionary();
@@ -65,6 +85,9 @@ class Dictionary {
   // when no memory could be had or the word is longer than kMaxWordLength
   // (nothing is added then).
   DictEntry* FindOrInsert(const char* word, std::uint32_t bucket, bool insert);
+  // The same with the word's key worked out by the caller (MakeWordKey; its
+  // bucket is the bucket searched).
+  DictEntry* FindOrInsert(const char* word, const WordKey& key, bool insert);
 
   // The stored text at a global word offset, or null when the offset resolves
   // to no complete text.
@@ -91,6 +114,32 @@ class Dictionary {
   const DictWordsBlock& WordBlock(std::size_t i) const { return *words_[i]; }
 
  private:
+  // An index beside the buckets, keyed by bucket and folded word: it yields
+  // exactly the entry the bucket walk would (the first of its bucket that
+  // compares equal), in about one probe instead of a walk of the bucket. It
+  // holds no entry of its own; when it cannot be built for want of memory the
+  // dictionary walks the buckets instead until the next Reset.
+  struct IndexSlot {
+    DictEntry* entry;      // null: free
+    std::uint32_t hash;    // WordKey::hash
+    std::uint32_t bucket;  // the bucket the entry is linked into
+  };
+  // The slot of the word in `bucket`, or the free slot where it would go.
+  IndexSlot& Probe(const char* word, const WordKey& key);
+  // Room for one more entry in the index (doubling it when half full). False
+  // when no memory could be had; the index is unchanged then.
+  bool ReserveIndexSlot();
+  // Enters a linked entry of `bucket` while loading, unless an equal word is
+  // indexed already; gives the index up when memory runs out.
+  void IndexLinked(DictEntry& entry, const char* text, std::uint32_t bucket);
+  const char* LinkedText(const DictEntry& entry) const {
+    return words_[entry.wordOffset / DictWordsBlock::kCapacity]->text +
+           entry.wordOffset % DictWordsBlock::kCapacity;
+  }
+
+  std::vector<IndexSlot> index_;
+  std::size_t indexed_ = 0;     // entries in index_
+  bool indexUsable_ = true;     // false: walk the buckets
   std::array<std::vector<DictEntry*>, kWordBuckets> buckets_;
   std::vector<std::unique_ptr<DictRootBlock>> roots_;
   std::vector<std::unique_ptr<DictWordsBlock>> words_;

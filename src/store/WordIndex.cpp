@@ -17,7 +17,7 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-constexpr std::uint64_t kHeaderSize = 4;
+constexpr std::uint64_t kHeaderSize = WordIndex::kHeaderSize;
 constexpr std::int32_t kDefaultInitMegabytes = 5;
 constexpr std::int32_t kDefaultGrowMegabytes = 1;
 
@@ -58,6 +58,7 @@ std::uint64_t WordIndex::SizeSetting(const char* section, const char* key,
 
 Result WordIndex::Open(bool load) {
   Close();
+  mapGrowStep_ = posGrowStep_ = 0;
 
   std::uint64_t mapSize = 0;
   std::uint64_t posSize = 0;
@@ -99,13 +100,15 @@ Result WordIndex::Open(bool load) {
   return result::Ok;
 }
 
-bool WordIndex::Grow(platform::MappedFile& file, const char* section, std::uint32_t count) {
+bool WordIndex::Grow(platform::MappedFile& file, const char* section, std::uint32_t count,
+                     std::uint64_t& step) {
   WriteCount(file, count);
-  std::uint64_t step = 0;
-  try {
-    step = SizeSetting(section, "grow", kDefaultGrowMegabytes);
-  } catch (const std::bad_alloc&) {
-    // Reading the setting needs memory; without it the growth fails like any other.
+  if (step == 0) {
+    try {
+      step = SizeSetting(section, "grow", kDefaultGrowMegabytes);
+    } catch (const std::bad_alloc&) {
+      // Reading the setting needs memory; without it the growth fails like any other.
+    }
   }
   // Map releases the old view first, so everything stored so far reaches the file.
   if (step != 0 && file.Map(file.size() + step)) return true;
@@ -126,12 +129,12 @@ WordMapRecord* WordIndex::AddOccurrences(std::uint32_t documentId, std::uint32_t
   if (recordCount_ == kNoRecord || k > UINT32_MAX - slotCount_) return nullptr;
 
   const std::uint64_t recordOffset = kHeaderSize + 16 * static_cast<std::uint64_t>(recordCount_);
-  if (recordOffset + 16 >= wordMap_->size() && !Grow(*wordMap_, "WordMap", recordCount_)) {
+  if (recordOffset + 16 >= wordMap_->size() && !Grow(*wordMap_, "WordMap", recordCount_, mapGrowStep_)) {
     return nullptr;
   }
   const std::uint64_t slotOffset = kHeaderSize + 4 * static_cast<std::uint64_t>(slotCount_);
   if (slotOffset + 4 * static_cast<std::uint64_t>(k) >= wordPos_->size() &&
-      !Grow(*wordPos_, "WordPos", slotCount_)) {
+      !Grow(*wordPos_, "WordPos", slotCount_, posGrowStep_)) {
     return nullptr;
   }
 
@@ -145,21 +148,6 @@ WordMapRecord* WordIndex::AddOccurrences(std::uint32_t documentId, std::uint32_t
   chainHead = recordCount_;
   ++recordCount_;
   return record;
-}
-
-const WordMapRecord* WordIndex::GetRecord(std::uint32_t index) const {
-  if (!wordMap_ || wordMap_->data() == nullptr || index >= recordCount_) return nullptr;
-  return reinterpret_cast<const WordMapRecord*>(wordMap_->data() + kHeaderSize +
-                                                16 * static_cast<std::uint64_t>(index));
-}
-
-const std::uint32_t* WordIndex::GetPositions(const WordMapRecord& record) const {
-  if (!wordPos_ || wordPos_->data() == nullptr || record.firstSlot >= slotCount_ ||
-      static_cast<std::uint64_t>(record.firstSlot) + record.positionCount > slotCount_) {
-    return nullptr;
-  }
-  return reinterpret_cast<const std::uint32_t*>(wordPos_->data() + kHeaderSize +
-                                                4 * static_cast<std::uint64_t>(record.firstSlot));
 }
 
 Result WordIndex::Flush() {

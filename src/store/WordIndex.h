@@ -10,9 +10,10 @@
 // building creates it afresh, exclusively. This sharing is the catalog's only
 // lock: many searching engines, or one building engine, never both.
 //
-// Sizes come from the settings at the moment they are needed: "WordMap" and
-// "WordPos", keys "init" (MB of a new file, default 5) and "grow" (MB added
-// when a file is full, default 1). A value of zero or less, which would give
+// Sizes come from the settings when they are first needed: "WordMap" and
+// "WordPos", keys "init" (MB of a new file, read when the pair is created)
+// and "grow" (MB added when a file is full, read at its first growth after
+// Open and kept for its later ones), defaults 5 and 1. A value of zero or less, which would give
 // a file no room, counts as its default. Every step is a whole megabyte, so
 // one step always holds the largest single request (16 bytes of WordMap.bin,
 // 4 x 65535 bytes of WordPos.bin).
@@ -46,6 +47,9 @@ static_assert(sizeof(WordMapRecord) == 16);
 
 class WordIndex {
  public:
+  // Bytes before the first record or slot: the count.
+  static constexpr std::uint64_t kHeaderSize = 4;
+
   // Fixes the settings path, the catalog folder and both file paths.
   WordIndex();
   ~WordIndex();  // Close()
@@ -68,13 +72,26 @@ class WordIndex {
                                 std::uint32_t count, std::uint32_t** positions);
 
   // The record at `index`, or null when the index is not below the record
-  // count or nothing is mapped.
-  const WordMapRecord* GetRecord(std::uint32_t index) const;
+  // count or nothing is mapped. Inline: the search walks chains through it.
+  const WordMapRecord* GetRecord(std::uint32_t index) const {
+    const std::uint8_t* base = wordMap_ ? wordMap_->data() : nullptr;
+    if (base == nullptr || index >= recordCount_) return nullptr;
+    return reinterpret_cast<const WordMapRecord*>(base + kHeaderSize +
+                                                  16 * static_cast<std::uint64_t>(index));
+  }
 
   // The positions of `record`: its whole list of positionCount slots, or null
   // when any of them lies outside the used slots (a damaged catalog) or nothing
   // is mapped.
-  const std::uint32_t* GetPositions(const WordMapRecord& record) const;
+  const std::uint32_t* GetPositions(const WordMapRecord& record) const {
+    const std::uint8_t* base = wordPos_ ? wordPos_->data() : nullptr;
+    if (base == nullptr || record.firstSlot >= slotCount_ ||
+        static_cast<std::uint64_t>(record.firstSlot) + record.positionCount > slotCount_) {
+      return nullptr;
+    }
+    return reinterpret_cast<const std::uint32_t*>(base + kHeaderSize +
+                                                  4 * static_cast<std::uint64_t>(record.firstSlot));
+  }
 
   // Writes both counts and hands everything written to the files by releasing
   // and re-mapping both views; the index stays usable. Ok (nothing to do when
@@ -99,7 +116,10 @@ class WordIndex {
   // True when both files are mapped.
   bool Mapped() const;
   // Grows `file` by one "grow" step of `section`; closes the pair on failure.
-  bool Grow(platform::MappedFile& file, const char* section, std::uint32_t count);
+  // `step` is the step in bytes, read from the settings when still 0.
+  bool Grow(platform::MappedFile& file, const char* section, std::uint32_t count,
+            std::uint64_t& step);
+
 
   std::string settingsPath_;
   std::string wordMapPath_;
@@ -110,6 +130,8 @@ class WordIndex {
   std::unique_ptr<platform::MappedFile> wordPos_;
   std::uint32_t recordCount_ = 0;
   std::uint32_t slotCount_ = 0;
+  std::uint64_t mapGrowStep_ = 0;  // bytes; 0 until the first growth reads it
+  std::uint64_t posGrowStep_ = 0;
 };
 
 }  // namespace quorvan

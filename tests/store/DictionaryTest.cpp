@@ -341,6 +341,20 @@ TEST_F(DamagedDictionaryTest, NewWordsNeverTakeTheTextOfADamagedEntry) {
   EXPECT_EQ(TextOf(dictionary_, &dictionary_.RootBlock(0).entries[0]), "alpha");
 }
 
+TEST_F(DamagedDictionaryTest, OfEntriesSpelledAlikeTheFirstLinkedIsFound) {
+  // Three entries whose words fold alike (only a damaged or hand-made file
+  // holds such), the first of them with a text that does not resolve: the
+  // look-up gives the first entry linked into the bucket, and nothing is added.
+  std::string block = BlockBytes(kWordBytes, 16);
+  PutText(block, 0, "Alpha\0ALPHA\0xyz"sv);
+  Write(3, {16, 6, 0}, {block});
+  dictionary_.Load();
+  EXPECT_EQ(Find(dictionary_, "alpha"), &dictionary_.RootBlock(0).entries[1]);
+  EXPECT_EQ(Insert(dictionary_, "aLpHa"), &dictionary_.RootBlock(0).entries[1]);
+  EXPECT_EQ(dictionary_.RootBlock(0).used, 3u);
+  EXPECT_EQ(dictionary_.Bucket(HashWord("alpha")).size(), 2u);
+}
+
 TEST_F(DamagedDictionaryTest, UsedFieldsBeyondCapacityAreClampedToIt) {
   // A root block claiming 70000 entries holds two real ones, then zeros (which
   // point at offset 0, "alpha"); a word block claiming more than it holds.

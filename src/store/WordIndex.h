@@ -46,8 +46,9 @@ static_assert(sizeof(WordMapRecord) == 16);
 
 class WordIndex {
  public:
-  // Fixes the settings path, the catalog folder and both file paths.
-  WordIndex();
+  // Fixes the settings path, the catalog folder and both file paths, the
+  // files' names followed by `suffix` (a build's staging files).
+  explicit WordIndex(const char* suffix = "");
   ~WordIndex();  // Close()
   WordIndex(const WordIndex&) = delete;
   WordIndex& operator=(const WordIndex&) = delete;
@@ -80,6 +81,9 @@ class WordIndex {
   // and re-mapping both views; the index stays usable. Ok (nothing to do when
   // nothing is open or the pair is read-only). Should a view not map again,
   // the data has still reached the files; the pair is then closed.
+  // WriteFailed when, since Open, an AddOccurrences of the open writable pair
+  // was refused for a growth or a count (occurrences were lost, so the index
+  // is not complete).
   Result Flush();
   // Writes both counts (unless read-only) and releases everything.
   void Close();
@@ -110,6 +114,7 @@ class WordIndex {
   std::unique_ptr<platform::MappedFile> wordPos_;
   std::uint32_t recordCount_ = 0;
   std::uint32_t slotCount_ = 0;
+  bool lost_ = false;  // an AddOccurrences was refused since Open (see Flush)
 };
 
 }  // namespace quorvan

@@ -126,7 +126,9 @@ TEST(MappedFile, HoldKeepsTheContentsAndTheFileMayBeReplacedUnderIt) {
   env.WriteFile("m.bin.new", "new contents");
   MappedFile hold, reader, writer;
   ASSERT_TRUE(hold.Open(path, Access::kHold));
-  EXPECT_EQ(env.ReadFile("m.bin"), "old contents");
+  ASSERT_TRUE(hold.Map(12));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(hold.data()), 12), "old contents");
+  hold.Unmap();
   EXPECT_FALSE(reader.Open(path, Access::kRead));
   EXPECT_FALSE(writer.Open(path, Access::kWrite));
   if (!RenameOver(env.Path("m.bin.new"), path)) {

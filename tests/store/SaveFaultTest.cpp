@@ -58,11 +58,14 @@ class SaveFaultTest : public ::testing::Test {
     return contents;
   }
 
-  // Saves the catalog every case starts from: "alpha" twice.
+  // Saves the catalog every case starts from: "alpha" twice. (Files are read
+  // once no catalog object holds them: Windows lets nobody read a held file.)
   std::map<std::string, std::string> SaveFirstCatalog() {
-    Catalog first;
-    Fill(first, "alpha", 2);
-    EXPECT_EQ(first.Save(), result::Ok);
+    {
+      Catalog first;
+      Fill(first, "alpha", 2);
+      EXPECT_EQ(first.Save(), result::Ok);
+    }
     return Folder();
   }
 
@@ -106,9 +109,8 @@ TEST_F(SaveFaultTest, AFailedSaveReportsItAndLeavesTheCatalogAsItWas) {
       c.fault(files, *catalog.wordIndex());
       EXPECT_EQ(catalog.Save(), result::WriteFailed);
       EXPECT_EQ(files.appends(), 4);  // every block was attempted
-      for (const char* name : kCatalogFiles) EXPECT_EQ(Folder().at(name), before.at(name)) << name;
     }
-    EXPECT_EQ(Folder(), before);  // the staging files are gone
+    EXPECT_EQ(Folder(), before);  // and the staging files are gone
   }
 }
 
@@ -116,13 +118,15 @@ TEST_F(SaveFaultTest, FlushWhoseViewDoesNotMapAgainHasWrittenEverythingAndTheNew
   SaveFirstCatalog();
   for (int nth : {1, 2}) {
     SCOPED_TRACE(nth);
-    test::FaultyFiles files;
-    Catalog catalog;
-    Fill(catalog, "beta", 3);
-    files.FailMap(nth);
-    // The data reached the files before the view was to be mapped again.
-    EXPECT_EQ(catalog.Save(), result::Ok);
-    EXPECT_EQ(catalog.wordIndex()->wordPosSize(), 0u);
+    {
+      test::FaultyFiles files;
+      Catalog catalog;
+      Fill(catalog, "beta", 3);
+      files.FailMap(nth);
+      // The data reached the files before the view was to be mapped again.
+      EXPECT_EQ(catalog.Save(), result::Ok);
+      EXPECT_EQ(catalog.wordIndex()->wordPosSize(), 0u);
+    }
     const auto saved = Folder();
     ASSERT_EQ(saved.size(), 6u);
     EXPECT_EQ(CountOf(saved.at("WordMap.bin")), 1u);
@@ -141,8 +145,8 @@ TEST_F(SaveFaultTest, ABuildThatCannotStartOrIsGivenUpLeavesTheCatalogAsItWas) {
     EXPECT_EQ(catalog.Init(false), result::CatalogUnavailable);
     EXPECT_FALSE(catalog.initialised());
     EXPECT_EQ(catalog.Save(), result::NotInitialised);
-    EXPECT_EQ(Folder(), before);
   }
+  EXPECT_EQ(Folder(), before);
   {
     Catalog abandoned;
     Fill(abandoned, "beta", 3);
@@ -150,9 +154,11 @@ TEST_F(SaveFaultTest, ABuildThatCannotStartOrIsGivenUpLeavesTheCatalogAsItWas) {
   EXPECT_EQ(Folder(), before);
   // A build that died left its staging files; the next build starts afresh.
   env_.WriteFile("catalog/DictRoot.bin.new", "left by a build that died");
-  Catalog next;
-  Fill(next, "gamma", 1);
-  ASSERT_EQ(next.Save(), result::Ok);
+  {
+    Catalog next;
+    Fill(next, "gamma", 1);
+    ASSERT_EQ(next.Save(), result::Ok);
+  }
   const auto saved = Folder();
   ASSERT_EQ(saved.size(), 6u);
   EXPECT_EQ(CountOf(saved.at("WordPos.bin")), 1u);

@@ -30,8 +30,12 @@ struct CliIo {
   bool terminal = false;
   // Set (asynchronously) when the user presses Ctrl-C; null: never.
   std::atomic<bool>* interrupted = nullptr;
+  // Set (asynchronously) when the process is asked to end (SIGTERM, SIGHUP):
+  // a run is aborted without asking, and what it indexed is saved; null: never.
+  std::atomic<bool>* terminated = nullptr;
   // Called with true before an index run and false after it, so the process
-  // routes Ctrl-C into `interrupted` only while a run can be aborted.
+  // routes Ctrl-C into `interrupted` (and the end signals into `terminated`)
+  // only while a run can be aborted.
   std::function<void(bool)> catchInterrupts;
 };
 

@@ -59,7 +59,13 @@ void ConsoleIndexHost::EndCounterLine() {
 }
 
 void ConsoleIndexHost::DispatchMessages() {
-  if (io_.interrupted == nullptr || !io_.interrupted->exchange(false)) return;
+  if (io_.terminated != nullptr && io_.terminated->exchange(false)) {
+    // Nobody is there to answer (the terminal may be gone): the question is
+    // answered with yes.
+    terminating_ = true;
+  } else if (io_.interrupted == nullptr || !io_.interrupted->exchange(false)) {
+    return;
+  }
   if (dialog_ != nullptr) dialog_->OnAbort();  // the Abort button
 }
 
@@ -69,7 +75,7 @@ MessageAnswer ConsoleIndexHost::ShowMessage(const std::string& text, const std::
     if (lineOpen_) io_.out << "\n";
     lineOpen_ = false;
     io_.err << caption << " " << text << " (y/N) ";
-    if (assumeYes_) {
+    if (assumeYes_ || terminating_) {
       io_.err << "y\n";
       return MessageAnswer::Yes;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The Index Generator dialog in a console: Start is pressed at once, the two
 // counters are shown (updated on one line on a terminal, once at the end
-// otherwise), Ctrl-C asks the abort question, message boxes are printed as
+// otherwise), Ctrl-C asks the abort question (SIGTERM and SIGHUP abort
+// without waiting for an answer), message boxes are printed as
 // "caption: text" lines, and Close is pressed when the run is over.
 
 #include <cstdint>
@@ -40,6 +41,7 @@ class ConsoleIndexHost : public DialogHost {
 
   CliIo& io_;
   bool assumeYes_;
+  bool terminating_ = false;  // the process was asked to end: the run is aborted
   IndexDialog* dialog_ = nullptr;
   IndexOutcome outcome_ = IndexOutcome::None;
   std::int32_t found_ = 0;

@@ -10,6 +10,7 @@
 namespace {
 
 std::atomic<bool> interrupted{false};
+std::atomic<bool> terminated{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void OnInterrupt(int) {
@@ -17,7 +18,20 @@ extern "C" void OnInterrupt(int) {
   std::signal(SIGINT, OnInterrupt);  // some platforms reset the handler on delivery
 }
 
-void CatchInterrupts(bool on) { std::signal(SIGINT, on ? OnInterrupt : SIG_DFL); }
+// SIGTERM and SIGHUP end an index run like the user's abort: what was indexed
+// is saved and the previous catalog is replaced only by a complete save.
+extern "C" void OnTerminate(int signal) {
+  terminated.store(true);
+  std::signal(signal, OnTerminate);
+}
+
+void CatchInterrupts(bool on) {
+  std::signal(SIGINT, on ? OnInterrupt : SIG_DFL);
+  std::signal(SIGTERM, on ? OnTerminate : SIG_DFL);
+#ifdef SIGHUP
+  std::signal(SIGHUP, on ? OnTerminate : SIG_DFL);
+#endif
+}
 
 }  // namespace
 
@@ -26,6 +40,7 @@ int main(int argc, char** argv) {
   quorvan::cli::CliIo io{std::cout, std::cerr, std::cin};
   io.terminal = quorvan::platform::StandardOutputIsTerminal();
   io.interrupted = &interrupted;
+  io.terminated = &terminated;
   io.catchInterrupts = CatchInterrupts;
   const int code = quorvan::cli::RunQuorvan(args, io);
   std::cout.flush();

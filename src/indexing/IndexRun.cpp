@@ -8,6 +8,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "filters/ExtensionMap.h"
 #include "indexing/FileQueue.h"
@@ -15,6 +16,7 @@
 #include "indexing/Indexer.h"
 #include "indexing/IndexView.h"
 #include "platform/DirectorySearch.h"
+#include "platform/FileOps.h"
 #include "settings/SettingsFile.h"
 #include "store/Catalog.h"
 
@@ -150,7 +152,8 @@ int IndexRun::EnumerateDrives() {
       const int drive = (letter | 0x20) - 'a';
       if (walked[drive]) continue;
       walked[drive] = true;
-      WalkDirectory(std::string{letter, ':', '\\'});
+      std::vector<platform::FileIdentity> onPath;
+      WalkDirectory(std::string{letter, ':', '\\'}, onPath);
     }
   } catch (...) {
     // The walk stops quietly; what was queued is still indexed.
@@ -159,17 +162,35 @@ int IndexRun::EnumerateDrives() {
   return 0;
 }
 
-int IndexRun::WalkDirectory(const std::string& folder) {
+int IndexRun::WalkDirectory(const std::string& folder,
+                            std::vector<platform::FileIdentity>& onPath) {
+  // A folder reached again through a link below itself would be walked
+  // without end: enter none that is already on the path walked down to here.
+  platform::FileIdentity identity;
+  const bool known = platform::IdentityOf(folder, &identity);
+  if (known) {
+    for (const platform::FileIdentity& above : onPath) {
+      if (above == identity) return 0;
+    }
+    onPath.push_back(identity);
+  }
+  WalkEntries(folder, onPath);
+  if (known) onPath.pop_back();
+  return 0;
+}
+
+void IndexRun::WalkEntries(const std::string& folder,
+                           std::vector<platform::FileIdentity>& onPath) {
   std::string prefix = folder;
   if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
   const std::string pattern = prefix + "*.*";
   if (pattern.size() > kMaxPathLength) {  // too deep for the path buffers
     Skipped(SkipReason::PathTooLong, folder);
-    return 0;
+    return;
   }
 
   platform::DirectorySearch search;
-  if (!search.Start(pattern)) return 0;
+  if (!search.Start(pattern)) return;
   platform::FindRecord found;
   while (search.Next(&found)) {
     if (abort_.load()) break;
@@ -181,7 +202,7 @@ int IndexRun::WalkDirectory(const std::string& folder) {
       continue;
     }
     if (found.IsDirectory()) {
-      WalkDirectory(path);
+      WalkDirectory(path, onPath);
       continue;
     }
     const FilterKind kind = extensions_.KindFor(found.name);
@@ -197,7 +218,6 @@ int IndexRun::WalkDirectory(const std::string& folder) {
     fileQueue_->Push(file);
   }
   for (const std::string& name : search.LeftOut()) Skipped(SkipReason::NameNotListed, prefix + name);
-  return 0;
 }
 
 void IndexRun::Skipped(SkipReason reason, const std::string& path) const {

@@ -26,9 +26,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Result.h"
 #include "filters/FilterFactory.h"
+#include "platform/FileOps.h"
 
 namespace quorvan {
 
@@ -80,9 +82,11 @@ class IndexRun {
                       std::chrono::milliseconds checkInterval);
 
  private:
-  // The enumeration thread's routine and its walk; both return 0.
+  // The enumeration thread's routine and its walk; both return 0. `onPath`
+  // holds the identities of the folders from the drive root down to `folder`.
   int EnumerateDrives();
-  int WalkDirectory(const std::string& folder);
+  int WalkDirectory(const std::string& folder, std::vector<platform::FileIdentity>& onPath);
+  void WalkEntries(const std::string& folder, std::vector<platform::FileIdentity>& onPath);
   // Registers and indexes one found file; a registration's result becomes *last.
   void IndexFoundFile(const FoundFile& entry, Result* last, std::uint32_t* lastShownFound);
   void ShowFound(std::uint32_t* lastShownFound);

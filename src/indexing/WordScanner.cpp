@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "filters/DocumentFilter.h"
+#include "store/Dictionary.h"  // kMaxWordLength
 
 namespace quorvan {
 
@@ -38,6 +39,12 @@ constexpr std::array<std::uint8_t, 256> kClass = MakeClassTable();
 constexpr std::size_t kInitialTextSize = 16384;
 constexpr std::size_t kSpareBytes = 2;
 constexpr std::size_t kMaxRead = 8192;
+// A token longer than the longest storable word is never stored, whatever its
+// length: of a longer run only this many bytes are kept (one more than the
+// longest word), so one document's giant run cannot claim memory in
+// proportion to its length. The rest of the run is still scanned, for its
+// type and its end.
+constexpr std::size_t kKeptRunBytes = kMaxWordLength + 1;
 
 }  // namespace
 
@@ -108,6 +115,7 @@ std::int32_t WordScanner::NextToken() {
   // A maximal run of non-separators, continued across reads.
   std::size_t start = position_;
   bool digitsOnly = true;
+  bool cut = false;  // bytes of the run beyond kKeptRunBytes were dropped
   for (;;) {
     while (position_ < length_) {
       std::uint8_t cls = kClass[text[position_]];
@@ -116,6 +124,12 @@ std::int32_t WordScanner::NextToken() {
       ++position_;
     }
     if (position_ < length_ || ended_) break;
+    if (position_ - start > kKeptRunBytes) {
+      // Only the first kKeptRunBytes of the run are kept; the next chunk is
+      // read in behind them.
+      length_ = position_ = start + kKeptRunBytes;
+      cut = true;
+    }
     std::int32_t got = Refill(start);
     if (got < 0) return -1;
     start = 0;
@@ -123,8 +137,10 @@ std::int32_t WordScanner::NextToken() {
     if (got == 0) break;
   }
   // The byte behind the run is not consumed; it is borrowed for the
-  // terminator and put back.
-  char* end = buffer_.data() + position_;
+  // terminator and put back. A cut run ends after its kept bytes.
+  const std::size_t tokenEnd = cut && position_ - start > kKeptRunBytes ? start + kKeptRunBytes
+                                                                          : position_;
+  char* end = buffer_.data() + tokenEnd;
   char saved = *end;
   *end = '\0';
   std::int32_t result = 1;

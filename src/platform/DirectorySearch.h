@@ -3,8 +3,8 @@
 // Windows: FindFirstFileA / FindNextFileA. POSIX: opendir/readdir/stat on the
 // mapped path (Paths.h); entries of a folder come in the order Windows file
 // systems use (names compared in upper case), "." and ".." first except at
-// the root of a drive; a name starting with '.' counts as hidden; no entry is a
-// system entry.
+// the root of a drive; a name starting with '.' counts as hidden; pipes,
+// sockets and devices count as system entries (nothing else does).
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,13 @@
 // only and creates/truncates), CreateFileMappingA, MapViewOfFile.
 // POSIX: open, flock (shared for readers; exclusive and non-blocking for the
 // writer, taken before truncating, so a refused writer destroys nothing),
-// ftruncate, mmap, msync/munmap.
+// ftruncate, mmap, msync/munmap. The catalog replaces its files by renaming
+// new ones over them, and a lock on a file that was just replaced guards
+// nothing: Open returns only holding the file that is at the path after the
+// lock was taken.
+//
+// Windows: the writer also shares deletion, so that the file it writes can be
+// renamed while it is open (the catalog's staging files are).
 //
 // The catalog makes its mapped files through the file system seam
 // (FileSystem.h); a test's file system derives from this class and overrides
@@ -20,7 +26,9 @@ namespace quorvan::platform {
 
 class MappedFile {
  public:
-  enum class Access { kRead, kWrite };
+  // kHold: opened like kWrite but keeping the contents: a builder's hold on a
+  // catalog file that it will replace.
+  enum class Access { kRead, kWrite, kHold };
 
   MappedFile() = default;
   virtual ~MappedFile();  // Close()
@@ -30,7 +38,8 @@ class MappedFile {
   // kRead: opens the file for reading, creating it when missing, sharing only
   // with other readers. kWrite: opens the file for reading and writing, refusing
   // any other holder, then truncates it to empty. False when the file cannot be
-  // opened or the sharing rule refuses it; nothing is changed then.
+  // opened or the sharing rule refuses it; nothing is changed then. kHold:
+  // like kWrite without the truncation.
   virtual bool Open(const std::string& windowsPath, Access access);
 
   // Maps the whole file at `size` bytes. For a writer, a size above the file's

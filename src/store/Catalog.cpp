@@ -2,9 +2,18 @@
 
 #include <new>
 
+#include "platform/FileOps.h"
+#include "platform/FileSystem.h"
+#include "settings/SettingsFile.h"
+
 namespace quorvan {
 
 namespace {
+
+// The order in which staging files replace the catalog's: WordMap.bin, which
+// readers open (and lock) first, comes last.
+constexpr const char* kReplaceOrder[] = {"DictRoot.bin", "DictWords.bin", "FileMap.bin",
+                                         "FileNames.bin", "WordPos.bin", "WordMap.bin"};
 
 // Runs one step of Save; a step that runs out of memory reports OutOfMemory
 // instead of letting the exception leave the engine.
@@ -27,6 +36,54 @@ void Catalog::DestroyStores() {
   dictionary_.reset();
   fileTable_.reset();
   wordIndex_.reset();
+  if (staged_) RemoveStaging();
+  staged_ = false;
+  ReleaseHold();
+}
+
+bool Catalog::Hold() {
+  heldMap_ = platform::Files().NewMappedFile();
+  heldPos_ = platform::Files().NewMappedFile();
+  using Access = platform::MappedFile::Access;
+  if (heldMap_ && heldPos_ && heldMap_->Open(folder_ + "WordMap.bin", Access::kHold) &&
+      heldPos_->Open(folder_ + "WordPos.bin", Access::kHold)) {
+    return true;
+  }
+  ReleaseHold();
+  return false;
+}
+
+void Catalog::ReleaseHold() {
+  heldMap_.reset();
+  heldPos_.reset();
+}
+
+void Catalog::RemoveStaging() const {
+  for (const char* name : kReplaceOrder) {
+    platform::RemoveFile(folder_ + name + kStagingSuffix);
+  }
+}
+
+Result Catalog::ReplaceCatalog() {
+  for (const char* name : kReplaceOrder) {
+    const std::string target = folder_ + name;
+    const std::string staging = target + kStagingSuffix;
+    if (platform::RenameOver(staging, target)) continue;
+    // Some systems (Windows) refuse to replace a file that is held open, the
+    // build's own hold included: let go of this file's hold, the last moment
+    // it can be kept, and try again.
+    platform::MappedFile* held = std::string(name) == "WordMap.bin"   ? heldMap_.get()
+                                 : std::string(name) == "WordPos.bin" ? heldPos_.get()
+                                                                      : nullptr;
+    if (held == nullptr || !held->is_open()) return result::WriteFailed;
+    held->Close();
+    if (!platform::RenameOver(staging, target)) return result::WriteFailed;
+  }
+  // The word index now writes into the catalog's own files, which it holds
+  // exclusively: later saves go there directly.
+  staged_ = false;
+  ReleaseHold();
+  return result::Ok;
 }
 
 Result Catalog::Init(bool load) {
@@ -39,15 +96,32 @@ Result Catalog::Init(bool load) {
   initialised_ = false;
 
   try {
+    folder_ = SettingsFile::GetCatalogFolder(SettingsFile::GetSettingsPath());
     dictionary_ = std::make_unique<Dictionary>();
     fileTable_ = std::make_unique<FileTable>();
-    wordIndex_ = std::make_unique<WordIndex>();
     if (load) {
+      // The word index first: it takes the readers' share of the catalog's
+      // lock, so the dictionary and file table read next are of the same
+      // catalog and no build can replace them meanwhile.
+      wordIndex_ = std::make_unique<WordIndex>();
+      const Result opened = wordIndex_->Open(true);
+      if (result::Failed(opened)) return opened;
       dictionary_->Load();
       fileTable_->Load();
+      initialised_ = true;
+      return opened;
     }
-    const Result opened = wordIndex_->Open(load);
-    if (!result::Failed(opened)) initialised_ = true;
+    wordIndex_ = std::make_unique<WordIndex>(kStagingSuffix);
+    if (!Hold()) return result::CatalogUnavailable;
+    // Staging files of a build that died are of no use any more.
+    RemoveStaging();
+    staged_ = true;
+    const Result opened = wordIndex_->Open(false);
+    if (result::Failed(opened)) {
+      DestroyStores();
+      return opened;
+    }
+    initialised_ = true;
     return opened;
   } catch (const std::bad_alloc&) {
     DestroyStores();
@@ -57,16 +131,17 @@ Result Catalog::Init(bool load) {
 
 Result Catalog::Save() {
   if (!initialised_ || openedForSearching_) return result::NotInitialised;
+  const char* suffix = staged_ ? kStagingSuffix : "";
   // Every step runs, even after an earlier one failed; the first failure is reported.
   const Result steps[] = {
-      RunSaveStep([&] { return dictionary_->Save(); }),
-      RunSaveStep([&] { return fileTable_->Save(); }),
+      RunSaveStep([&] { return dictionary_->Save(suffix); }),
+      RunSaveStep([&] { return fileTable_->Save(suffix); }),
       RunSaveStep([&] { return wordIndex_->Flush(); }),
   };
   for (Result step : steps) {
     if (result::Failed(step)) return step;
   }
-  return result::Ok;
+  return staged_ ? ReplaceCatalog() : result::Ok;
 }
 
 }  // namespace quorvan

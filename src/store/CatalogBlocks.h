@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "base/Result.h"
@@ -139,9 +140,9 @@ enum class EmptyBlocks { LeaveOut, KeepInner };
 // Ok; NotReady when the file cannot be created (even with nothing to write);
 // otherwise the first failed append. Every block is attempted.
 template <class Block>
-Result SaveBlocks(CatalogFile& file, const char* name, const BlockList<Block>& blocks,
+Result SaveBlocks(CatalogFile& file, const std::string& name, const BlockList<Block>& blocks,
                   EmptyBlocks empties) {
-  Result outcome = file.Create(name) ? result::Ok : result::NotReady;
+  Result outcome = file.Create(name.c_str()) ? result::Ok : result::NotReady;
   std::size_t end = blocks.size();
   while (end > 0 && blocks[end - 1]->used == 0) --end;
   for (std::size_t i = 0; i < end; ++i) {
@@ -152,16 +153,20 @@ Result SaveBlocks(CatalogFile& file, const char* name, const BlockList<Block>& b
   return outcome;
 }
 
-// Saves a store's two files, each through its own CatalogFile: the first
-// failure of the first file, else of the second.
+// Saves a store's two files, each through its own CatalogFile, under their
+// names followed by `suffix`: the first failure of the first file, else of
+// the second.
 template <class FirstBlock, class SecondBlock>
-Result SaveFilePair(const char* firstName, const BlockList<FirstBlock>& firstBlocks,
-                    EmptyBlocks firstEmpties, const char* secondName,
-                    const BlockList<SecondBlock>& secondBlocks, EmptyBlocks secondEmpties) {
+Result SaveFilePair(const char* suffix, const char* firstName,
+                    const BlockList<FirstBlock>& firstBlocks, EmptyBlocks firstEmpties,
+                    const char* secondName, const BlockList<SecondBlock>& secondBlocks,
+                    EmptyBlocks secondEmpties) {
   CatalogFile firstFile;
   CatalogFile secondFile;
-  const Result first = SaveBlocks(firstFile, firstName, firstBlocks, firstEmpties);
-  const Result second = SaveBlocks(secondFile, secondName, secondBlocks, secondEmpties);
+  const Result first =
+      SaveBlocks(firstFile, std::string(firstName) + suffix, firstBlocks, firstEmpties);
+  const Result second =
+      SaveBlocks(secondFile, std::string(secondName) + suffix, secondBlocks, secondEmpties);
   return first != result::Ok ? first : second;
 }
 

@@ -240,8 +240,8 @@ void Dictionary::Load() {
   }
 }
 
-Result Dictionary::Save() {
-  return store_detail::SaveFilePair(kRootFile, roots_, store_detail::EmptyBlocks::LeaveOut,
+Result Dictionary::Save(const char* suffix) {
+  return store_detail::SaveFilePair(suffix, kRootFile, roots_, store_detail::EmptyBlocks::LeaveOut,
                                     kWordsFile, words_, store_detail::EmptyBlocks::KeepInner);
 }
 

@@ -102,7 +102,8 @@ class Dictionary {
   // word block before a used one, which keeps later offsets). Ok, or the code
   // of the first failure (NotReady when a file could not be created, even with
   // nothing to write; WriteFailed when a write failed); every block is attempted.
-  Result Save();
+  // With a `suffix`, the files' names are followed by it (a build's staging files).
+  Result Save(const char* suffix = "");
   // Empties every bucket and frees every block.
   void Reset();
 

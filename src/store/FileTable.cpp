@@ -101,8 +101,8 @@ void FileTable::Load() {
   }
 }
 
-Result FileTable::Save() {
-  return store_detail::SaveFilePair(kRecordFile, records_, store_detail::EmptyBlocks::LeaveOut,
+Result FileTable::Save(const char* suffix) {
+  return store_detail::SaveFilePair(suffix, kRecordFile, records_, store_detail::EmptyBlocks::LeaveOut,
                                     kNameFile, names_, store_detail::EmptyBlocks::KeepInner);
 }
 

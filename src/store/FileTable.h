@@ -61,8 +61,8 @@ class FileTable {
   // within bounds (see docs/catalog-filetable.md): ids stay positions, and new
   // records and paths never overwrite loaded ones.
   void Load();
-  // Writes both files; result as Dictionary::Save.
-  Result Save();
+  // Writes both files; result and suffix as Dictionary::Save.
+  Result Save(const char* suffix = "");
   void Reset();
 
   std::uint32_t count() const { return count_; }

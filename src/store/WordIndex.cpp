@@ -41,10 +41,10 @@ void WriteCount(platform::MappedFile& file, std::uint32_t count) {
 
 }  // namespace
 
-WordIndex::WordIndex() : settingsPath_(SettingsFile::GetSettingsPath()) {
+WordIndex::WordIndex(const char* suffix) : settingsPath_(SettingsFile::GetSettingsPath()) {
   const std::string folder = SettingsFile::GetCatalogFolder(settingsPath_);
-  wordMapPath_ = folder + "WordMap.bin";
-  wordPosPath_ = folder + "WordPos.bin";
+  wordMapPath_ = folder + "WordMap.bin" + suffix;
+  wordPosPath_ = folder + "WordPos.bin" + suffix;
 }
 
 WordIndex::~WordIndex() { Close(); }
@@ -59,6 +59,7 @@ std::uint64_t WordIndex::SizeSetting(const char* section, const char* key,
 Result WordIndex::Open(bool load) {
   Close();
   mapGrowStep_ = posGrowStep_ = 0;
+  lost_ = false;
 
   std::uint64_t mapSize = 0;
   std::uint64_t posSize = 0;
@@ -122,19 +123,26 @@ bool WordIndex::Mapped() const {
 
 WordMapRecord* WordIndex::AddOccurrences(std::uint32_t documentId, std::uint32_t& chainHead,
                                          std::uint32_t count, std::uint32_t** positions) {
+  // Refused without loss when nothing is open for writing; a pair that a
+  // failed growth closed has already counted its loss.
   if (readOnly_ || !Mapped()) return nullptr;
   const std::uint32_t k = count % 65536;
   // The record index kNoRecord would end every chain, and the slot count must
   // not wrap around.
-  if (recordCount_ == kNoRecord || k > UINT32_MAX - slotCount_) return nullptr;
+  if (recordCount_ == kNoRecord || k > UINT32_MAX - slotCount_) {
+    lost_ = true;
+    return nullptr;
+  }
 
   const std::uint64_t recordOffset = kHeaderSize + 16 * static_cast<std::uint64_t>(recordCount_);
   if (recordOffset + 16 >= wordMap_->size() && !Grow(*wordMap_, "WordMap", recordCount_, mapGrowStep_)) {
+    lost_ = true;
     return nullptr;
   }
   const std::uint64_t slotOffset = kHeaderSize + 4 * static_cast<std::uint64_t>(slotCount_);
   if (slotOffset + 4 * static_cast<std::uint64_t>(k) >= wordPos_->size() &&
       !Grow(*wordPos_, "WordPos", slotCount_, posGrowStep_)) {
+    lost_ = true;
     return nullptr;
   }
 
@@ -151,13 +159,14 @@ WordMapRecord* WordIndex::AddOccurrences(std::uint32_t documentId, std::uint32_t
 }
 
 Result WordIndex::Flush() {
-  if (readOnly_ || !Mapped()) return result::Ok;
+  if (readOnly_) return result::Ok;
+  if (!Mapped()) return lost_ ? result::WriteFailed : result::Ok;
   WriteCount(*wordMap_, recordCount_);
   const bool mapAgain = wordMap_->Map(wordMap_->size());
   WriteCount(*wordPos_, slotCount_);
   const bool posAgain = wordPos_->Map(wordPos_->size());
   if (!mapAgain || !posAgain) Close();
-  return result::Ok;
+  return lost_ ? result::WriteFailed : result::Ok;
 }
 
 void WordIndex::Close() {

@@ -50,8 +50,9 @@ class WordIndex {
   // Bytes before the first record or slot: the count.
   static constexpr std::uint64_t kHeaderSize = 4;
 
-  // Fixes the settings path, the catalog folder and both file paths.
-  WordIndex();
+  // Fixes the settings path, the catalog folder and both file paths, the
+  // files' names followed by `suffix` (a build's staging files).
+  explicit WordIndex(const char* suffix = "");
   ~WordIndex();  // Close()
   WordIndex(const WordIndex&) = delete;
   WordIndex& operator=(const WordIndex&) = delete;
@@ -97,6 +98,9 @@ class WordIndex {
   // and re-mapping both views; the index stays usable. Ok (nothing to do when
   // nothing is open or the pair is read-only). Should a view not map again,
   // the data has still reached the files; the pair is then closed.
+  // WriteFailed when, since Open, an AddOccurrences of the open writable pair
+  // was refused for a growth or a count (occurrences were lost, so the index
+  // is not complete).
   Result Flush();
   // Writes both counts (unless read-only) and releases everything.
   void Close();
@@ -132,6 +136,7 @@ class WordIndex {
   std::uint32_t slotCount_ = 0;
   std::uint64_t mapGrowStep_ = 0;  // bytes; 0 until the first growth reads it
   std::uint64_t posGrowStep_ = 0;
+  bool lost_ = false;  // an AddOccurrences was refused since Open (see Flush)
 };
 
 }  // namespace quorvan

@@ -7,13 +7,9 @@
 #include <string>
 #include <thread>
 
+#include "common/CatalogHolder.h"
 #include "common/TestEnv.h"
 #include "core/EngineCore.h"
-
-#ifdef _WIN32
-#define popen _popen
-#define pclose _pclose
-#endif
 
 namespace quorvan {
 namespace {
@@ -143,8 +139,10 @@ TEST_F(EngineCoreTest, InitTwiceInARow) {
   ASSERT_EQ(core.Init(false), result::Ok);
   EXPECT_FALSE(core.wordIndex()->isReadOnly());
   ASSERT_EQ(core.Init(true), result::Ok);
-  EXPECT_TRUE(core.wordIndex()->isReadOnly());  // the fresh pair of the last build
-  EXPECT_EQ(core.wordIndex()->recordCount(), 0u);
+  EXPECT_TRUE(core.wordIndex()->isReadOnly());
+  // Both builds were given up without a save: the saved catalog is still there.
+  EXPECT_EQ(core.wordIndex()->recordCount(), 1u);
+  EXPECT_NE(core.dictionary()->FindOrInsert("apple", HashWord("apple"), false), nullptr);
 }
 
 // An Init that cannot open the word index leaves the engine uninitialised:
@@ -168,53 +166,11 @@ TEST_F(EngineCoreTest, FailedInitLeavesTheEngineUninitialised) {
   EXPECT_FALSE(core.initialised());
 }
 
-// Runs the catalog holder as a second process on the test's settings.
-class Holder {
+// The catalog holder as a second process on the test's settings.
+class Holder : public test::CatalogHolder {
  public:
-  Holder(test::TestEnv& env, bool load, const char* tag) : env_(env), tag_(tag) {
-    std::string program = QUORVAN_CATALOG_HOLDER;
-#ifdef _WIN32
-    // Under Wine the build tree is reached through drive Z:, the host's root.
-    if (!program.empty() && program[0] == '/') {
-      for (char& c : program) c = c == '/' ? '\\' : c;
-      program = "Z:" + program;
-    }
-#endif
-    env_.Remove(tag_ + ".txt");
-    const std::string command = program + (load ? " 1 " : " 0 ") + tag_;
-    pipe_ = popen(command.c_str(), "w");
-  }
-  ~Holder() { Release(); }
-
-  // The holder's Init result; 1 when it did not answer within a minute.
-  Result InitResult() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (pipe_ != nullptr && std::chrono::steady_clock::now() < deadline) {
-      if (env_.Exists(tag_ + ".txt")) {
-        const std::string text = env_.ReadFile(tag_ + ".txt");
-        if (text.find('\n') != std::string::npos) {
-          return static_cast<Result>(std::strtol(text.c_str(), nullptr, 10));
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 1;
-  }
-
-  // Lets the holder end; its exit status (0 when it ran as planned).
-  int Release() {
-    if (pipe_ == nullptr) return -1;
-    std::fputs("\n", pipe_);
-    std::fflush(pipe_);
-    const int status = pclose(pipe_);
-    pipe_ = nullptr;
-    return status;
-  }
-
- private:
-  test::TestEnv& env_;
-  std::string tag_;
-  std::FILE* pipe_ = nullptr;
+  Holder(test::TestEnv& env, bool load, const char* tag)
+      : CatalogHolder(env, QUORVAN_CATALOG_HOLDER, load, tag) {}
 };
 
 TEST_F(EngineCoreTest, SharingRuleAcrossProcesses) {

@@ -100,6 +100,17 @@ TEST_F(ScannerTest, LongTokenIsDeliveredWholeAndReadsStayBounded) {
   EXPECT_EQ(Scan({"small"}), (Tokens{{W, "small"}}));
 }
 
+// A run longer than any storable word keeps only its first 100000 bytes (a
+// token of that length is refused like any longer one), but its type still
+// depends on every byte of it.
+TEST_F(ScannerTest, ARunPastTheLongestWordKeepsItsHeadAndItsType) {
+  const std::string digits(300000, '7');
+  const std::string head(100000, '7');
+  EXPECT_EQ(Scan({"lead ", digits + "x tail"}), (Tokens{{W, "lead"}, {W, head}, {W, "tail"}}));
+  EXPECT_EQ(Scan({digits.substr(0, 123456), digits.substr(0, 7) + " 1"}),
+            (Tokens{{N, head}, {N, "1"}}));
+}
+
 TEST_F(ScannerTest, NextDocumentStartsClean) {
   filter_.documents.push_back({"first second third"});
   ASSERT_EQ(scanner_.BeginDocument("Q:\\a.txt", &filter_, 0, 0), 0);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/TestEnv.h"
+#include "platform/FileOps.h"
 #include "platform/MappedFile.h"
 #include "platform/Process.h"
 
@@ -113,6 +114,31 @@ TEST(MappedFile, SharingRuleInOneProcess) {
     w.Close();
     EXPECT_TRUE(r.Open(path, Access::kRead));  // closing drops the claim
   }
+}
+
+// A hold keeps the contents and excludes like a writer. The file at the path
+// may be renamed over while held; a reader that opens afterwards gets the new
+// file, and the hold stays on the old one.
+TEST(MappedFile, HoldKeepsTheContentsAndTheFileMayBeReplacedUnderIt) {
+  test::TestEnv env;
+  const std::string path = env.Path("m.bin");
+  env.WriteFile("m.bin", "old contents");
+  env.WriteFile("m.bin.new", "new contents");
+  MappedFile hold, reader, writer;
+  ASSERT_TRUE(hold.Open(path, Access::kHold));
+  ASSERT_TRUE(hold.Map(12));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(hold.data()), 12), "old contents");
+  hold.Unmap();
+  EXPECT_FALSE(reader.Open(path, Access::kRead));
+  EXPECT_FALSE(writer.Open(path, Access::kWrite));
+  if (!RenameOver(env.Path("m.bin.new"), path)) {
+    hold.Close();  // Windows replaces no file that is held open
+    ASSERT_TRUE(RenameOver(env.Path("m.bin.new"), path));
+  }
+  ASSERT_TRUE(reader.Open(path, Access::kRead));
+  ASSERT_TRUE(reader.Map(12));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reader.data()), 12), "new contents");
+  EXPECT_FALSE(env.Exists("m.bin.new"));
 }
 
 // The helper program beside this test tries to open a file the way it is

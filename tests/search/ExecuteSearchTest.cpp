@@ -221,9 +221,13 @@ TEST_F(ExecuteSearchTest, DeletedFilesAreNeverHits) {
 
 TEST_F(ExecuteSearchTest, MissingRecordsEndTheWalkQuietly) {
   BuildChains(4, {{"a", {0, 1, 2, 3}}, {"e", {2}}});
-  // The word index is created afresh and not saved; the dictionary on disk
-  // still points into the old one.
-  ASSERT_EQ(core_->Init(false), result::Ok);
+  // The word index holds no record any more (an empty pair, as a new one is);
+  // the dictionary on disk still points into the old one.
+  const std::string empty(1048576, '\0');
+  core_.reset();
+  env_.WriteFile("catalog/WordMap.bin", empty);
+  env_.WriteFile("catalog/WordPos.bin", empty);
+  core_ = std::make_unique<EngineCore>();
   ASSERT_EQ(core_->Init(true), result::Ok);
   EXPECT_EQ(Search("a"), Ids{});
   EXPECT_EQ(Search("a -e"), Ids{});

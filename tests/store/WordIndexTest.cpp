@@ -251,7 +251,7 @@ TEST_F(WordIndexTest, FailedGrowthClosesThePairAndKeepsTheData) {
     env_.SetSetting("WordMap", "grow", "1");
     EXPECT_EQ(Add(index, 65535, head, 1), nullptr);  // closed for good
     EXPECT_EQ(index.GetRecord(0), nullptr);
-    EXPECT_EQ(index.Flush(), result::Ok);
+    EXPECT_EQ(index.Flush(), result::WriteFailed);  // occurrences were lost
     // The files are let go at once: a reader may open them while the failed
     // builder still exists.
     WordIndex reader;

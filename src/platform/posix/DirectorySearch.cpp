@@ -81,6 +81,9 @@ bool FillRecord(const std::string& name, const struct stat& st, FindRecord* reco
   record->attributes = folder ? kAttributeDirectory : kAttributeArchive;
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) record->attributes |= kAttributeReadOnly;
   if (name.size() > 1 && name[0] == '.' && name != "..") record->attributes |= kAttributeHidden;
+  // Pipes, sockets and devices are no documents, and opening one can block
+  // for ever: they count as system entries, which the index walk passes over.
+  if (!folder && !S_ISREG(st.st_mode)) record->attributes |= kAttributeSystem;
   // Linux reports no creation time through stat; the last change stands in.
   record->creationTime = ToFileTime(st.st_mtim);
   record->lastAccessTime = ToFileTime(st.st_atim);

@@ -18,20 +18,35 @@ MappedFile::~MappedFile() { Close(); }
 bool MappedFile::Open(const std::string& windowsPath, Access access) {
   Close();
   const std::string native = NativePath(windowsPath);
-  const int flags = (access == Access::kWrite ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC;
-  const int fd = ::open(native.c_str(), flags, 0666);
-  if (fd < 0) return false;
-  // flock() locks belong to the open file description, so a second Open in
-  // this process conflicts exactly like one in another process. The writer
-  // locks before truncating: a refused writer changes nothing.
-  const int lock = (access == Access::kWrite ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  if (::flock(fd, lock) != 0 || (access == Access::kWrite && ::ftruncate(fd, 0) != 0)) {
-    ::close(fd);
-    return false;
+  const bool writer = access != Access::kRead;
+  // A few attempts: each one that fails the identity check lost a race with
+  // a replacement, and the next one opens the file that replaced it.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = ::open(native.c_str(), (writer ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    // flock() locks belong to the open file description, so a second Open in
+    // this process conflicts exactly like one in another process. The writer
+    // locks before truncating: a refused writer changes nothing.
+    if (::flock(fd, (writer ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+      ::close(fd);
+      return false;
+    }
+    struct stat held;
+    struct stat atPath;
+    if (::fstat(fd, &held) != 0 || ::stat(native.c_str(), &atPath) != 0 ||
+        held.st_dev != atPath.st_dev || held.st_ino != atPath.st_ino) {
+      ::close(fd);
+      continue;
+    }
+    if (access == Access::kWrite && ::ftruncate(fd, 0) != 0) {
+      ::close(fd);
+      return false;
+    }
+    fd_ = fd;
+    access_ = access;
+    return true;
   }
-  fd_ = fd;
-  access_ = access;
-  return true;
+  return false;
 }
 
 bool MappedFile::Map(std::uint64_t size) {
@@ -45,7 +60,7 @@ bool MappedFile::Map(std::uint64_t size) {
     if (access_ == Access::kRead) return false;
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
   }
-  const int protection = access_ == Access::kWrite ? PROT_READ | PROT_WRITE : PROT_READ;
+  const int protection = access_ != Access::kRead ? PROT_READ | PROT_WRITE : PROT_READ;
   void* view = ::mmap(nullptr, static_cast<std::size_t>(size), protection, MAP_SHARED, fd_, 0);
   if (view == MAP_FAILED) return false;
   data_ = static_cast<std::uint8_t*>(view);
@@ -58,7 +73,7 @@ void MappedFile::Unmap() {
   // A shared mapping writes into the page cache, which every reader of the
   // file sees; msync starts the write-back the way releasing a view does on
   // Windows (the data reaches the disk later).
-  if (access_ == Access::kWrite) ::msync(data_, static_cast<std::size_t>(size_), MS_ASYNC);
+  if (access_ != Access::kRead) ::msync(data_, static_cast<std::size_t>(size_), MS_ASYNC);
   ::munmap(data_, static_cast<std::size_t>(size_));
   data_ = nullptr;
   size_ = 0;

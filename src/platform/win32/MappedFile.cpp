@@ -13,10 +13,15 @@ bool MappedFile::Open(const std::string& windowsPath, Access access) {
   // Readers share reading only; the writer shares writing only, which no
   // reader and no second writer accepts. A sharing conflict is detected
   // before CREATE_ALWAYS truncates, so a refused writer changes nothing.
-  const bool write = access == Access::kWrite;
+  // The writer shares deletion too, so that its file can be renamed while it
+  // is open; a reader asks for no deletion and still cannot get in.
+  const bool write = access != Access::kRead;
+  const DWORD share = access == Access::kWrite ? FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                      : write                  ? FILE_SHARE_WRITE
+                                               : FILE_SHARE_READ;
   HANDLE file = CreateFileA(windowsPath.c_str(), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                            write ? FILE_SHARE_WRITE : FILE_SHARE_READ, nullptr,
-                            write ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                            share, nullptr, access == Access::kWrite ? CREATE_ALWAYS : OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   file_ = file;
   access_ = access;
@@ -27,7 +32,7 @@ bool MappedFile::Map(std::uint64_t size) {
   Unmap();
   if (file_ == nullptr || size == 0 || size > std::numeric_limits<SIZE_T>::max()) return false;
   if (access_ == Access::kRead && size > FileSize()) return false;
-  const bool write = access_ == Access::kWrite;
+  const bool write = access_ != Access::kRead;
   HANDLE mapping = CreateFileMappingA(static_cast<HANDLE>(file_), nullptr,
                                       write ? PAGE_READWRITE : PAGE_READONLY,
                                       static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), nullptr);

@@ -1,0 +1,286 @@
+// Index runs that are killed, told to end, meet a failing disk or race with
+// other processes: the catalog saved before stays searchable, and a search
+// never crashes, hangs or reports success on a damaged catalog.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CliRun.h"
+#include "RunIndexFixture.h"
+#include "common/CatalogHolder.h"
+#include "common/FaultyFiles.h"
+#include "platform/Paths.h"
+
+#if defined(QUORVAN_TOOL) && !defined(_WIN32)
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace quorvan::test {
+namespace {
+
+constexpr int kDocuments = 300;
+const char* const kCatalogFiles[] = {"WordMap.bin",  "WordPos.bin", "DictRoot.bin",
+                                     "DictWords.bin", "FileMap.bin", "FileNames.bin"};
+
+class RunFaultTest : public RunIndexFixture {
+ protected:
+  void SetUp() override {
+    RunIndexFixture::SetUp();
+    env_.SetSetting("WordMap", "init", "1");
+    env_.SetSetting("WordPos", "init", "1");
+    env_.SetSetting("output", "HitPages", "2");  // room for every document
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "alpha beta gamma delta epsilon ";
+    for (int i = 0; i < kDocuments; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "d%04d.txt", i);
+      WriteDocument(name, text);
+    }
+  }
+
+  static std::string Found(int documents) {
+    return std::to_string(documents) + " documents found";
+  }
+
+  // The catalog folder's files, staging files included, by name.
+  std::vector<std::string> CatalogFolderNames() const {
+    std::vector<std::string> names;
+    for (const char* name : kCatalogFiles) {
+      for (const std::string& file : {std::string(name), std::string(name) + ".new"}) {
+        if (env_.Exists("catalog/" + file)) names.push_back(file);
+      }
+    }
+    return names;
+  }
+};
+
+// A save that meets a refused write or a full disk ends the run with the
+// error message; the tool goes on, and the catalog saved before is searched.
+TEST_F(RunFaultTest, AFailedSaveIsReportedAndThePreviousCatalogStaysSearchable) {
+  ASSERT_EQ(Quorvan({"index"}).code, 0);
+  WriteDocument("extra.txt", "alpha");
+  struct Case {
+    const char* what;
+    void (*arm)(FaultyFiles&);
+  };
+  const Case cases[] = {
+      {"refused write", [](FaultyFiles& f) { f.FailAppend(2); }},
+      // Room for the two 1 MB word index files and a little more.
+      {"disk full", [](FaultyFiles& f) { f.LimitRoom(2 * 1048576 + 5000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      FaultyFiles files;
+      c.arm(files);
+      const Outcome run = Quorvan({"index"});
+      EXPECT_EQ(run.code, cli::kExitFailed);
+      EXPECT_TRUE(Contains(run.err, "Error: An error occured during indexing.")) << run.err;
+    }
+    const Outcome search = Quorvan({"search", "alpha"});
+    EXPECT_EQ(search.code, 0) << search.err;
+    EXPECT_TRUE(Contains(search.out, Found(kDocuments))) << search.out;
+  }
+  EXPECT_EQ(CatalogFolderNames().size(), 6u);  // no staging file is left
+}
+
+#if defined(QUORVAN_TOOL) && !defined(_WIN32)
+// The real program in a process of its own, its output in `outName` in the
+// scratch folder.
+pid_t StartTool(const TestEnv& env, const std::vector<std::string>& args,
+                const std::string& outName) {
+  const std::string output = platform::NativePath(env.Path(outName));
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int in = ::open("/dev/null", O_RDONLY);
+  if (out < 0 || in < 0) ::_exit(120);
+  ::dup2(out, 1);
+  ::dup2(out, 2);
+  ::dup2(in, 0);
+  std::vector<char*> argv{const_cast<char*>(QUORVAN_TOOL)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(QUORVAN_TOOL, argv.data());
+  ::_exit(121);
+}
+
+// The exit code, or 128 + the signal that ended the process.
+int WaitTool(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+struct ToolOutcome {
+  int code;
+  std::string output;
+};
+
+ToolOutcome RunTool(const TestEnv& env, const std::vector<std::string>& args) {
+  const int code = WaitTool(StartTool(env, args, "tool.out"));
+  return {code, env.ReadFile("tool.out")};
+}
+
+// kill -9 at points spread over a whole run, each followed by a search and,
+// at the end, a run that completes.
+TEST_F(RunFaultTest, KilledRunsNeverCostTheCatalog) {
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunTool(env_, {"index"}).code, 0);
+  const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  ToolOutcome search = RunTool(env_, {"search", "alpha"});
+  ASSERT_EQ(search.code, 0) << search.output;
+  ASSERT_TRUE(Contains(search.output, Found(kDocuments))) << search.output;
+
+  std::mt19937 random(20261215);
+  // Up to a little past the run's own length, so some kills meet the save.
+  std::uniform_int_distribution<std::int64_t> delay(0, runTime.count() * 6 / 5);
+  for (int i = 0; i < 20; ++i) {
+    const std::int64_t after = delay(random);
+    SCOPED_TRACE("killed after " + std::to_string(after) + " us");
+    const pid_t run = StartTool(env_, {"index"}, "run.out");
+    std::this_thread::sleep_for(std::chrono::microseconds(after));
+    ::kill(run, SIGKILL);
+    WaitTool(run);
+    search = RunTool(env_, {"search", "alpha"});
+    EXPECT_EQ(search.code, 0) << search.output;
+    EXPECT_TRUE(Contains(search.output, Found(kDocuments))) << search.output;
+  }
+  ASSERT_EQ(RunTool(env_, {"index"}).code, 0);
+  search = RunTool(env_, {"search", "alpha"});
+  EXPECT_EQ(search.code, 0);
+  EXPECT_TRUE(Contains(search.output, Found(kDocuments))) << search.output;
+  EXPECT_EQ(CatalogFolderNames().size(), 6u);
+}
+
+// SIGTERM and SIGHUP abort the run like the user's abort: the documents
+// indexed so far are saved and searchable.
+TEST_F(RunFaultTest, EndSignalsAbortTheRunAndSaveWhatWasIndexed) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const pid_t run = StartTool(env_, {"index"}, "run.out");
+    // The staging word index exists once the run has started, with the
+    // signals caught.
+    for (int wait = 0; wait < 10000 && !env_.Exists("catalog/WordMap.bin.new"); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(run, signal);
+    EXPECT_EQ(WaitTool(run), cli::kExitAborted);
+    EXPECT_TRUE(Contains(env_.ReadFile("run.out"), "Indexing Aborted")) << env_.ReadFile("run.out");
+    // The counters are printed once at the end when the output is no terminal.
+    const std::string output = env_.ReadFile("run.out");
+    const std::size_t at = output.find("Documents Indexed ");
+    ASSERT_NE(at, std::string::npos) << output;
+    const int indexed = std::atoi(output.c_str() + at + 18);
+    const ToolOutcome search = RunTool(env_, {"search", "alpha"});
+    if (indexed > 0) {
+      EXPECT_EQ(search.code, 0) << search.output;
+      EXPECT_TRUE(Contains(search.output, Found(indexed))) << search.output;
+    } else {
+      EXPECT_EQ(search.code, cli::kExitFailed) << search.output;
+      EXPECT_TRUE(Contains(search.output, "'alpha' is not in the catalog")) << search.output;
+    }
+    EXPECT_EQ(CatalogFolderNames().size(), 6u);
+  }
+}
+
+// Searches in eight processes, again and again while a build runs: each one
+// is refused (the catalog is being built) or finds every document of a
+// complete catalog, the old one or the new one.
+TEST_F(RunFaultTest, SearchesDuringABuildAreRefusedOrServedWhole) {
+  ASSERT_EQ(RunTool(env_, {"index"}).code, 0);
+  const pid_t build = StartTool(env_, {"index"}, "build.out");
+  // The searches start once the build holds the catalog (a search holding it
+  // first would refuse the build).
+  for (int wait = 0; wait < 10000 && !env_.Exists("catalog/WordMap.bin.new"); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::atomic<bool> built{false};
+  std::mutex mutex;
+  std::map<std::string, int> outcomes;  // what the searches printed, by kind
+  std::vector<std::thread> searchers;
+  for (int i = 0; i < 8; ++i) {
+    searchers.emplace_back([&, i] {
+      const std::string out = "search" + std::to_string(i) + ".out";
+      do {
+        const int code = WaitTool(StartTool(env_, {"search", "alpha"}, out));
+        const std::string output = env_.ReadFile(out);
+        std::string kind = "exit " + std::to_string(code) + ": " + output;
+        if (code == 0 && Contains(output, Found(kDocuments))) kind = "served";
+        if (code == cli::kExitUnavailable && Contains(output, "it is being built")) kind = "refused";
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++outcomes[kind];
+      } while (!built.load());
+    });
+  }
+  EXPECT_EQ(WaitTool(build), 0) << env_.ReadFile("build.out");
+  built.store(true);
+  for (std::thread& searcher : searchers) searcher.join();
+  for (const auto& [kind, count] : outcomes) {
+    EXPECT_TRUE(kind == "served" || kind == "refused") << count << " x " << kind;
+  }
+  EXPECT_EQ(CatalogFolderNames().size(), 6u);
+}
+
+#ifdef QUORVAN_CATALOG_HOLDER
+// Eight processes hold the catalog for searching: a build is refused with the
+// lock message and changes nothing. A process that holds it for building and
+// ends without saving leaves the catalog as it was.
+TEST_F(RunFaultTest, HeldCatalogsRefuseTheOtherSideAndLoseNothing) {
+  ASSERT_EQ(Quorvan({"index"}).code, 0);
+  std::map<std::string, std::string> saved;
+  for (const char* name : kCatalogFiles) saved[name] = env_.ReadFile(std::string("catalog/") + name);
+  const auto unchanged = [&] {
+    for (const char* name : kCatalogFiles) {
+      EXPECT_EQ(env_.ReadFile(std::string("catalog/") + name), saved[name]) << name;
+    }
+    EXPECT_EQ(CatalogFolderNames().size(), 6u);
+  };
+  {
+    std::vector<std::unique_ptr<CatalogHolder>> searchers;
+    for (int i = 0; i < 8; ++i) {
+      searchers.push_back(std::make_unique<CatalogHolder>(env_, QUORVAN_CATALOG_HOLDER, true,
+                                                          ("searcher" + std::to_string(i)).c_str()));
+    }
+    for (auto& searcher : searchers) ASSERT_EQ(searcher->InitResult(), result::Ok);
+    const Outcome build = Quorvan({"index"});
+    EXPECT_EQ(build.code, cli::kExitUnavailable);
+    EXPECT_TRUE(Contains(build.err, "Unable to lock database ")) << build.err;
+    unchanged();
+    const Outcome search = Quorvan({"search", "alpha"});  // readers share
+    EXPECT_TRUE(Contains(search.out, Found(kDocuments))) << search.out;
+  }
+  {
+    CatalogHolder builder(env_, QUORVAN_CATALOG_HOLDER, false, "builder");
+    ASSERT_EQ(builder.InitResult(), result::Ok);
+    const Outcome search = Quorvan({"search", "alpha"});
+    EXPECT_EQ(search.code, cli::kExitUnavailable);
+    EXPECT_TRUE(Contains(search.err, "it is being built")) << search.err;
+    EXPECT_EQ(builder.Release(), 0);
+  }
+  unchanged();
+  const Outcome search = Quorvan({"search", "alpha"});
+  EXPECT_EQ(search.code, 0);
+  EXPECT_TRUE(Contains(search.out, Found(kDocuments))) << search.out;
+}
+#endif
+#endif
+
+}  // namespace
+}  // namespace quorvan::test

@@ -1,0 +1,158 @@
+// Index runs over a tree that is not still: files that change while they wait
+// in the queue, folder links that lead back up the path, and a second engine
+// of the same process searching while the catalog is rebuilt.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RunIndexFixture.h"
+#include "platform/Paths.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace quorvan::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ChangingTreeTest : public RunIndexFixture {
+ protected:
+  // The number of documents a fresh searching engine finds for `word`;
+  // -1 when the word is not in the catalog, -2 when the catalog cannot be opened.
+  static int Hits(const char* word) {
+    EngineCore core;
+    if (result::Failed(core.Init(true))) return -2;
+    const Result r = core.InitSearchEx(word, "", 0, true, 0, 0);
+    if (r == result::WordNotFound) return -1;
+    if (result::Failed(r) || result::Failed(core.ExecuteSearch())) return -3;
+    return static_cast<int>(core.hitCount());
+  }
+
+  std::string Native(const std::string& relative) const {
+    return platform::NativePath(env_.Path("docs/" + relative));
+  }
+};
+
+// Between the walk that queued a file and the read of it, the file goes away,
+// shrinks, grows or becomes unreadable: the run reads what is there then.
+TEST_F(ChangingTreeTest, FilesThatChangeWhileQueuedAreReadAsTheyAreThen) {
+  WriteDocument("a.txt", "alpha");
+  WriteDocument("b.txt", "bravo");
+  WriteDocument("c.txt", "charlie chopped");
+  WriteDocument("d.txt", "delta");
+  WriteDocument("e.txt", "echo");
+  EngineCore core;
+  std::vector<std::string> unreadable;
+  core.SetSkipListener([&](SkipReason reason, const std::string& path) {
+    if (reason == SkipReason::Unreadable) unreadable.push_back(path);
+  });
+#ifndef _WIN32
+  const bool permissionsHold = ::geteuid() != 0;  // root reads whatever the bits say
+#else
+  const bool permissionsHold = false;
+#endif
+  RecordingView view;
+  view.onDispatch = [&](int dispatch) {
+    if (dispatch != 1) return;
+    // Every file is queued before the first is read.
+    for (int wait = 0; wait < 5000 && core.filesFound() < 5; ++wait) std::this_thread::sleep_for(1ms);
+    env_.Remove("docs/b.txt");
+    WriteDocument("c.txt", "charlie");
+    WriteDocument("d.txt", "delta dingo dingo");
+#ifndef _WIN32
+    if (permissionsHold) ::chmod(Native("e.txt").c_str(), 0);
+#endif
+  };
+  ASSERT_EQ(core.Init(false), result::Ok);
+  ASSERT_EQ(core.RunIndex(&view), result::Ok);
+  ASSERT_EQ(core.Save(), result::Ok);
+#ifndef _WIN32
+  ::chmod(Native("e.txt").c_str(), 0644);
+#endif
+  EXPECT_EQ(core.filesFound(), 5u);
+  ASSERT_EQ(core.Init(true), result::Ok);  // the builder lets go of the catalog
+  EXPECT_EQ(Hits("alpha"), 1);
+  EXPECT_EQ(Hits("bravo"), -1);
+  EXPECT_EQ(Hits("charlie"), 1);
+  EXPECT_EQ(Hits("chopped"), -1);
+  EXPECT_EQ(Hits("dingo"), 1);
+  std::vector<std::string> expected = {DrivePath("b.txt")};
+  if (permissionsHold) expected.push_back(DrivePath("e.txt"));
+  EXPECT_EQ(unreadable, expected);
+  EXPECT_EQ(Hits("echo"), permissionsHold ? -1 : 1);
+}
+
+#ifndef _WIN32
+// A folder link to a folder above it is not entered again; other links are
+// followed like folders.
+TEST_F(ChangingTreeTest, FolderLinksNeverLeadBackIntoTheCurrentPath) {
+  WriteDocument("top.txt", "top");
+  WriteDocument("a/b/deep.txt", "deep");
+  WriteDocument("c/side.txt", "side");
+  namespace fs = std::filesystem;
+  fs::create_directory_symlink(Native(""), Native("a/b/root"));  // the drive root
+  fs::create_directory_symlink(Native("a"), Native("a/b/parent"));
+  fs::create_directory_symlink(Native("a/b"), Native("a/b/self"));
+  fs::create_directory_symlink(Native("c"), Native("a/sibling"));
+  fs::create_directory_symlink(Native("a"), Native("c/cousin"));
+  EngineCore core;
+  ASSERT_EQ(core.Init(false), result::Ok);
+  ASSERT_EQ(core.RunIndex(nullptr), result::Ok);
+  // c reached through a\sibling and a reached through c\cousin are not on
+  // their own paths yet; then the walk stops at the first folder met again.
+  const std::vector<std::string> expected = {
+      DrivePath("a\\b\\deep.txt"),        DrivePath("a\\sibling\\side.txt"),
+      DrivePath("c\\cousin\\b\\deep.txt"), DrivePath("c\\side.txt"),
+      DrivePath("top.txt")};
+  EXPECT_EQ(Registered(core), expected);
+}
+#endif
+
+// A second engine in the same process searches again and again while the
+// first rebuilds the catalog: every search is refused or finds the documents
+// of a complete catalog, old or new.
+TEST_F(ChangingTreeTest, ASecondEngineSearchesWhileTheFirstRebuilds) {
+  for (int i = 0; i < 40; ++i) WriteDocument("doc" + std::to_string(i) + ".txt", "alpha beta");
+  {
+    EngineCore first;
+    ASSERT_EQ(first.Init(false), result::Ok);
+    ASSERT_EQ(first.RunIndex(nullptr), result::Ok);
+    ASSERT_EQ(first.Save(), result::Ok);
+  }
+  std::atomic<bool> done{false};
+  std::vector<int> seen;
+  std::thread searcher([&] {
+    do {
+      seen.push_back(Hits("beta"));
+    } while (!done.load());
+  });
+  {
+    EngineCore builder;
+    Result init = builder.Init(false);
+    // The searcher may hold the catalog at this moment; try until it lets go.
+    for (int attempt = 0; attempt < 2000 && init == result::CatalogUnavailable; ++attempt) {
+      std::this_thread::sleep_for(1ms);
+      init = builder.Init(false);
+    }
+    EXPECT_EQ(init, result::Ok);
+    EXPECT_EQ(builder.RunIndex(nullptr), result::Ok);
+    EXPECT_EQ(builder.Save(), result::Ok);
+  }
+  done.store(true);
+  searcher.join();
+  ASSERT_FALSE(seen.empty());
+  for (int hits : seen) EXPECT_TRUE(hits == 40 || hits == -2) << hits;
+  EXPECT_EQ(Hits("beta"), 40);
+}
+
+}  // namespace
+}  // namespace quorvan::test

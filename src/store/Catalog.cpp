@@ -75,7 +75,7 @@ Result Catalog::ReplaceCatalog() {
     platform::MappedFile* held = std::string(name) == "WordMap.bin"   ? heldMap_.get()
                                  : std::string(name) == "WordPos.bin" ? heldPos_.get()
                                                                       : nullptr;
-    if (held == nullptr || !held->is_open()) return result::WriteFailed;
+    if (held == nullptr || !held->isOpen()) return result::WriteFailed;
     held->Close();
     if (!platform::RenameOver(staging, target)) return result::WriteFailed;
   }

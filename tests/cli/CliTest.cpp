@@ -162,9 +162,25 @@ TEST_F(CliTest, SearchFindsTheWordsAndNumbersOfBothSampleWorkbooks) {
   }
   env_.SetSetting("ExtensionMap", "xlsx", "@excel");
   env_.SetSetting("ExtensionMap", "ods", "@excel");
+  env_.SetSetting("debug", "inputlog", env_.Path("input.log").c_str());
   const Outcome indexed = Quorvan({"index"});
   ASSERT_EQ(indexed.code, 0) << indexed.err;
   EXPECT_TRUE(Contains(indexed.out, "Documents Found 2\nDocuments Indexed 2\n")) << indexed.out;
+#ifdef _WIN32
+  // Here the filter drives whatever "Excel.Application" resolves to; in a
+  // test prefix nothing does, so every workbook is logged and indexed
+  // without words.
+  const std::string log = env_.Exists("input.log") ? env_.ReadFile("input.log") : "";
+  for (const std::string& name : books) {
+    EXPECT_TRUE(Contains(log, "Excelfilter: Unable to start Excel(" + DrivePath("sheets/" + name) +
+                                  ")\r\n"))
+        << log;
+  }
+  const Outcome none = Quorvan({"search", "medlar"});
+  EXPECT_FALSE(Contains(none.out, DrivePath("sheets/"))) << none.out;
+  return;
+#endif
+  EXPECT_FALSE(env_.Exists("input.log")) << env_.ReadFile("input.log");
 
   // Text of both sheets, a formula's result (19) and a stored number.
   for (const std::vector<std::string>& query :

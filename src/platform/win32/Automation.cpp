@@ -91,7 +91,7 @@ AutoValue FromVariant(const VARIANT& in, const std::shared_ptr<Apartment>& apart
       // Currency, decimals and the like: the runtime's own conversion, now.
       VARIANT text;
       VariantInit(&text);
-      if (SUCCEEDED(VariantChangeType(&text, &in, 0, VT_BSTR))) {
+      if (SUCCEEDED(VariantChangeType(&text, const_cast<VARIANT*>(&in), 0, VT_BSTR))) {
         out = FromVariant(text, apartment);
         VariantClear(&text);
       } else {

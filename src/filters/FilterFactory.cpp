@@ -1,8 +1,8 @@
 #include "filters/FilterFactory.h"
 
+#include "filters/ExcelFilter.h"
 #include "filters/HtmlFilter.h"
 #include "filters/TextFilter.h"
-#include "filters/UnsupportedFilter.h"
 #include "filters/WordFilter.h"
 
 namespace quorvan {
@@ -18,9 +18,7 @@ std::unique_ptr<DocumentFilter> MakeFilter(const FilterFactory& factory, FilterK
       // The direct carrier runs the portable kit in-process and ignores the
       // host window.
       return std::make_unique<WordFilter>(hostWindow);
-    case kFilterExcel:
-      return std::make_unique<UnsupportedFilter>(
-          "Excelfilter: this build cannot read spreadsheets");
+    case kFilterExcel: return std::make_unique<ExcelFilter>();
     case kFilterHtml: return std::make_unique<HtmlFilter>();
     default: return nullptr;
   }

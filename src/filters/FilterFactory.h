@@ -17,8 +17,8 @@ using FilterFactory =
     std::function<std::unique_ptr<DocumentFilter>(FilterKind, std::uintptr_t hostWindow)>;
 
 // The filter for `kind` from `factory`, else the standard one: the text,
-// word-processor (the kit run in-process) and HTML filters, and for
-// spreadsheets a filter that logs that this build cannot read them. Null for kFilterNone. Throws
+// word-processor (the kit run in-process), spreadsheet (the application of
+// StartSpreadsheetApplication) and HTML filters. Null for kFilterNone. Throws
 // std::bad_alloc when memory runs out.
 std::unique_ptr<DocumentFilter> MakeFilter(const FilterFactory& factory, FilterKind kind,
                                            std::uintptr_t hostWindow = 0);

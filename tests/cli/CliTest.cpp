@@ -151,6 +151,51 @@ TEST_F(CliTest, SearchFindsTheWordsOfEveryWordProcessorFormat) {
   }
 }
 
+TEST_F(CliTest, SearchFindsTheWordsAndNumbersOfBothSampleWorkbooks) {
+  const std::vector<std::string> books = {"inventory.xlsx", "inventory.ods"};
+  for (const std::string& name : books) {
+    std::ifstream in(std::string(QUORVAN_SAMPLE_SHEETS) + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    ASSERT_FALSE(bytes.str().empty()) << name;
+    WriteDocument("sheets/" + name, bytes.str());
+  }
+  env_.SetSetting("ExtensionMap", "xlsx", "@excel");
+  env_.SetSetting("ExtensionMap", "ods", "@excel");
+  env_.SetSetting("debug", "inputlog", env_.Path("input.log").c_str());
+  const Outcome indexed = Quorvan({"index"});
+  ASSERT_EQ(indexed.code, 0) << indexed.err;
+  EXPECT_TRUE(Contains(indexed.out, "Documents Found 2\nDocuments Indexed 2\n")) << indexed.out;
+#ifdef _WIN32
+  // Here the filter drives whatever "Excel.Application" resolves to; in a
+  // test prefix nothing does, so every workbook is logged and indexed
+  // without words.
+  const std::string log = env_.Exists("input.log") ? env_.ReadFile("input.log") : "";
+  for (const std::string& name : books) {
+    EXPECT_TRUE(Contains(log, "Excelfilter: Unable to start Excel(" + DrivePath("sheets/" + name) +
+                                  ")\r\n"))
+        << log;
+  }
+  const Outcome none = Quorvan({"search", "medlar"});
+  EXPECT_FALSE(Contains(none.out, DrivePath("sheets/"))) << none.out;
+  return;
+#endif
+  EXPECT_FALSE(env_.Exists("input.log")) << env_.ReadFile("input.log");
+
+  // Text of both sheets, a formula's result (19) and a stored number.
+  for (const std::vector<std::string>& query :
+       {std::vector<std::string>{"search", "medlar", "thistlecombe"},
+        std::vector<std::string>{"search", "--distance", "1", "wendeline", "farrowgate"},
+        std::vector<std::string>{"search", "total", "19", "4711"}}) {
+    const Outcome got = Quorvan(query);
+    EXPECT_EQ(got.code, 0) << got.err;
+    EXPECT_TRUE(Contains(got.out, "2 documents found")) << got.out;
+    for (const std::string& name : books) {
+      EXPECT_TRUE(Contains(got.out, DrivePath("sheets/" + name))) << name << " in\n" << got.out;
+    }
+  }
+}
+
 TEST_F(CliTest, CtrlCAsksAndYesAborts) {
   WriteNumberedDocuments(5, "word");
   Outcome got = Quorvan({"index"}, "y\n", /*interrupt=*/true);

@@ -19,8 +19,8 @@ enum class KitModule : std::uint8_t {
   Docx = 3,
   Odt = 4,
   Doc = 5,   // Word 97-2003 binary document
-  Xlsx = 6,  // reserved for the spreadsheet kit
-  Ods = 7,   // reserved for the spreadsheet kit
+  Xlsx = 6,  // Office Open XML workbook
+  Ods = 7,   // OpenDocument spreadsheet
 };
 
 // The step that failed. Ranges per part of the kit; values are part of the
@@ -62,6 +62,10 @@ enum class KitStep : std::uint8_t {
   TextCeiling = 0x60,  // the extracted text would pass its ceiling
   DocxParts = 0x70,
   OdtParts = 0x80,
+  SheetParts = 0x90,         // a workbook part or relationship the workbook names is missing
+  SheetSharedString = 0x91,  // a cell names a shared string that does not exist
+  SheetCellCeiling = 0x92,   // more cells than the kit holds for one workbook
+  SheetReference = 0x93,     // a cell reference that is not A1-style or lies outside the grid
 };
 
 class KitError {

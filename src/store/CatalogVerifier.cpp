@@ -71,11 +71,12 @@ FileImage ReadImage(const std::string& path, bool whole, std::size_t headerEvery
   std::FILE* file = platform::OpenFile(path, "rb");
   if (file == nullptr) return image;
   image.exists = true;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long end = std::ftell(file);
-    image.size = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+  {
+    // The size as the platform reports it (64 bits everywhere); opened as a
+    // reader, which a file that exists allows.
+    platform::MappedFile sized;
+    if (sized.Open(path, platform::MappedFile::Access::kRead)) image.size = sized.FileSize();
   }
-  std::rewind(file);
   if (whole) {
     try {
       image.bytes.resize(image.size);
@@ -87,9 +88,10 @@ FileImage ReadImage(const std::string& path, bool whole, std::size_t headerEvery
       image.readable = false;
     }
   } else if (headerEvery > 0 && headers != nullptr) {
+    // Relative steps of one block: offsets stay small on every platform.
     for (std::uint64_t at = 0; at + headerEvery <= image.size; at += headerEvery) {
       unsigned char head[4];
-      if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 ||
+      if ((at > 0 && std::fseek(file, static_cast<long>(headerEvery - 4), SEEK_CUR) != 0) ||
           std::fread(head, 1, 4, file) != 4) {
         image.readable = false;
         break;

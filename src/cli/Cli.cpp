@@ -36,9 +36,9 @@ CLI::Validator WholeNumber(std::int64_t low, std::int64_t high) {
 }
 
 #ifdef QUORVAN_HAVE_SERVE
-constexpr const char* kCommands = "drive, config, index, search, serve";
+constexpr const char* kCommands = "drive, config, index, search, check, serve";
 #else
-constexpr const char* kCommands = "drive, config, index, search";
+constexpr const char* kCommands = "drive, config, index, search, check";
 #endif
 constexpr const char* kConfigCommands = "get, set, unset, keys";
 
@@ -52,6 +52,7 @@ std::string CommandError(const std::vector<std::string>& args) {
   const std::string& first = args[0];
   if (IsHelp(first) || first == "--help-all") return "";
   if (first == "drive" || first == "index" || first == "search") return "";
+  if (first == "check") return "";
 #ifdef QUORVAN_HAVE_SERVE
   if (first == "serve") return "";
 #endif
@@ -161,6 +162,13 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
       "Exit status: 0 success (also without hits), 1 a required word is not in the "
       "catalog, 2 any other failure.");
 
+  // check
+  auto* check = app.add_subcommand(
+      "check", "Check the catalog's six files against their layouts and each other");
+  check->footer(
+      "Prints each damage found. Exit status: 0 sound, 1 damaged, 2 no catalog or an index "
+      "run holds it.");
+
 #ifdef QUORVAN_HAVE_SERVE
   // serve
   auto* serve = app.add_subcommand(
@@ -216,6 +224,7 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
     if (json) searchOptions.format = SearchOptions::Format::Json;
     return SearchCommand(io, searchOptions);
   }
+  if (check->parsed()) return CheckCommand(io);
 #ifdef QUORVAN_HAVE_SERVE
   if (serve->parsed()) return ServeCommand(io, serveOptions);
 #endif

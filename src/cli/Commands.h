@@ -51,6 +51,13 @@ struct SearchOptions {
 };
 int SearchCommand(CliIo& io, const SearchOptions& options);
 
+// `check`: checks the catalog's files; 0 sound, 1 damaged, 2 no catalog or
+// held by an index run. Prints each damage found.
+int CheckCommand(CliIo& io);
+// What the quick check of the catalog in `folder` finds at a search's open,
+// as one line for the user; empty when it finds nothing.
+std::string CatalogDamageAtOpen(const std::string& folder);
+
 #ifdef QUORVAN_HAVE_SERVE
 // `serve`: the search page on 127.0.0.1:port until SIGINT or SIGTERM.
 struct ServeOptions {

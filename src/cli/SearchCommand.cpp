@@ -126,6 +126,16 @@ int SearchCommand(CliIo& io, const SearchOptions& options) {
   }
 
   EngineCore core;
+  // Damage the loaders would forgive gives hits from the wrong documents or
+  // none at all: the search says so instead of reporting success. Checked
+  // before the open, which would make an empty word index afresh.
+  const std::string damage =
+      CatalogDamageAtOpen(SettingsFile::GetCatalogFolder(SettingsFile::GetSettingsPath()));
+  if (!damage.empty()) {
+    if (json) WriteJson(io, core, result::CatalogUnavailable, result::CatalogUnavailable);
+    io.err << "quorvan: search: " << damage << "\n";
+    return kExitUnavailable;
+  }
   Result r = core.Init(true);
   Result queryResult = r;
   if (result::Failed(r)) {

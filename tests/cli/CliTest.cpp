@@ -81,12 +81,14 @@ TEST_F(CliTest, HelpOnEveryCommand) {
                                                {"config", "--help"},
                                                {"config", "set", "--help"},
                                                {"index", "--help"},
-                                               {"search", "--help"}}) {
+                                               {"search", "--help"},
+                                               {"check", "--help"}}) {
     const Outcome got = Quorvan(args);
     EXPECT_EQ(got.code, 0);
     EXPECT_TRUE(Contains(got.out, "Usage")) << got.out;
   }
   EXPECT_TRUE(Contains(Quorvan({"search", "--help"}).out, "--distance"));
+  EXPECT_TRUE(Contains(Quorvan({"--help"}).out, "check"));
 }
 
 TEST_F(CliTest, DriveListsAndMaps) {

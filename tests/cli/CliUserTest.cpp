@@ -48,9 +48,9 @@ TEST(TerminalTextTest, ControlBytesEscapedAndTextInTheTerminalsEncoding) {
 }
 
 #ifdef QUORVAN_HAVE_SERVE
-constexpr const char* kCommandList = "drive, config, index, search, serve";
+constexpr const char* kCommandList = "drive, config, index, search, check, serve";
 #else
-constexpr const char* kCommandList = "drive, config, index, search";
+constexpr const char* kCommandList = "drive, config, index, search, check";
 #endif
 
 TEST(CliErrorsTest, NameTheBadArgumentAndTheAcceptedForms) {

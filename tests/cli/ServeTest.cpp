@@ -151,6 +151,19 @@ TEST_F(ServeTest, SearchAnswersWithTheEnginesPageInUtf8) {
   EXPECT_EQ(answer["error"], "The word 'zzzz' is not in the catalog.");
 }
 
+TEST_F(ServeTest, ADamagedCatalogIsReportedNotSearched) {
+  std::string cut = env_.ReadFile("catalog/FileMap.bin");
+  cut.resize(cut.size() - 100);
+  env_.WriteFile("catalog/FileMap.bin", cut);
+  int status = 0;
+  const Json answer = Json::parse(Search("q=apple", &status));
+  EXPECT_EQ(status, 500);
+  EXPECT_FALSE(answer["ok"].get<bool>());
+  EXPECT_NE(answer["error"].get<std::string>().find("is damaged (FileMap.bin: 107904 bytes"),
+            std::string::npos)
+      << answer;
+}
+
 TEST_F(ServeTest, BadSearchInputIsRefusedWithTheReason) {
   std::string manyWords;
   for (int i = 0; i < 65; ++i) manyWords += "apple+";

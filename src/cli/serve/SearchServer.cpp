@@ -309,6 +309,10 @@ void SearchServer::Search(const httplib::Request& request, httplib::Response& re
   if (!MissingCatalog().empty()) {
     return Fail(response, 404, "there is no catalog yet: build it with Build catalog");
   }
+  // As `quorvan search`: damage seen at the open is said, not searched around.
+  const std::string damage =
+      CatalogDamageAtOpen(SettingsFile::GetCatalogFolder(SettingsFile::GetSettingsPath()));
+  if (!damage.empty()) return Fail(response, 500, Utf8(damage));
 
   EngineCore core;
   Result r = core.Init(true);

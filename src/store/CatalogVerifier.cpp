@@ -445,13 +445,13 @@ CatalogReport CatalogVerifier::Verify(const std::string& windowsFolder, Depth de
     return report;
   }
   std::uint32_t records = 0, slots = 0;
-  if (wordMap.is_open()) records = CheckWordIndexFile(kWordMap, mapSize, mapCount, 16, damage);
-  if (wordPos.is_open()) slots = CheckWordIndexFile(kWordPos, posSize, posCount, 4, damage);
-  if (wordMap.is_open() && wordMap.data() == nullptr && mapSize >= 4) {
+  if (wordMap.isOpen()) records = CheckWordIndexFile(kWordMap, mapSize, mapCount, 16, damage);
+  if (wordPos.isOpen()) slots = CheckWordIndexFile(kWordPos, posSize, posCount, 4, damage);
+  if (wordMap.isOpen() && wordMap.data() == nullptr && mapSize >= 4) {
     damage.Add("WordMap.bin/read", std::string(kWordMap) + ": cannot be read");
     records = 0;
   }
-  if (wordPos.is_open() && wordPos.data() == nullptr && posSize >= 4) {
+  if (wordPos.isOpen() && wordPos.data() == nullptr && posSize >= 4) {
     damage.Add("WordPos.bin/read", std::string(kWordPos) + ": cannot be read");
     slots = 0;
   }

@@ -65,7 +65,7 @@ KitError Workbook::Finish(KitError error) {
 KitError Workbook::LoadFile(const std::string& path) {
   Clear();
   FileByteSource file(path);
-  if (!file.IsOpen()) return Finish(QUORVAN_KIT_FAIL(FileOpen).InModule(KitModule::Input));
+  if (!file.isOpen()) return Finish(QUORVAN_KIT_FAIL(FileOpen).InModule(KitModule::Input));
   return Load(file);
 }
 

@@ -15,8 +15,10 @@ TEST(Clock, FileTimeIsUtcSince1601) {
   const std::uint64_t now = CurrentFileTime();
   const std::uint64_t after = static_cast<std::uint64_t>(std::time(nullptr));
   const std::uint64_t seconds = now / 10000000ull - 11644473600ull;
+  // time() may read a coarse clock that lags the precise one by a tick, so
+  // the file time may already be in the second after `after`.
   EXPECT_GE(seconds, before);
-  EXPECT_LE(seconds, after);
+  EXPECT_LE(seconds, after + 1);
 }
 
 TEST(Clock, TickCountAdvancesInMilliseconds) {

@@ -14,12 +14,18 @@ namespace quorvan::test {
 std::string Sha256Hex(const std::string& bytes) {
   unsigned char digest[32];
 #ifdef _WIN32
+  // The create/hash/finish sequence: the one-call form is missing from some
+  // of the system's import libraries.
   BCRYPT_ALG_HANDLE algorithm = nullptr;
   if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return {};
-  const NTSTATUS status =
-      BCryptHash(algorithm, nullptr, 0,
-                 reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
-                 static_cast<ULONG>(bytes.size()), digest, sizeof digest);
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  NTSTATUS status = BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0);
+  if (status == 0) {
+    status = BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
+                            static_cast<ULONG>(bytes.size()), 0);
+    if (status == 0) status = BCryptFinishHash(hash, digest, sizeof digest, 0);
+    BCryptDestroyHash(hash);
+  }
   BCryptCloseAlgorithmProvider(algorithm, 0);
   if (status != 0) return {};
 #else

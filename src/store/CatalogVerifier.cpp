@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/FileOps.h"
 #include "platform/MappedFile.h"
 #include "platform/Paths.h"
 #include "store/Dictionary.h"
@@ -68,9 +69,16 @@ struct FileImage {
 FileImage ReadImage(const std::string& path, bool whole, std::size_t headerEvery,
                     std::vector<std::uint32_t>* headers) {
   FileImage image;
-  std::FILE* file = platform::OpenFile(path, "rb");
-  if (file == nullptr) return image;
+  // Whether the file is there is asked without opening it: on Windows a file
+  // that an index run holds cannot be opened, yet it exists.
+  platform::FileIdentity identity;
+  if (!platform::IdentityOf(path, &identity)) return image;
   image.exists = true;
+  std::FILE* file = platform::OpenFile(path, "rb");
+  if (file == nullptr) {
+    image.readable = false;
+    return image;
+  }
   {
     // The size as the platform reports it (64 bits everywhere); opened as a
     // reader, which a file that exists allows.
@@ -414,8 +422,7 @@ CatalogReport CatalogVerifier::Verify(const std::string& windowsFolder, Depth de
   const char* names[] = {kWordMap, kWordPos, kDictRoot, kDictWords, kFileMap, kFileNames};
   std::size_t present = 0;
   for (const char* name : names) {
-    if (std::FILE* f = platform::OpenFile(path(name), "rb")) {
-      std::fclose(f);
+    if (platform::FileIdentity identity; platform::IdentityOf(path(name), &identity)) {
       ++present;
     } else {
       damage.Add(std::string(name) + "/missing", std::string(name) + ": missing");

@@ -473,13 +473,13 @@ TEST_F(ComponentTest, IndexRunEventsAndSearches) {
   ASSERT_EQ(engine->InitSearch(Text(L"apple"), &found), S_OK);
   EXPECT_EQ(engine->ExecuteSearch(&size), S_OK);
   EXPECT_EQ(size, 23);
-  // init with 0 builds: the word index starts afresh, so the saved
-  // dictionary's words no longer lead to any document.
+  // init with 0 starts a build; given up without a save, it leaves the saved
+  // catalog as it was: the hits are still there.
   ASSERT_EQ(engine->init(VARIANT_FALSE), S_OK);
   ASSERT_EQ(engine->init(VARIANT_TRUE), S_OK);
   ASSERT_EQ(engine->InitSearch(Text(L"apple"), &found), S_OK);
   EXPECT_EQ(engine->ExecuteSearch(&size), S_OK);
-  EXPECT_EQ(size, 0);
+  EXPECT_EQ(size, 23);
   engine->Release();
 }
 

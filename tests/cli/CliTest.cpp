@@ -8,6 +8,9 @@
 
 #include "RunIndexFixture.h"
 #include "CliRun.h"
+#ifdef QUORVAN_WORKBOOK_SERVER
+#include "wine/RegisteredWorkbookServer.h"
+#endif
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "platform/Paths.h"
@@ -165,24 +168,27 @@ TEST_F(CliTest, SearchFindsTheWordsAndNumbersOfBothSampleWorkbooks) {
   env_.SetSetting("ExtensionMap", "xlsx", "@excel");
   env_.SetSetting("ExtensionMap", "ods", "@excel");
   env_.SetSetting("debug", "inputlog", env_.Path("input.log").c_str());
+#ifdef QUORVAN_WORKBOOK_SERVER
+  // Here the filter drives whatever "Excel.Application" resolves to: for
+  // this run the stand-in application over the workbook kit, reached by
+  // ProgID through COM and walked through real VARIANTs.
+  RegisteredWorkbookServer server(env_.Path("journal.txt"));
+  ASSERT_TRUE(server.registered());
+#endif
   const Outcome indexed = Quorvan({"index"});
   ASSERT_EQ(indexed.code, 0) << indexed.err;
   EXPECT_TRUE(Contains(indexed.out, "Documents Found 2\nDocuments Indexed 2\n")) << indexed.out;
-#ifdef _WIN32
-  // Here the filter drives whatever "Excel.Application" resolves to; in a
-  // test prefix nothing does, so every workbook is logged and indexed
-  // without words.
-  const std::string log = env_.Exists("input.log") ? env_.ReadFile("input.log") : "";
-  for (const std::string& name : books) {
-    EXPECT_TRUE(Contains(log, "Excelfilter: Unable to start Excel(" + DrivePath("sheets/" + name) +
-                                  ")\r\n"))
-        << log;
-  }
-  const Outcome none = Quorvan({"search", "medlar"});
-  EXPECT_FALSE(Contains(none.out, DrivePath("sheets/"))) << none.out;
-  return;
-#endif
   EXPECT_FALSE(env_.Exists("input.log")) << env_.ReadFile("input.log");
+#ifdef QUORVAN_WORKBOOK_SERVER
+  // Started once for the run, each workbook opened and closed, and quit
+  // once, after the last workbook.
+  const std::string journal = env_.Exists("journal.txt") ? env_.ReadFile("journal.txt") : "";
+  const auto walked = [](const std::string& first, const std::string& second) {
+    return "start\nopen " + first + "\nclose\nopen " + second + "\nclose\nquit\n";
+  };
+  const std::string xlsx = DrivePath("sheets/inventory.xlsx"), ods = DrivePath("sheets/inventory.ods");
+  EXPECT_TRUE(journal == walked(xlsx, ods) || journal == walked(ods, xlsx)) << journal;
+#endif
 
   // Text of both sheets, a formula's result (19) and a stored number.
   for (const std::vector<std::string>& query :
@@ -196,6 +202,25 @@ TEST_F(CliTest, SearchFindsTheWordsAndNumbersOfBothSampleWorkbooks) {
       EXPECT_TRUE(Contains(got.out, DrivePath("sheets/" + name))) << name << " in\n" << got.out;
     }
   }
+
+#ifdef QUORVAN_WORKBOOK_SERVER
+  // With no "Excel.Application" registered every workbook is logged and
+  // indexed without words, and the stand-in is not reached.
+  ASSERT_TRUE(server.Unregister());
+  const Outcome again = Quorvan({"index"});
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_TRUE(Contains(again.out, "Documents Found 2\nDocuments Indexed 2\n")) << again.out;
+  const std::string log = env_.Exists("input.log") ? env_.ReadFile("input.log") : "";
+  for (const std::string& name : books) {
+    EXPECT_TRUE(Contains(log, "Excelfilter: Unable to start Excel(" + DrivePath("sheets/" + name) +
+                                  ")\r\n"))
+        << log;
+  }
+  const Outcome none = Quorvan({"search", "medlar"});
+  EXPECT_TRUE(Contains(none.err, "the word 'medlar' is not in the catalog")) << none.err;
+  EXPECT_FALSE(Contains(none.out, DrivePath("sheets/"))) << none.out;
+  EXPECT_EQ(env_.ReadFile("journal.txt"), journal);
+#endif
 }
 
 TEST_F(CliTest, CtrlCAsksAndYesAborts) {

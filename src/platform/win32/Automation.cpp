@@ -4,9 +4,9 @@
 #include <oleauto.h>
 #include <ole2.h>
 
-namespace quorvan::platform {
+#include "platform/win32/AutomationVariant.h"
 
-namespace {
+namespace quorvan::platform {
 
 // Keeps COM initialised on this thread while any object of a started server
 // lives, when it was this code that initialised it.
@@ -22,6 +22,8 @@ class Apartment {
  private:
   bool initialised_;
 };
+
+namespace {
 
 class DispatchObject : public AutoObject {
  public:
@@ -39,7 +41,8 @@ class DispatchObject : public AutoObject {
   IDispatch* dispatch_;
 };
 
-// Fills `out` (initialised) from `in`; false for kinds this seam never sends.
+}  // namespace
+
 bool ToVariant(const AutoValue& in, VARIANT& out) {
   switch (in.type) {
     case AutoValue::Type::Empty: return true;
@@ -101,6 +104,8 @@ AutoValue FromVariant(const VARIANT& in, const std::shared_ptr<Apartment>& apart
   }
   return out;
 }
+
+namespace {
 
 std::int32_t DispatchObject::Invoke(std::int32_t dispid, InvokeKind kind,
                                     const std::vector<AutoValue>& args, AutoValue& result) {

@@ -7,7 +7,6 @@
 #include "component/ComGuard.h"
 #include "component/ComText.h"
 #include "component/IndexDialogWindow.h"
-#include "component/TypeLibrary.h"
 
 namespace quorvan::component {
 
@@ -23,15 +22,11 @@ HRESULT EngineObject::Create(IUnknown* outer, REFIID iid, void** out) {
   }
   auto* object = new (std::nothrow) EngineObject(outer, std::move(core));
   if (object == nullptr) return E_OUTOFMEMORY;
-  // Hold the object while asking, so a refused interface destroys it.
-  object->inner_.AddRef();
-  const HRESULT hr = object->inner_.QueryInterface(iid, out);
-  object->inner_.Release();
-  return hr;
+  return Hand(object, iid, out);
 }
 
 EngineObject::EngineObject(IUnknown* outer, std::unique_ptr<EngineCore> core)
-    : outer_(outer != nullptr ? outer : &inner_),
+    : AggregatableDispatch(outer),
       core_(std::move(core)),
       events_(this, DIID__IEngineEvents) {}
 
@@ -40,54 +35,13 @@ EngineObject::~EngineObject() {
   core_.reset();
 }
 
-HRESULT EngineObject::Inner::QueryInterface(REFIID iid, void** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  if (IsEqualIID(iid, IID_IUnknown)) {
-    *out = static_cast<IUnknown*>(this);
-  } else if (IsEqualIID(iid, IID_IEngine) || IsEqualIID(iid, IID_IDispatch)) {
-    *out = static_cast<IEngine*>(self_);
-  } else if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
-    *out = static_cast<ISupportErrorInfo*>(self_);
-  } else if (IsEqualIID(iid, IID_IConnectionPointContainer)) {
-    *out = static_cast<IConnectionPointContainer*>(self_);
-  } else {
-    return E_NOINTERFACE;
-  }
-  static_cast<IUnknown*>(*out)->AddRef();
-  return S_OK;
-}
-
-ULONG EngineObject::Inner::Release() {
-  const ULONG left = --self_->refs_;
-  if (left == 0) {
-    self_->refs_ = 1;  // guards against a release re-entering during destruction
-    delete self_;
-  }
-  return left;
-}
-
-HRESULT EngineObject::QueryInterface(REFIID iid, void** out) {
-  return outer_->QueryInterface(iid, out);
-}
-
-HRESULT EngineObject::GetTypeInfoCount(UINT* count) {
-  return DispatchHelper::GetTypeInfoCount(count);
-}
-
-HRESULT EngineObject::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-  return DispatchHelper::GetTypeInfo(IID_IEngine, index, info);
-}
-
-HRESULT EngineObject::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,
-                                    DISPID* ids) {
-  return DispatchHelper::GetIDsOfNames(IID_IEngine, riid, names, count, ids);
-}
-
-HRESULT EngineObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
-                             VARIANT* result, EXCEPINFO* exception, UINT* argError) {
-  return DispatchHelper::Invoke(IID_IEngine, static_cast<IEngine*>(this), id, riid, flags,
-                                params, result, exception, argError);
+IUnknown* EngineObject::Find(REFIID iid) {
+  if (IsEqualIID(iid, IID_IEngine) || IsEqualIID(iid, IID_IDispatch))
+    return static_cast<IEngine*>(this);
+  if (IsEqualIID(iid, IID_ISupportErrorInfo)) return static_cast<ISupportErrorInfo*>(this);
+  if (IsEqualIID(iid, IID_IConnectionPointContainer))
+    return static_cast<IConnectionPointContainer*>(this);
+  return nullptr;
 }
 
 HRESULT EngineObject::init(VARIANT_BOOL fLoad) {
@@ -157,10 +111,6 @@ HRESULT EngineObject::CreateHTMLString(INT nPageNo, BSTR* szOutput) {
     if (page.empty()) return E_OUTOFMEMORY;
     return AnsiToBstr(page.data(), page.size(), szOutput);
   })
-}
-
-HRESULT EngineObject::InterfaceSupportsErrorInfo(REFIID iid) {
-  return IsEqualIID(iid, IID_IEngine) ? S_OK : S_FALSE;
 }
 
 HRESULT EngineObject::EnumConnectionPoints(IEnumConnectionPoints** out) {

@@ -7,7 +7,6 @@
 #include "component/ComGuard.h"
 #include "component/ComText.h"
 #include "component/DocumentPath.h"
-#include "component/TypeLibrary.h"
 #include "settings/SettingsFile.h"
 
 namespace quorvan::component {
@@ -60,8 +59,6 @@ HRESULT ScriptingObject::Create(IUnknown* outer, REFIID iid, void** out) {
   } catch (...) {
     return E_OUTOFMEMORY;
   }
-  // Hold the object while asking, so a refused interface destroys it.
-  object->inner_.AddRef();
   // The control's own engine, opened for searching; without one the search
   // calls do nothing. A failed init leaves an engine whose searches fail.
   IEngine* engine = nullptr;
@@ -72,16 +69,14 @@ HRESULT ScriptingObject::Create(IUnknown* outer, REFIID iid, void** out) {
     engine->init(VARIANT_TRUE);
     object->engine_ = engine;
   }
-  const HRESULT hr = object->inner_.QueryInterface(iid, out);
-  object->inner_.Release();
-  return hr;
+  return Hand(object, iid, out);
 }
 
 ScriptingObject::ScriptingObject(IUnknown* outer, std::string settingsPath)
-    : outer_(outer != nullptr ? outer : &inner_),
+    : AggregatableDispatch(outer),
       keys_(std::move(settingsPath)),
       propertyNotify_(this, IID_IPropertyNotifySink),
-      state_(outer_),
+      state_(this->outer()),
       oleObject_(state_, CLSID_Scripting),
       inPlace_(state_),
       view_(state_),
@@ -129,47 +124,6 @@ IUnknown* ScriptingObject::Find(REFIID iid) {
     if (IsEqualIID(iid, *e.iid)) return e.object;
   }
   return nullptr;
-}
-
-HRESULT ScriptingObject::Inner::QueryInterface(REFIID iid, void** out) {
-  if (out == nullptr) return E_POINTER;
-  IUnknown* found = IsEqualIID(iid, IID_IUnknown) ? this : self_->Find(iid);
-  *out = found;
-  if (found == nullptr) return E_NOINTERFACE;
-  found->AddRef();
-  return S_OK;
-}
-
-ULONG ScriptingObject::Inner::Release() {
-  const ULONG left = --self_->refs_;
-  if (left == 0) {
-    self_->refs_ = 1;  // guards against a release re-entering during destruction
-    delete self_;
-  }
-  return left;
-}
-
-HRESULT ScriptingObject::QueryInterface(REFIID iid, void** out) {
-  return outer_->QueryInterface(iid, out);
-}
-
-HRESULT ScriptingObject::GetTypeInfoCount(UINT* count) {
-  return DispatchHelper::GetTypeInfoCount(count);
-}
-
-HRESULT ScriptingObject::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-  return DispatchHelper::GetTypeInfo(IID_IScripting, index, info);
-}
-
-HRESULT ScriptingObject::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,
-                                       DISPID* ids) {
-  return DispatchHelper::GetIDsOfNames(IID_IScripting, riid, names, count, ids);
-}
-
-HRESULT ScriptingObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
-                                VARIANT* result, EXCEPINFO* exception, UINT* argError) {
-  return DispatchHelper::Invoke(IID_IScripting, static_cast<IScripting*>(this), id, riid, flags,
-                                params, result, exception, argError);
 }
 
 // The forwarded calls report nothing: the engine's out values tell the page.
@@ -258,10 +212,6 @@ HRESULT ScriptingObject::EditDocument(BSTR szDocument) {
     OpenDocument(BackslashPath(path));
     return S_OK;
   })
-}
-
-HRESULT ScriptingObject::InterfaceSupportsErrorInfo(REFIID iid) {
-  return IsEqualIID(iid, IID_IScripting) ? S_OK : S_FALSE;
 }
 
 HRESULT ScriptingObject::EnumConnectionPoints(IEnumConnectionPoints** out) {

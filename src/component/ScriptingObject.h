@@ -13,7 +13,9 @@
 // connection point container has one point, for IPropertyNotifySink.
 //
 // The object can be aggregated: every interface delegates IUnknown to the
-// outer object, which holds the inner, non-delegating IUnknown.
+// outer object, which holds the inner, non-delegating IUnknown. That
+// identity, IDispatch, ISupportErrorInfo and the module count are
+// AggregatableDispatch's.
 //
 // Thread notes: apartment-threaded; the reference count is plain. Each live
 // object holds one module count.
@@ -21,8 +23,8 @@
 #include <windows.h>
 #include <ocidl.h>
 
+#include "component/AggregatableDispatch.h"
 #include "component/ConnectionPoint.h"
-#include "component/Module.h"
 #include "component/ProfileKeys.h"
 #include "component/control/ControlState.h"
 #include "component/control/InPlaceObject.h"
@@ -35,26 +37,13 @@
 
 namespace quorvan::component {
 
-class ScriptingObject final : public IScripting, public ISupportErrorInfo,
-                              public IConnectionPointContainer {
+class ScriptingObject final
+    : public AggregatableDispatch<ScriptingObject, IScripting, IID_IScripting,
+                                  IConnectionPointContainer> {
  public:
   // The class object's CreateInstance: `outer` non-null aggregates (then
   // `iid` must be IID_IUnknown).
   static HRESULT Create(IUnknown* outer, REFIID iid, void** out);
-
-  // IUnknown (delegating).
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return outer_->AddRef(); }
-  ULONG STDMETHODCALLTYPE Release() override { return outer_->Release(); }
-
-  // IDispatch.
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** info) override;
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,
-                                          DISPID* ids) override;
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
-                                   VARIANT* result, EXCEPINFO* exception,
-                                   UINT* argError) override;
 
   // IScripting.
   HRESULT STDMETHODCALLTYPE InitSearch(BSTR szWords, VARIANT_BOOL* fAllWordsFound) override;
@@ -71,37 +60,18 @@ class ScriptingObject final : public IScripting, public ISupportErrorInfo,
   HRESULT STDMETHODCALLTYPE GetNextProfileKey(BSTR* szKey) override;
   HRESULT STDMETHODCALLTYPE EditDocument(BSTR szDocument) override;
 
-  // ISupportErrorInfo.
-  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override;
-
   // IConnectionPointContainer.
   HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** out) override;
   HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** out) override;
 
  private:
-  // The non-delegating IUnknown: the object's identity and reference count.
-  class Inner final : public IUnknown {
-   public:
-    explicit Inner(ScriptingObject* self) : self_(self) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++self_->refs_; }
-    ULONG STDMETHODCALLTYPE Release() override;
-
-   private:
-    ScriptingObject* self_;
-  };
+  friend AggregatableDispatch;
 
   ScriptingObject(IUnknown* outer, std::string settingsPath);
-  ~ScriptingObject();
+  ~ScriptingObject() override;
   // The interface of this object named `iid`, or null.
   IUnknown* Find(REFIID iid);
 
-  // First member, so it is released last: no code of the library runs after
-  // the count that lets it be unloaded has dropped.
-  ModuleCount moduleCount_;
-  Inner inner_{this};
-  IUnknown* outer_;
-  ULONG refs_ = 0;
   IEngine* engine_ = nullptr;
   ProfileKeys keys_;
   ConnectionPoint propertyNotify_;

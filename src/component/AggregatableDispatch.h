@@ -48,8 +48,7 @@ class AggregatableDispatch : public Dual, public ISupportErrorInfo, public Other
     return DispatchHelper::GetIDsOfNames(kDualIid, riid, names, count, ids);
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
-                                   VARIANT* result, EXCEPINFO* exception,
-                                   UINT* argError) override {
+                                   VARIANT* result, EXCEPINFO* exception, UINT* argError) override {
     return DispatchHelper::Invoke(kDualIid, static_cast<Dual*>(this), id, riid, flags, params,
                                   result, exception, argError);
   }

@@ -26,9 +26,7 @@ HRESULT EngineObject::Create(IUnknown* outer, REFIID iid, void** out) {
 }
 
 EngineObject::EngineObject(IUnknown* outer, std::unique_ptr<EngineCore> core)
-    : AggregatableDispatch(outer),
-      core_(std::move(core)),
-      events_(this, DIID__IEngineEvents) {}
+    : AggregatableDispatch(outer), core_(std::move(core)), events_(this, DIID__IEngineEvents) {}
 
 EngineObject::~EngineObject() {
   events_.DisconnectAll();

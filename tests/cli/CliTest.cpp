@@ -186,7 +186,8 @@ TEST_F(CliTest, SearchFindsTheWordsAndNumbersOfBothSampleWorkbooks) {
   const auto walked = [](const std::string& first, const std::string& second) {
     return "start\nopen " + first + "\nclose\nopen " + second + "\nclose\nquit\n";
   };
-  const std::string xlsx = DrivePath("sheets/inventory.xlsx"), ods = DrivePath("sheets/inventory.ods");
+  const std::string xlsx = DrivePath("sheets/inventory.xlsx"),
+                    ods = DrivePath("sheets/inventory.ods");
   EXPECT_TRUE(journal == walked(xlsx, ods) || journal == walked(ods, xlsx)) << journal;
 #endif
 
@@ -212,8 +213,8 @@ TEST_F(CliTest, SearchFindsTheWordsAndNumbersOfBothSampleWorkbooks) {
   EXPECT_TRUE(Contains(again.out, "Documents Found 2\nDocuments Indexed 2\n")) << again.out;
   const std::string log = env_.Exists("input.log") ? env_.ReadFile("input.log") : "";
   for (const std::string& name : books) {
-    EXPECT_TRUE(Contains(log, "Excelfilter: Unable to start Excel(" + DrivePath("sheets/" + name) +
-                                  ")\r\n"))
+    EXPECT_TRUE(Contains(
+        log, "Excelfilter: Unable to start Excel(" + DrivePath("sheets/" + name) + ")\r\n"))
         << log;
   }
   const Outcome none = Quorvan({"search", "medlar"});

@@ -19,7 +19,8 @@ EntryPoint Entry(void* module, const char* name) {
 RegisteredWorkbookServer::RegisteredWorkbookServer(const std::string& journal) {
   // The build names the library by its POSIX path; Wine's drive Z: is the root.
   std::string path = "Z:";
-  for (const char* c = QUORVAN_WORKBOOK_SERVER; *c != '\0'; ++c) path.push_back(*c == '/' ? '\\' : *c);
+  for (const char* c = QUORVAN_WORKBOOK_SERVER; *c != '\0'; ++c)
+    path.push_back(*c == '/' ? '\\' : *c);
   module_ = LoadLibraryA(path.c_str());
   SetEnvironmentVariableA("QUORVAN_WORKBOOK_JOURNAL", journal.c_str());
   const EntryPoint registerServer = Entry(module_, "DllRegisterServer");

@@ -37,7 +37,8 @@ using quorvan::platform::InvokeKind;
 namespace id = quorvan::excel_dispid;
 
 // {833B8FBF-802F-458A-A039-9A527A920D13}
-constexpr CLSID kClsid = {0x833b8fbf, 0x802f, 0x458a, {0xa0, 0x39, 0x9a, 0x52, 0x7a, 0x92, 0x0d, 0x13}};
+constexpr CLSID kClsid = {
+    0x833b8fbf, 0x802f, 0x458a, {0xa0, 0x39, 0x9a, 0x52, 0x7a, 0x92, 0x0d, 0x13}};
 constexpr wchar_t kClsidText[] = L"{833B8FBF-802F-458A-A039-9A527A920D13}";
 constexpr wchar_t kProgId[] = L"Excel.Application";
 
@@ -97,9 +98,8 @@ class ServedObject final : public IDispatch {
     return DISP_E_UNKNOWNNAME;
   }
 
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID dispid, REFIID riid, LCID, WORD flags,
-                                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
-                                   UINT* argError) override {
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID dispid, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
+                                   VARIANT* result, EXCEPINFO* exception, UINT* argError) override {
     if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     if (params == nullptr) return E_INVALIDARG;
     if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
@@ -119,10 +119,12 @@ class ServedObject final : public IDispatch {
       AutoValue value;
       std::int32_t status = quorvan::platform::kAutoMemberNotFound;
       // Script hosts ask for "method or property": try the method first.
-      if (flags & DISPATCH_METHOD) status = object_->Invoke(dispid, InvokeKind::Method, args, value);
+      if (flags & DISPATCH_METHOD)
+        status = object_->Invoke(dispid, InvokeKind::Method, args, value);
       if (status == quorvan::platform::kAutoMemberNotFound && (flags & DISPATCH_PROPERTYGET))
         status = object_->Invoke(dispid, InvokeKind::PropertyGet, args, value);
-      if (status == quorvan::platform::kAutoOk && (flags & DISPATCH_METHOD)) JournalCall(dispid, args);
+      if (status == quorvan::platform::kAutoOk && (flags & DISPATCH_METHOD))
+        JournalCall(dispid, args);
       if (status != quorvan::platform::kAutoOk) {
         if (status == quorvan::platform::kAutoException && exception != nullptr) {
           *exception = EXCEPINFO{};
@@ -254,7 +256,8 @@ extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
   for (const std::wstring& key : {std::wstring(kProgId), std::wstring(L"CLSID\\") + kClsidText}) {
     const LSTATUS status = RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
-    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return HRESULT_FROM_WIN32(status);
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+      return HRESULT_FROM_WIN32(status);
   }
   return S_OK;
 }

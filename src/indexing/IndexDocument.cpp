@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "indexing/Indexer.h"
 #include "indexing/WordScanner.h"
@@ -44,6 +45,11 @@ void Indexer::SetPendingDocument(FileMapRecord* record, const char* storedPath,
   pending_.sizeHigh = sizeHigh;
   pending_.sizeLow = sizeLow;
   pendingCount_ = 1;
+}
+
+void Indexer::SetStopCheck(std::function<bool()> check) {
+  stopCheck_ = std::move(check);
+  if (scanner_) scanner_->SetStopCheck(stopCheck_);
 }
 
 void Indexer::SetFilter(std::int32_t kind, std::unique_ptr<DocumentFilter> filter) {
@@ -161,7 +167,10 @@ std::int32_t Indexer::IndexDocument() {
   bool begun = false;
   bool givenUp = false;  // no memory, or no dictionary entry
   try {
-    if (!scanner_) scanner_ = std::make_unique<WordScanner>();
+    if (!scanner_) {
+      scanner_ = std::make_unique<WordScanner>();
+      scanner_->SetStopCheck(stopCheck_);
+    }
     if (scanner_->BeginDocument(pending_.path, documentFilter, pending_.sizeHigh,
                                 pending_.sizeLow) != 0) {
       --documentsIndexed_;

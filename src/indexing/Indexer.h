@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -73,6 +74,12 @@ class Indexer {
   DocumentFilter* filter(std::int32_t kind) const;
   void ClearFilters();
 
+  // Asked while a document is read, after every megabyte of its text, whether
+  // to stop reading it (see WordScanner). A document stopped so is indexed
+  // with the words read up to there, as if its text ended before the word
+  // being read, and counts as indexed. Empty: documents are read to their end.
+  void SetStopCheck(std::function<bool()> check);
+
   std::int32_t documentsIndexed() const { return documentsIndexed_.load(); }
   // Whether the last IndexDocument skipped its document because the filter
   // could not open it, and why (OpenFailure::Unknown when not skipped so).
@@ -128,6 +135,7 @@ class Indexer {
   std::uint16_t pendingCount_ = 0;
   std::array<std::unique_ptr<DocumentFilter>, 4> filters_;
   std::unique_ptr<WordScanner> scanner_;
+  std::function<bool()> stopCheck_;  // handed to the scanner
 };
 
 }  // namespace quorvan

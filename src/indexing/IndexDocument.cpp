@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "indexing/Indexer.h"
 #include "indexing/WordScanner.h"
@@ -46,6 +48,11 @@ void Indexer::SetPendingDocument(FileMapRecord* record, const char* storedPath,
   pendingCount_ = 1;
 }
 
+void Indexer::SetStopCheck(std::function<bool()> check) {
+  stopCheck_ = std::move(check);
+  if (scanner_) scanner_->SetStopCheck(stopCheck_);
+}
+
 void Indexer::SetFilter(std::int32_t kind, std::unique_ptr<DocumentFilter> filter) {
   if (kind < 0 || kind >= static_cast<std::int32_t>(filters_.size())) return;
   filters_[kind] = std::move(filter);
@@ -60,17 +67,48 @@ DocumentFilter* Indexer::filter(std::int32_t kind) const {
   return filters_[kind].get();
 }
 
-void Indexer::ClearDocumentWords() {
-  for (const DocumentWord& word : words_) wordSlots_[word.slot] = 0;
-  words_.clear();
-  tokens_.clear();
-}
-
 namespace {
 
 constexpr std::size_t kFirstWordSlots = 4096;
+// A chunk of the position store: kChunkPositions positions, then the number
+// of the word's next chunk. Blocks of kBlockChunks chunks (256 KB).
+constexpr std::uint32_t kChunkPositions = 7;
+constexpr std::uint32_t kChunkSize = kChunkPositions + 1;
+constexpr std::uint32_t kBlockChunks = 8192;
+// Blocks kept from one document to the next; a long document's others go.
+constexpr std::size_t kKeptBlocks = 4;
 
 }  // namespace
+
+void Indexer::ClearDocumentWords() {
+  for (const DocumentWord& word : words_) wordSlots_[word.slot] = 0;
+  words_.clear();
+  chunksUsed_ = 0;
+  if (positionBlocks_.size() > kKeptBlocks) positionBlocks_.resize(kKeptBlocks);
+}
+
+std::uint32_t* Indexer::Chunk(std::uint32_t number) const {
+  return positionBlocks_[number / kBlockChunks].get() + (number % kBlockChunks) * kChunkSize;
+}
+
+std::uint32_t Indexer::NewChunk() {
+  if (chunksUsed_ == positionBlocks_.size() * kBlockChunks) {
+    positionBlocks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(
+        std::size_t{kBlockChunks} * kChunkSize));
+  }
+  return chunksUsed_++;
+}
+
+void Indexer::AppendPosition(DocumentWord& word, std::uint32_t position) {
+  const std::uint32_t at = word.kept % kChunkPositions;
+  if (at == 0 && word.kept > 0) {  // the last chunk is full
+    const std::uint32_t next = NewChunk();
+    Chunk(word.lastChunk)[kChunkPositions] = next;
+    word.lastChunk = next;
+  }
+  Chunk(word.lastChunk)[at] = position;
+  ++word.kept;
+}
 
 void Indexer::ReserveWordSlot() {
   if (!wordSlots_.empty() && (words_.size() + 1) * 2 <= wordSlots_.size()) return;
@@ -97,10 +135,7 @@ bool Indexer::AddToken(const char* text, const WordKey& key, std::uint32_t posit
     }
     // A record holds at most 65535 positions: the first ones are kept, while
     // the dictionary still counts every occurrence.
-    if (word.kept < kMaxPositionsPerRecord) {
-      tokens_.emplace_back(wordSlots_[i] - 1, position);
-      ++word.kept;
-    }
+    if (word.kept < kMaxPositionsPerRecord) AppendPosition(word, position);
     ++word.entry->occurrenceCount;
     return true;
   }
@@ -110,9 +145,10 @@ bool Indexer::AddToken(const char* text, const WordKey& key, std::uint32_t posit
   const char* stored = dictionary->WordText(entry->wordOffset);
   if (stored == nullptr) return false;  // a stored word always resolves
   const auto number = static_cast<std::uint32_t>(words_.size());
-  tokens_.emplace_back(number, position);
+  const std::uint32_t chunk = NewChunk();
   words_.push_back(DocumentWord{entry, stored, key.length, key.bucket, key.hash,
-                                static_cast<std::uint32_t>(i), 1, 0});
+                                static_cast<std::uint32_t>(i), 0, chunk, chunk});
+  AppendPosition(words_.back(), position);
   wordSlots_[i] = number + 1;
   ++entry->occurrenceCount;
   return true;
@@ -127,22 +163,21 @@ void Indexer::WriteOccurrences(std::uint32_t documentId) {
   order_.resize(words_.size());
   for (std::uint32_t w = 0; w < words_.size(); ++w) order_[bucketStarts_[words_[w].bucket]++] = w;
 
-  // Each word's positions, ascending, gathered in one pool in write order.
-  std::uint32_t next = 0;
-  for (std::uint32_t w : order_) {
-    words_[w].fill = next;
-    next += words_[w].kept;
-  }
-  pool_.resize(next);
-  for (const auto& [w, position] : tokens_) pool_[words_[w].fill++] = position;
-
   WordIndex* wordIndex = catalog_.wordIndex();
   for (std::uint32_t w : order_) {
-    DocumentWord& word = words_[w];
+    const DocumentWord& word = words_[w];
     std::uint32_t* slots = nullptr;
-    if (wordIndex->AddOccurrences(documentId, word.entry->chainHead, word.kept, &slots) != nullptr &&
-        slots != nullptr) {
-      std::copy_n(pool_.data() + (word.fill - word.kept), word.kept, slots);
+    if (wordIndex->AddOccurrences(documentId, word.entry->chainHead, word.kept, &slots) == nullptr ||
+        slots == nullptr) {
+      continue;
+    }
+    std::uint32_t chunk = word.firstChunk;
+    for (std::uint32_t left = word.kept; left > 0;) {
+      const std::uint32_t* positions = Chunk(chunk);
+      const std::uint32_t n = std::min(left, kChunkPositions);
+      slots = std::copy_n(positions, n, slots);
+      left -= n;
+      chunk = positions[kChunkPositions];
     }
   }
 }
@@ -161,7 +196,10 @@ std::int32_t Indexer::IndexDocument() {
   bool begun = false;
   bool givenUp = false;  // no memory, or no dictionary entry
   try {
-    if (!scanner_) scanner_ = std::make_unique<WordScanner>();
+    if (!scanner_) {
+      scanner_ = std::make_unique<WordScanner>();
+      scanner_->SetStopCheck(stopCheck_);
+    }
     if (scanner_->BeginDocument(pending_.path, documentFilter, pending_.sizeHigh,
                                 pending_.sizeLow) != 0) {
       --documentsIndexed_;

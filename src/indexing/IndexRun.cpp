@@ -72,6 +72,13 @@ Result IndexRun::Run(IndexView* view) {
     last = result::OutOfMemory;
   }
 
+  // A long document lets the view's messages through while it is read, so
+  // that an abort (the Abort button, an end signal) stops it there; what was
+  // read of it up to then is indexed.
+  indexer_.SetStopCheck([this] {
+    if (view_ != nullptr) view_->DispatchMessages();
+    return abort_.load();
+  });
   if (fileQueue_) {
     std::uint32_t lastShownFound = 0;
     FoundFile entry;
@@ -87,6 +94,7 @@ Result IndexRun::Run(IndexView* view) {
     }
   }
   if (enumerator.joinable()) enumerator.join();
+  indexer_.SetStopCheck(nullptr);
 
   if (view_ != nullptr) {
     view_->ShowFilesFound(static_cast<std::int32_t>(filesFound_.load()));

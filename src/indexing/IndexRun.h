@@ -3,8 +3,9 @@
 // drives of "index"/"drives". An enumeration thread walks them and queues
 // every file whose extension names a filter; the calling thread registers
 // and indexes each one through the Indexer, shows the counters through the
-// view, lets the view's messages through once per file and honours the
-// abort flag.
+// view, lets the view's messages through once per file (and once per
+// megabyte of text while a long document is read) and honours the abort flag,
+// also in the middle of a document.
 //
 // Thread notes (a run has two threads: the caller's, and the enumeration
 // thread that lives only inside Run):

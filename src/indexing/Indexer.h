@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,7 +38,10 @@ struct DocumentWord {
   std::uint32_t hash = 0;    // WordKey::hash
   std::uint32_t slot = 0;    // its slot in the word table
   std::uint32_t kept = 0;    // positions kept (the first 65535)
-  std::uint32_t fill = 0;    // where its next position goes in the pool, while writing
+  // Its positions, in ascending order: a chain of chunks of the word table's
+  // position store, from the first to the one the next position goes to.
+  std::uint32_t firstChunk = 0;
+  std::uint32_t lastChunk = 0;
 };
 
 // One file for BuildCatalog: a Windows path and its filter kind (kFilterNone:
@@ -73,6 +77,12 @@ class Indexer {
   DocumentFilter* filter(std::int32_t kind) const;
   void ClearFilters();
 
+  // Asked while a document is read, after every megabyte of its text, whether
+  // to stop reading it (see WordScanner). A document stopped so is indexed
+  // with the words read up to there, as if its text ended before the word
+  // being read, and counts as indexed. Empty: documents are read to their end.
+  void SetStopCheck(std::function<bool()> check);
+
   std::int32_t documentsIndexed() const { return documentsIndexed_.load(); }
   // Whether the last IndexDocument skipped its document because the filter
   // could not open it, and why (OpenFailure::Unknown when not skipped so).
@@ -107,17 +117,26 @@ class Indexer {
   std::atomic<std::int32_t> documentsIndexed_{-1};
   bool lastSkipped_ = false;
   OpenFailure lastSkipReason_ = OpenFailure::Unknown;
+  // Appends a position to the word's chain of chunks. May throw std::bad_alloc.
+  void AppendPosition(DocumentWord& word, std::uint32_t position);
+  // A fresh chunk of the position store, by number. May throw std::bad_alloc.
+  std::uint32_t NewChunk();
+  std::uint32_t* Chunk(std::uint32_t number) const;
+
   // The document word table: the distinct words in order of first
   // occurrence, an open-addressed index over them (word number + 1, 0 free)
-  // keyed like the dictionary's, and every kept position as (word, position)
-  // in token order. All three keep their memory from document to document.
+  // keyed like the dictionary's, and the position store, which holds each
+  // word's kept positions in a chain of fixed chunks: one copy of the
+  // document's positions, however long the document is, in blocks that never
+  // move (so no growth copies them). All three keep their memory from
+  // document to document, the store only its first few blocks.
   std::vector<DocumentWord> words_;
   std::vector<std::uint32_t> wordSlots_;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> tokens_;
-  // Scratch of WriteOccurrences: the write order and the positions grouped by word.
+  std::vector<std::unique_ptr<std::uint32_t[]>> positionBlocks_;
+  std::uint32_t chunksUsed_ = 0;
+  // Scratch of WriteOccurrences: the write order.
   std::vector<std::uint32_t> order_;
   std::vector<std::uint32_t> bucketStarts_;
-  std::vector<std::uint32_t> pool_;
   struct PendingDocument {
     FileMapRecord* record = nullptr;
     std::int32_t filterKind = kFilterNone;
@@ -128,6 +147,7 @@ class Indexer {
   std::uint16_t pendingCount_ = 0;
   std::array<std::unique_ptr<DocumentFilter>, 4> filters_;
   std::unique_ptr<WordScanner> scanner_;
+  std::function<bool()> stopCheck_;  // handed to the scanner
 };
 
 }  // namespace quorvan

@@ -45,6 +45,9 @@ constexpr std::size_t kMaxRead = 8192;
 // proportion to its length. The rest of the run is still scanned, for its
 // type and its end.
 constexpr std::size_t kKeptRunBytes = kMaxWordLength + 1;
+// Text read between two questions to the stop check: rare enough to cost
+// nothing, often enough that an abort reaches a huge document at once.
+constexpr std::size_t kStopCheckBytes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -55,6 +58,8 @@ std::int32_t WordScanner::BeginDocument(const char* path, DocumentFilter* filter
   filter_ = filter;
   length_ = position_ = 0;
   ended_ = false;
+  stopped_ = false;
+  sinceCheck_ = 0;
   if (filter_ == nullptr) return 1;
   return filter_->Open(path, sizeHigh, sizeLow);
 }
@@ -88,6 +93,13 @@ std::int32_t WordScanner::Refill(std::size_t runStart) {
   // text can be terminated in place.
   std::size_t room = buffer_.size() - kSpareBytes - length_ - 1;
   std::size_t want = room < kMaxRead ? room : kMaxRead;
+  if (stopCheck_ && sinceCheck_ >= kStopCheckBytes) {
+    sinceCheck_ = 0;
+    if (stopCheck_()) {
+      stopped_ = ended_ = true;
+      return 0;
+    }
+  }
   std::int32_t got = filter_->Read(buffer_.data() + length_, static_cast<std::int32_t>(want));
   if (got <= 0) {
     ended_ = true;
@@ -95,6 +107,7 @@ std::int32_t WordScanner::Refill(std::size_t runStart) {
   }
   if (static_cast<std::size_t>(got) > want) got = static_cast<std::int32_t>(want);
   length_ += static_cast<std::size_t>(got);
+  sinceCheck_ += static_cast<std::size_t>(got);
   return got;
 }
 
@@ -134,7 +147,10 @@ std::int32_t WordScanner::NextToken() {
     if (got < 0) return -1;
     start = 0;
     text = reinterpret_cast<const unsigned char*>(buffer_.data());
-    if (got == 0) break;
+    if (got == 0) {
+      if (stopped_) return 0;  // the run was cut by the stop, not by its end
+      break;
+    }
   }
   // The byte behind the run is not consumed; it is borrowed for the
   // terminator and put back. A cut run ends after its kept bytes.

@@ -5,9 +5,17 @@
 // most 8192 bytes, hands each token back through the filter's SetToken, and
 // keeps one buffer for all documents, grown by doubling when one token does not
 // fit. One scanner scans one document at a time.
+//
+// A document of any length can be stopped while it is read: between reads,
+// once a megabyte of its text has been read since it was last asked, the
+// scanner asks its stop check whether to go on. A stopped document ends as if
+// its text had ended before the token being read (a fragment of a word is
+// never delivered).
 
 #include <cstdint>
 #include <cstddef>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace quorvan {
@@ -28,6 +36,11 @@ class WordScanner {
   std::int32_t NextToken();
   // Calls the bound filter's Close.
   void EndDocument();
+  // Asked between reads, after every megabyte of text a document delivers,
+  // whether its reading is to stop (true: stop). Empty: never asked.
+  void SetStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
+  // Whether the current document's reading was stopped by the stop check.
+  bool stopped() const { return stopped_; }
 
  private:
   // Makes room behind the `length_` kept bytes, doubling the buffer while
@@ -41,7 +54,10 @@ class WordScanner {
   std::vector<char> buffer_;  // text plus two spare bytes; created on first use
   std::size_t length_ = 0;    // bytes of text in the buffer
   std::size_t position_ = 0;  // scan position
-  bool ended_ = false;        // the filter returned 0
+  bool ended_ = false;        // the filter returned 0, or the reading was stopped
+  bool stopped_ = false;      // the stop check ended the reading
+  std::size_t sinceCheck_ = 0;  // bytes read since the stop check was last asked
+  std::function<bool()> stopCheck_;
 };
 
 // True for the bytes that end a token (blank, line ends and most punctuation,

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 #endif
 
@@ -198,6 +200,40 @@ TEST_F(RunFaultTest, EndSignalsAbortTheRunAndSaveWhatWasIndexed) {
     }
     EXPECT_EQ(CatalogFolderNames().size(), 6u);
   }
+}
+
+// An end signal reaches the document being read: a file far too long to be
+// read in a test's time (a sparse terabyte) is left where the reading was,
+// the run saves what it indexed, and the catalog checks sound.
+TEST_F(RunFaultTest, AnEndSignalStopsTheDocumentBeingRead) {
+  WriteDocument("huge.txt", "zulu ");
+  const std::filesystem::path huge =
+      std::filesystem::canonical(platform::NativePath(env_.Path("docs/huge.txt")));
+  if (::truncate(huge.c_str(), std::int64_t{1} << 40) != 0) {
+    GTEST_SKIP() << "no sparse file of a terabyte here";
+  }
+  const pid_t run = StartTool(env_, {"index"}, "run.out");
+  // The run is reading the file once the process holds it open.
+  const std::string descriptors = "/proc/" + std::to_string(run) + "/fd";
+  bool reading = false;
+  for (int wait = 0; wait < 20000 && !reading; ++wait) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+      if (std::filesystem::read_symlink(entry.path(), error) == huge) reading = true;
+    }
+    if (!reading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(run, reading ? SIGTERM : SIGKILL);
+  ASSERT_TRUE(reading) << "the run never opened the file";
+  EXPECT_EQ(WaitTool(run), cli::kExitAborted);
+  const std::string output = env_.ReadFile("run.out");
+  EXPECT_TRUE(Contains(output, "Indexing Aborted")) << output;
+  const ToolOutcome search = RunTool(env_, {"search", "zulu"});
+  EXPECT_EQ(search.code, 0) << search.output;
+  EXPECT_TRUE(Contains(search.output, Found(1))) << search.output;
+  const ToolOutcome check = RunTool(env_, {"check"});
+  EXPECT_EQ(check.code, 0) << check.output;
+  EXPECT_EQ(CatalogFolderNames().size(), 6u);
 }
 
 // Searches in eight processes, again and again while a build runs: each one

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,17 +27,6 @@ using namespace std::chrono_literals;
 
 class ChangingTreeTest : public RunIndexFixture {
  protected:
-  // The number of documents a fresh searching engine finds for `word`;
-  // -1 when the word is not in the catalog, -2 when the catalog cannot be opened.
-  static int Hits(const char* word) {
-    EngineCore core;
-    if (result::Failed(core.Init(true))) return -2;
-    const Result r = core.InitSearchEx(word, "", 0, true, 0, 0);
-    if (r == result::WordNotFound) return -1;
-    if (result::Failed(r) || result::Failed(core.ExecuteSearch())) return -3;
-    return static_cast<int>(core.hitCount());
-  }
-
   std::string Native(const std::string& relative) const {
     return platform::NativePath(env_.Path("docs/" + relative));
   }
@@ -92,6 +82,51 @@ TEST_F(ChangingTreeTest, FilesThatChangeWhileQueuedAreReadAsTheyAreThen) {
 }
 
 #ifndef _WIN32
+// While a long document is read (after its first megabyte), it shrinks to
+// nothing, grows, goes away or loses its read permission: the run reads on
+// from the open file as it then is, and saves a sound catalog.
+TEST_F(ChangingTreeTest, FilesThatChangeWhileReadAreReadAsTheyAreThen) {
+  std::string text;
+  while (text.size() < (std::size_t{3} << 20)) text += "alpha beta gamma delta ";
+  text += "omega";
+  namespace fs = std::filesystem;
+  // Documents found for a word of the text's start, its last word and the
+  // word the change appends (a search shows no document whose file is gone).
+  struct Case {
+    const char* what;
+    void (*change)(const std::string& native);
+    int delta, omega, appended;
+  };
+  const Case cases[] = {
+      {"shrinks", [](const std::string& f) { fs::resize_file(f, 0); }, 1, -1, -1},
+      {"grows", [](const std::string& f) { std::ofstream(f, std::ios::app) << " appended"; }, 1, 1, 1},
+      {"goes away", [](const std::string& f) { fs::remove(f); }, 0, 0, -1},
+      {"loses read permission", [](const std::string& f) { ::chmod(f.c_str(), 0); }, 1, 1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteDocument("long.txt", text);
+    RecordingView view;
+    view.onDispatch = [&](int dispatch) {
+      if (dispatch == 2) c.change(Native("long.txt"));  // 2: the first megabyte is read
+    };
+    {
+      EngineCore core;
+      ASSERT_EQ(core.Init(false), result::Ok);
+      ASSERT_EQ(core.RunIndex(&view), result::Ok);
+      EXPECT_EQ(core.documentsIndexed(), 1);
+      ASSERT_EQ(core.Save(), result::Ok);
+    }
+    EXPECT_GE(view.dispatches, 2);
+    EXPECT_TRUE(view.errors.empty());
+    EXPECT_TRUE(CatalogIsSound());
+    EXPECT_EQ(Hits("delta"), c.delta);
+    EXPECT_EQ(Hits("omega"), c.omega);
+    EXPECT_EQ(Hits("appended"), c.appended);
+    env_.Remove("docs/long.txt");
+  }
+}
+
 // A folder link to a folder above it is not entered again; other links are
 // followed like folders.
 TEST_F(ChangingTreeTest, FolderLinksNeverLeadBackIntoTheCurrentPath) {

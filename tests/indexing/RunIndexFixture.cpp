@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/DriveSubstitution.h"
+#include "store/CatalogVerifier.h"
 
 namespace quorvan::test {
 
@@ -50,6 +51,26 @@ std::vector<std::string> RunIndexFixture::Registered(EngineCore& core) {
     paths.push_back(path != nullptr ? path : "(none)");
   }
   return paths;
+}
+
+int RunIndexFixture::Hits(const char* word) {
+  EngineCore core;
+  if (result::Failed(core.Init(true))) return -2;
+  const Result r = core.InitSearchEx(word, "", 0, true, 0, 0);
+  if (r == result::WordNotFound) return -1;
+  if (result::Failed(r) || result::Failed(core.ExecuteSearch())) return -3;
+  return static_cast<int>(core.hitCount());
+}
+
+::testing::AssertionResult RunIndexFixture::CatalogIsSound() const {
+  const CatalogReport report = CatalogVerifier::Verify(env_.Path("catalog\\"),
+                                                       CatalogVerifier::Depth::kFull);
+  if (report.sound()) return ::testing::AssertionSuccess();
+  auto failure = ::testing::AssertionFailure();
+  if (!report.checked) failure << "not checked; ";
+  if (report.absent) failure << "absent; ";
+  for (const std::string& line : report.damage) failure << line << "; ";
+  return failure;
 }
 
 }  // namespace quorvan::test

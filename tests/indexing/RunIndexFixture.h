@@ -31,6 +31,13 @@ class RunIndexFixture : public ::testing::Test {
   static std::string DrivePath(const std::string& relative);
   // Paths of the documents registered in `core`'s file table, in id order.
   static std::vector<std::string> Registered(EngineCore& core);
+  // The number of documents a fresh searching engine finds for `word`;
+  // -1 when the word is not in the catalog, -2 when the catalog cannot be
+  // opened, -3 when the search fails.
+  static int Hits(const char* word);
+  // Whether the full check of the saved catalog finds it sound; the damage
+  // found otherwise goes to the test's failure message.
+  ::testing::AssertionResult CatalogIsSound() const;
 
   TestEnv env_;
   bool driveReady_ = false;

@@ -174,6 +174,35 @@ TEST_F(RunIndexTest, AbortKeepsWhatWasIndexedAndEndsTheRunNormally) {
   EXPECT_EQ(Registered(core).size(), 30u);
 }
 
+// An abort raised while a long document is read stops the reading there,
+// not at the document's end: the words read up to then are indexed, the rest
+// is never read, the run ends normally and the saved catalog is sound.
+TEST_F(RunIndexTest, AbortStopsTheDocumentBeingRead) {
+  std::string text;
+  while (text.size() < (std::size_t{4} << 20)) text += "alpha beta gamma delta ";
+  const std::uint32_t allWords = static_cast<std::uint32_t>(text.size() / 23 * 4 + 1);
+  WriteDocument("long.txt", text + "omega");
+  EngineCore core;
+  // Dispatch 1: the file is taken from the queue; 2: its first megabyte is read.
+  view_.onDispatch = [&](int n) {
+    if (n == 2) core.RequestAbort();
+  };
+  EXPECT_EQ(Run(core), result::Ok);
+  EXPECT_TRUE(core.abortRequested());
+  EXPECT_EQ(view_.dispatches, 2) << "the document went on being read after the abort";
+  EXPECT_EQ(core.documentsIndexed(), 1);
+  const char* path = nullptr;
+  const FileMapRecord* record = core.fileTable()->Lookup(0, &path);
+  ASSERT_NE(record, nullptr);
+  EXPECT_GT(record->wordCount, 0u);
+  EXPECT_LT(record->wordCount, allWords / 2);
+  ASSERT_EQ(core.Save(), result::Ok);
+  ASSERT_EQ(core.Init(true), result::Ok);  // the builder lets go of the catalog
+  EXPECT_TRUE(CatalogIsSound());
+  EXPECT_EQ(Hits("delta"), 1);
+  EXPECT_EQ(Hits("omega"), -1);
+}
+
 // A producer far ahead of a slow consumer never gets more than the limit
 // (plus the entry that trips it) ahead.
 TEST_F(RunIndexTest, FlowControlHoldsTheWalkBackWhileTheRunIsSlow) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,6 +110,39 @@ TEST_F(ScannerTest, ARunPastTheLongestWordKeepsItsHeadAndItsType) {
   EXPECT_EQ(Scan({"lead ", digits + "x tail"}), (Tokens{{W, "lead"}, {W, head}, {W, "tail"}}));
   EXPECT_EQ(Scan({digits.substr(0, 123456), digits.substr(0, 7) + " 1"}),
             (Tokens{{N, head}, {N, "1"}}));
+}
+
+// The stop check is asked between reads after every megabyte of a
+// document's text; when it answers true the document ends there, without the
+// word being read, and the next document is read whole again.
+TEST_F(ScannerTest, AStopCheckEndsTheDocumentBetweenReads) {
+  constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+  std::string text;
+  char word[16];
+  for (int i = 0; text.size() < 3 * kMegabyte + kMegabyte / 2; ++i) {
+    std::snprintf(word, sizeof word, "w%07d ", i);  // 9 bytes: runs straddle the megabytes
+    text += word;
+  }
+  int asked = 0;
+  scanner_.SetStopCheck([&] { return ++asked == 2; });
+  const Tokens tokens = Scan({text});
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(scanner_.stopped());
+  // Every token whole and in order: the text up to the second megabyte and
+  // at most two reads beyond it.
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    std::snprintf(word, sizeof word, "w%07d", static_cast<int>(i));
+    ASSERT_EQ(tokens[i].second, word);
+  }
+  EXPECT_GE(tokens.size() * 9 + 9, 2 * kMegabyte);
+  EXPECT_LE(tokens.size() * 9, 2 * kMegabyte + 2 * 8192);
+
+  // A document shorter than a megabyte is never stopped, and the next one
+  // starts unstopped.
+  asked = 0;
+  EXPECT_EQ(Scan({"short text"}), (Tokens{{W, "short"}, {W, "text"}}));
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(scanner_.stopped());
 }
 
 TEST_F(ScannerTest, NextDocumentStartsClean) {

@@ -93,6 +93,7 @@ Result Query::Execute() {
   }
 
   const std::int64_t dateLimit = dateMode_ != 0 ? DateLimit(days_) : 0;
+  platform::FileLookup files;  // this run's look-ups of the candidates' files
 
   // Walk: each turn visits every other word once after the holder. A turn that
   // comes back to the holder with c unchanged has found every required word on
@@ -139,7 +140,7 @@ Result Query::Execute() {
           }
         }
       } else {
-        if (!CheckCandidate(c, dateLimit) || hits_.size() >= maximumHits_) more = false;
+        if (!CheckCandidate(c, dateLimit, files) || hits_.size() >= maximumHits_) more = false;
         if (more) {
           cursors_[h] = NextInChain(*cursors_[h]);
           if (cursors_[h] != nullptr) c = cursors_[h]->documentId;
@@ -155,7 +156,7 @@ Result Query::Execute() {
   return result::Ok;
 }
 
-bool Query::CheckCandidate(std::uint32_t id, std::int64_t dateLimit) {
+bool Query::CheckCandidate(std::uint32_t id, std::int64_t dateLimit, platform::FileLookup& files) {
   const char* path = nullptr;
   const FileMapRecord* record = catalog_.fileTable()->Lookup(id, &path);
   if (record == nullptr || path == nullptr) return true;
@@ -164,7 +165,7 @@ bool Query::CheckCandidate(std::uint32_t id, std::int64_t dateLimit) {
   if (!pass) return true;
 
   platform::FindRecord found;
-  if (!platform::LookUpFile(path, &found)) return true;
+  if (!files.LookUp(path, &found)) return true;
   const auto lastWrite = static_cast<std::int64_t>(
       std::min<std::uint64_t>(found.lastWriteTime, std::numeric_limits<std::int64_t>::max()));
   switch (dateMode_) {

@@ -77,9 +77,6 @@ class Query {
                                std::int32_t fallback, std::int32_t current) const;
   // Reads the named division into divisionFrom_ and divisionTo_.
   void SetDivision(const char* where);
-  // The record following `record` in its chain, or null when the chain ends,
-  // the record is missing or the chain does not descend (a damaged catalog).
-  const WordMapRecord* NextInChain(const WordMapRecord& record) const;
   // Checks candidate document `id` (division or distance, file present, date)
   // and appends a hit when it passes; the file is looked up through `files`.
   // False when no memory could be had.

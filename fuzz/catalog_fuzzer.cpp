@@ -4,8 +4,13 @@
 // Flag bit i zero-fills file i to whole blocks, so that short inputs still
 // give the block files something to load. The catalog is then opened for
 // searching, the first words of its dictionary are searched (alone, excluded,
-// in a word window, in a division) and the result pages are built.
+// in a word window, in a division) and the result pages are built. The
+// search reads the files in place; a copy loaded the way a build loads them
+// must answer every word and record look-up alike (the run aborts otherwise),
+// before and after the searches (the later look-ups go through the word index
+// the mapped dictionary builds).
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,6 +19,7 @@
 
 #include "fuzz/CatalogFuzz.h"
 #include "store/Dictionary.h"
+#include "store/FileTable.h"
 
 namespace {
 
@@ -40,6 +46,40 @@ void SearchAndRender(EngineCore& core, const std::string& query, const char* whe
   if (core.ExecuteSearch() != result::Ok) std::abort();
   for (std::int32_t page : {1, 2}) {
     if (core.CreatePageText(page).empty()) std::abort();  // a rendered page is never empty
+  }
+}
+
+bool SameText(const char* a, const char* b) {
+  return a == nullptr ? b == nullptr : b != nullptr && std::strcmp(a, b) == 0;
+}
+
+// The engine's stores (opened for searching) answer as `words` and `files`,
+// loaded copies of the same files, for `queries` and for every record.
+void CompareWithLoaded(EngineCore& core, Dictionary& words, FileTable& files,
+                       const std::vector<std::string>& queries) {
+  for (const std::string& query : queries) {
+    const DictEntry* mapped = core.dictionary()->FindOrInsert(query.c_str(), HashWord(query.c_str()), false);
+    const DictEntry* loaded = words.FindOrInsert(query.c_str(), HashWord(query.c_str()), false);
+    if ((mapped == nullptr) != (loaded == nullptr)) std::abort();
+    if (mapped != nullptr &&
+        (mapped->wordOffset != loaded->wordOffset || mapped->chainHead != loaded->chainHead ||
+         mapped->occurrenceCount != loaded->occurrenceCount ||
+         !SameText(core.dictionary()->WordText(mapped->wordOffset), words.WordText(loaded->wordOffset)))) {
+      std::abort();
+    }
+  }
+  if (core.fileTable()->count() != files.count()) std::abort();
+  for (std::uint32_t id = 0; id <= files.count() && id < 4096; ++id) {
+    const char* mappedPath = nullptr;
+    const char* loadedPath = nullptr;
+    const FileMapRecord* mapped = core.fileTable()->Lookup(id, &mappedPath);
+    const FileMapRecord* loaded = files.Lookup(id, &loadedPath);
+    if ((mapped == nullptr) != (loaded == nullptr) || !SameText(mappedPath, loadedPath)) std::abort();
+    if (mapped != nullptr &&
+        (mapped->documentId != loaded->documentId || mapped->wordCount != loaded->wordCount ||
+         std::strcmp(mapped->excerpt, loaded->excerpt) != 0)) {
+      std::abort();
+    }
   }
 }
 
@@ -94,13 +134,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   EngineCore core;
   if (core.Init(true) != result::Ok) return 0;
-  const std::vector<std::string> words = FirstWords(*core.dictionary());
-  if (words.empty()) return 0;
-  const std::string& a = words[0];
-  const std::string& b = words.size() > 1 ? words[1] : words[0];
+  Dictionary loadedWords;
+  loadedWords.Load();
+  FileTable loadedFiles;
+  loadedFiles.Load();
+  std::vector<std::string> queries = FirstWords(loadedWords);
+  if (queries.empty()) {
+    CompareWithLoaded(core, loadedWords, loadedFiles, {"harbour"});
+    return 0;
+  }
+  const std::string a = queries[0];
+  const std::string b = queries.size() > 1 ? queries[1] : queries[0];
+  std::string upper = a;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  queries.push_back(upper);
+  queries.push_back(a + "x");
+  CompareWithLoaded(core, loadedWords, loadedFiles, queries);
   SearchAndRender(core, a, nullptr, 0, true);
   SearchAndRender(core, a + " " + b, "Head", 0, true);
   SearchAndRender(core, a + " " + b, nullptr, 1 + (flags >> 6), (flags & 0x80) != 0);
   SearchAndRender(core, a + " -" + b, "Tail", 0, true);
+  CompareWithLoaded(core, loadedWords, loadedFiles, queries);
   return 0;
 }

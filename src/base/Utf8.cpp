@@ -39,6 +39,11 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t* code) {
 bool IsValidUtf8(std::string_view text) {
   char32_t code;
   for (std::size_t i = 0; i < text.size();) {
+    // ASCII, most of any text, is valid as it stands: no call per byte.
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const std::size_t length = DecodeUtf8(text, i, &code);
     if (length == 0) return false;
     i += length;

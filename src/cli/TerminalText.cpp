@@ -20,16 +20,18 @@ std::string TerminalText(const std::string& bytes) {
 #endif
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
+  std::size_t plain = 0;  // start of the run of bytes copied as they are
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x20 || byte == 0x7F) {
+      out.append(text, plain, i - plain);
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
       out += escaped;
-    } else {
-      out += c;
+      plain = i + 1;
     }
   }
+  out.append(text, plain, text.size() - plain);
   return out;
 }
 

@@ -7,6 +7,7 @@
 // sockets and devices count as system entries (nothing else does).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,28 @@ class DirectorySearch {
 // Looks one file up (FindFirstFileA on its path, closed again at once).
 // False when it does not exist or cannot be looked up.
 bool LookUpFile(const std::string& windowsPath, FindRecord* record);
+
+// Looks files up one after another with the answers LookUpFile would give,
+// for a caller that looks up many (a search checks the file of every hit).
+// POSIX: the mapped path of each folder is worked out once per object, so a
+// look-up costs little more than one stat of the file; an object therefore
+// serves one batch of look-ups, and a drive mapped anew meanwhile is seen by
+// the next object. Windows: LookUpFile.
+// Thread notes: one thread at a time per object.
+class FileLookup {
+ public:
+  FileLookup();
+  ~FileLookup();
+  FileLookup(const FileLookup&) = delete;
+  FileLookup& operator=(const FileLookup&) = delete;
+
+  // As LookUpFile(windowsPath, record); also false when memory runs out.
+  bool LookUp(const char* windowsPath, FindRecord* record);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Sets a file's last-write time (100-ns units since 1601 UTC). Used by tests
 // and tools; the engine only reads times.

@@ -47,16 +47,20 @@ std::int64_t DateLimit(std::int32_t days) {
   return now - span;
 }
 
-}  // namespace
-
-const WordMapRecord* Query::NextInChain(const WordMapRecord& record) const {
+// The record following `record` in its chain, or null when the chain ends,
+// the record is missing or the chain does not descend (a damaged catalog).
+// Inline, with the word index passed in: the walk takes this step for every
+// record of every query word's chain.
+inline const WordMapRecord* NextInChain(const WordIndex& wordIndex, const WordMapRecord& record) {
   if (record.previousRecord == kNoRecord) return nullptr;
-  const WordMapRecord* next = catalog_.wordIndex()->GetRecord(record.previousRecord);
+  const WordMapRecord* next = wordIndex.GetRecord(record.previousRecord);
   // Chains strictly descend; one that does not is damaged and ends here, so
   // that no walk can circle.
   if (next == nullptr || next->documentId >= record.documentId) return nullptr;
   return next;
 }
+
+}  // namespace
 
 Result Query::Execute() {
   if (!catalog_.initialised()) return result::NotInitialised;
@@ -93,6 +97,7 @@ Result Query::Execute() {
   }
 
   const std::int64_t dateLimit = dateMode_ != 0 ? DateLimit(days_) : 0;
+  platform::FileLookup files;  // this run's look-ups of the candidates' files
 
   // Walk: each turn visits every other word once after the holder. A turn that
   // comes back to the holder with c unchanged has found every required word on
@@ -106,7 +111,7 @@ Result Query::Execute() {
         const WordMapRecord* cursor = cursors_[i];
         while (cursor != nullptr && cursor->documentId > c) {
           if (cursor->previousRecord == kNoRecord) break;
-          cursor = NextInChain(*cursor);
+          cursor = NextInChain(*wordIndex, *cursor);
         }
         cursors_[i] = cursor;
         if (cursor != nullptr) {
@@ -126,7 +131,7 @@ Result Query::Execute() {
             const WordMapRecord* lowest = cursors_[j];
             while (lowest != nullptr && lowest->documentId >= c) {
               if (lowest->previousRecord == kNoRecord) break;
-              lowest = NextInChain(*lowest);
+              lowest = NextInChain(*wordIndex, *lowest);
             }
             if (lowest != nullptr && lowest->documentId < c) {
               c = lowest->documentId;
@@ -139,9 +144,9 @@ Result Query::Execute() {
           }
         }
       } else {
-        if (!CheckCandidate(c, dateLimit) || hits_.size() >= maximumHits_) more = false;
+        if (!CheckCandidate(c, dateLimit, files) || hits_.size() >= maximumHits_) more = false;
         if (more) {
-          cursors_[h] = NextInChain(*cursors_[h]);
+          cursors_[h] = NextInChain(*wordIndex, *cursors_[h]);
           if (cursors_[h] != nullptr) c = cursors_[h]->documentId;
         }
       }
@@ -155,7 +160,7 @@ Result Query::Execute() {
   return result::Ok;
 }
 
-bool Query::CheckCandidate(std::uint32_t id, std::int64_t dateLimit) {
+bool Query::CheckCandidate(std::uint32_t id, std::int64_t dateLimit, platform::FileLookup& files) {
   const char* path = nullptr;
   const FileMapRecord* record = catalog_.fileTable()->Lookup(id, &path);
   if (record == nullptr || path == nullptr) return true;
@@ -164,7 +169,7 @@ bool Query::CheckCandidate(std::uint32_t id, std::int64_t dateLimit) {
   if (!pass) return true;
 
   platform::FindRecord found;
-  if (!platform::LookUpFile(path, &found)) return true;
+  if (!files.LookUp(path, &found)) return true;
   const auto lastWrite = static_cast<std::int64_t>(
       std::min<std::uint64_t>(found.lastWriteTime, std::numeric_limits<std::int64_t>::max()));
   switch (dateMode_) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "platform/DirectorySearch.h"
 #include "search/SearchResult.h"
 #include "store/Catalog.h"
 
@@ -76,12 +77,10 @@ class Query {
                                std::int32_t fallback, std::int32_t current) const;
   // Reads the named division into divisionFrom_ and divisionTo_.
   void SetDivision(const char* where);
-  // The record following `record` in its chain, or null when the chain ends,
-  // the record is missing or the chain does not descend (a damaged catalog).
-  const WordMapRecord* NextInChain(const WordMapRecord& record) const;
   // Checks candidate document `id` (division or distance, file present, date)
-  // and appends a hit when it passes. False when no memory could be had.
-  bool CheckCandidate(std::uint32_t id, std::int64_t dateLimit);
+  // and appends a hit when it passes; the file is looked up through `files`.
+  // False when no memory could be had.
+  bool CheckCandidate(std::uint32_t id, std::int64_t dateLimit, platform::FileLookup& files);
   // True when every required word has a position inside the division.
   bool DivisionTest(std::uint32_t wordCount) const;
   // True when the required words come within the distance of each other

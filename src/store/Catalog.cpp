@@ -106,8 +106,8 @@ Result Catalog::Init(bool load) {
       wordIndex_ = std::make_unique<WordIndex>();
       const Result opened = wordIndex_->Open(true);
       if (result::Failed(opened)) return opened;
-      dictionary_->Load();
-      fileTable_->Load();
+      dictionary_->LoadForSearching(folder_);
+      fileTable_->LoadForSearching(folder_);
       initialised_ = true;
       return opened;
     }

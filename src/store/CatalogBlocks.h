@@ -53,17 +53,22 @@ bool ReserveOneMore(std::vector<T>& list) {
 template <class Block>
 inline constexpr std::size_t kMaxTextBlocks = 0xFFFFFFFFu / Block::kCapacity;
 
-// The text at a global offset, or null when it does not resolve.
+// The text at `position` of a text block, or null when it does not start
+// and end inside the block's used part.
 template <class Block>
-const char* ResolveText(const BlockList<Block>& blocks, std::uint32_t offset) {
-  const std::size_t index = offset / Block::kCapacity;
-  const std::uint32_t position = offset % Block::kCapacity;
-  if (index >= blocks.size()) return nullptr;
-  const Block& block = *blocks[index];
+const char* TextInBlock(const Block& block, std::uint32_t position) {
   const std::uint32_t used = std::min(block.used, Block::kCapacity);
   if (position >= used) return nullptr;
   const char* text = block.text + position;
   return std::memchr(text, 0, used - position) != nullptr ? text : nullptr;
+}
+
+// The text at a global offset, or null when it does not resolve.
+template <class Block>
+const char* ResolveText(const BlockList<Block>& blocks, std::uint32_t offset) {
+  const std::size_t index = offset / Block::kCapacity;
+  if (index >= blocks.size()) return nullptr;
+  return TextInBlock(*blocks[index], offset % Block::kCapacity);
 }
 
 // The first block with room for `length` bytes and a NUL (used <= capacity - 1

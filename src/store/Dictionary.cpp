@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "store/CatalogBlocks.h"
+#include "store/MappedDictionary.h"
 
 namespace quorvan {
 
@@ -166,6 +167,7 @@ void Dictionary::IndexLinked(DictEntry& entry, const char* text, std::uint32_t b
 
 DictEntry* Dictionary::FindOrInsert(const char* word, const WordKey& key, bool insert) {
   if (word == nullptr || key.bucket >= kWordBuckets) return nullptr;
+  if (mapped_) return insert ? nullptr : const_cast<DictEntry*>(mapped_->Find(word, key));
   std::vector<DictEntry*>& list = buckets_[key.bucket];
   if (indexUsable_) {
     if (!index_.empty()) {
@@ -213,6 +215,7 @@ DictEntry* Dictionary::FindOrInsert(const char* word, const WordKey& key, bool i
 }
 
 const char* Dictionary::WordText(std::uint32_t offset) const {
+  if (mapped_) return mapped_->WordText(offset);
   return store_detail::ResolveText(words_, offset);
 }
 
@@ -240,12 +243,25 @@ void Dictionary::Load() {
   }
 }
 
+void Dictionary::LoadForSearching(const std::string& windowsFolder) {
+  Reset();
+  auto mapped = std::unique_ptr<MappedDictionary>(new (std::nothrow) MappedDictionary);
+  if (mapped && mapped->Open(windowsFolder)) {
+    mapped_ = std::move(mapped);
+    return;
+  }
+  Load();
+}
+
 Result Dictionary::Save(const char* suffix) {
+  // A dictionary loaded for searching holds no blocks: saving it would empty the catalog.
+  if (mapped_) return result::NotReady;
   return store_detail::SaveFilePair(suffix, kRootFile, roots_, store_detail::EmptyBlocks::LeaveOut,
                                     kWordsFile, words_, store_detail::EmptyBlocks::KeepInner);
 }
 
 void Dictionary::Reset() {
+  mapped_.reset();
   for (std::vector<DictEntry*>& list : buckets_) {
     std::vector<DictEntry*>().swap(list);
   }

@@ -6,11 +6,18 @@
 // whole, in DictRoot.bin (entries) and DictWords.bin (word texts). Entries and
 // texts never move while the dictionary lives, so others may hold pointers to
 // them until Reset or destruction.
+//
+// A dictionary loaded for searching (LoadForSearching) reads the two files in
+// place through a MappedDictionary instead of holding blocks of its own: it
+// answers look-ups and WordText exactly as after Load, takes no new words,
+// shows no blocks or buckets, and its entries lie in read-only memory that
+// callers must not change.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/Result.h"
@@ -73,6 +80,8 @@ inline std::size_t HomeSlot(std::uint32_t hash, std::size_t mask) {
   return hash & mask;
 }
 
+class MappedDictionary;
+
 class Dictionary {
  public:
   Dictionary();
@@ -98,6 +107,10 @@ class Dictionary {
   // within bounds (see docs/catalog-dictionary.md): an entry whose text does
   // not resolve is kept in its block but joins no bucket.
   void Load();
+  // Replaces the contents with the two files of `windowsFolder` (the catalog
+  // folder, ending in '\') mapped read-only, for searching only (see above);
+  // when a file cannot be mapped, Load serves instead.
+  void LoadForSearching(const std::string& windowsFolder);
   // Writes both files (blocks with used = 0 are not stored, except an empty
   // word block before a used one, which keeps later offsets). Ok, or the code
   // of the first failure (NotReady when a file could not be created, even with
@@ -138,6 +151,7 @@ class Dictionary {
            entry.wordOffset % DictWordsBlock::kCapacity;
   }
 
+  std::unique_ptr<MappedDictionary> mapped_;  // set while loaded for searching
   std::vector<IndexSlot> index_;
   std::size_t indexed_ = 0;     // entries in index_
   bool indexUsable_ = true;     // false: walk the buckets

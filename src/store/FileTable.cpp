@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "store/CatalogBlocks.h"
+#include "store/MappedFileTable.h"
 
 namespace quorvan {
 
@@ -15,9 +16,6 @@ namespace {
 constexpr const char* kRecordFile = "FileMap.bin";
 constexpr const char* kNameFile = "FileNames.bin";
 
-// Record blocks whose every id fits a u32.
-constexpr std::size_t kMaxRecordBlocks = 0xFFFFFFFFu / FileMapBlock::kCapacity;
-
 }  // namespace
 
 FileTable::FileTable() = default;
@@ -26,7 +24,7 @@ FileTable::~FileTable() = default;
 Result FileTable::Add(const char* path, FileMapRecord** record, const char** storedPath) {
   if (record) *record = nullptr;
   if (storedPath) *storedPath = nullptr;
-  if (path == nullptr) return result::NotReady;
+  if (path == nullptr || mapped_) return result::NotReady;
 
   const std::uint32_t id = count_;
   const std::size_t blockIndex = id / FileMapBlock::kCapacity;
@@ -62,6 +60,7 @@ Result FileTable::Add(const char* path, FileMapRecord** record, const char** sto
 }
 
 FileMapRecord* FileTable::Lookup(std::uint32_t id, const char** path) {
+  if (mapped_) return const_cast<FileMapRecord*>(mapped_->Lookup(id, path));
   if (path) *path = nullptr;
   const std::size_t blockIndex = id / FileMapBlock::kCapacity;
   if (id >= count_ || blockIndex >= records_.size()) return nullptr;
@@ -101,12 +100,26 @@ void FileTable::Load() {
   }
 }
 
+void FileTable::LoadForSearching(const std::string& windowsFolder) {
+  Reset();
+  auto mapped = std::unique_ptr<MappedFileTable>(new (std::nothrow) MappedFileTable);
+  if (mapped && mapped->Open(windowsFolder)) {
+    count_ = mapped->count();
+    mapped_ = std::move(mapped);
+    return;
+  }
+  Load();
+}
+
 Result FileTable::Save(const char* suffix) {
+  // A table loaded for searching holds no blocks: saving it would empty the catalog.
+  if (mapped_) return result::NotReady;
   return store_detail::SaveFilePair(suffix, kRecordFile, records_, store_detail::EmptyBlocks::LeaveOut,
                                     kNameFile, names_, store_detail::EmptyBlocks::KeepInner);
 }
 
 void FileTable::Reset() {
+  mapped_.reset();
   records_.clear();
   names_.clear();
   count_ = 0;

@@ -3,9 +3,17 @@
 // record block d / 500, record d % 500. Paths live packed in name blocks. In
 // memory and on disk (FileMap.bin, FileNames.bin) the same fixed-size blocks,
 // stored whole. Records and stored paths never move until Reset or destruction.
+//
+// A table loaded for searching (LoadForSearching) reads the two files in
+// place through a MappedFileTable instead of holding blocks of its own: it
+// answers count and Lookup exactly as after Load, takes no new documents
+// (Add: NotReady), shows no blocks, and its records lie in read-only memory
+// that callers must not change.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/Result.h"
@@ -38,6 +46,11 @@ struct FileNamesBlock {
 };
 static_assert(sizeof(FileNamesBlock) == 25004);
 
+// Record blocks whose every id fits a u32.
+inline constexpr std::size_t kMaxRecordBlocks = 0xFFFFFFFFu / FileMapBlock::kCapacity;
+
+class MappedFileTable;
+
 class FileTable {
  public:
   FileTable();
@@ -61,6 +74,10 @@ class FileTable {
   // within bounds (see docs/catalog-filetable.md): ids stay positions, and new
   // records and paths never overwrite loaded ones.
   void Load();
+  // Replaces the contents with the two files of `windowsFolder` (the catalog
+  // folder, ending in '\') mapped read-only, for searching only (see above);
+  // when a file cannot be mapped, Load serves instead.
+  void LoadForSearching(const std::string& windowsFolder);
   // Writes both files; result and suffix as Dictionary::Save.
   Result Save(const char* suffix = "");
   void Reset();
@@ -72,6 +89,7 @@ class FileTable {
   const FileNamesBlock& NameBlock(std::size_t i) const { return *names_[i]; }
 
  private:
+  std::unique_ptr<MappedFileTable> mapped_;  // set while loaded for searching
   std::vector<std::unique_ptr<FileMapBlock>> records_;
   std::vector<std::unique_ptr<FileNamesBlock>> names_;
   std::uint32_t count_ = 0;

@@ -136,6 +136,40 @@ TEST(DirectorySearch, LookUpFile) {
   EXPECT_FALSE(LookUpFile(env.Path("gone\\Name.txt"), &record));
 }
 
+// One FileLookup serves many look-ups (a search's hits) and must answer each
+// as LookUpFile does, whatever the path's form, also after earlier look-ups
+// in the same folders.
+TEST(DirectorySearch, FileLookupAnswersAsLookUpFile) {
+  test::TestEnv env;
+  env.WriteFile("dir/Name.txt", "abc");
+  env.WriteFile("dir/sub/b.txt", "b");
+  env.WriteFile("top.txt", "t");
+  const std::string root = env.Path("");
+  const std::string drive = root.substr(0, 2);
+  const std::string paths[] = {
+      env.Path("dir\\Name.txt"), env.Path("dir\\NAME.TXT"), env.Path("dir\\gone.txt"),
+      env.Path("gone\\Name.txt"), env.Path("dir"), env.Path("dir\\sub\\..\\Name.txt"),
+      env.Path("dir\\.\\sub\\b.txt"), env.Path("dir\\\\sub\\b.txt"), env.Path("dir/sub/b.txt"),
+      env.Path("dir\\"), env.Path("dir\\*.txt"), env.Path("dir\\Name.tx?"),
+      drive + "top.txt", drive + "\\", "relative.txt", env.Path("dir\\sub\\b.txt"),
+  };
+  FileLookup lookup;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& path : paths) {
+      FindRecord expected;
+      FindRecord found;
+      const bool exists = LookUpFile(path, &expected);
+      ASSERT_EQ(lookup.LookUp(path.c_str(), &found), exists) << path;
+      if (!exists) continue;
+      EXPECT_STREQ(found.name, expected.name) << path;
+      EXPECT_EQ(found.attributes, expected.attributes) << path;
+      EXPECT_EQ(found.lastWriteTime, expected.lastWriteTime) << path;
+      EXPECT_EQ(found.sizeLow, expected.sizeLow) << path;
+    }
+    env.Remove("dir/sub/b.txt");  // the second round sees the change
+  }
+}
+
 TEST(DirectorySearch, SetLastWriteTime) {
   test::TestEnv env;
   env.WriteFile("f.txt", "x");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -402,6 +403,54 @@ TEST_F(DamagedDictionaryTest, AnEmptiedWordBlockIsSavedToKeepLaterOffsets) {
   const DictEntry* beta = Find(reloaded, "beta");
   ASSERT_NE(beta, nullptr);
   EXPECT_EQ(TextOf(reloaded, beta), "beta");
+}
+
+// Loaded for searching, the dictionary reads the files in place and checks an
+// entry only when a look-up reaches it; on each kind of damage above it must
+// answer as a loaded one, both while look-ups scan the entries (the first
+// few) and once they go through the index it then builds.
+TEST_F(DamagedDictionaryTest, LoadedForSearchingItAnswersAsLoaded) {
+  std::string spelledAlike = BlockBytes(kWordBytes, 16);
+  PutText(spelledAlike, 0, "Alpha\0ALPHA\0xyz"sv);
+  std::string beta = BlockBytes(kWordBytes, 5);
+  PutText(beta, 0, "beta\0"sv);
+  std::string root = BlockBytes(kRootBytes, 1);
+  const std::function<void()> damages[] = {
+      [&] { Write(4, {0, 300000, 8, 6}, {AlphaBeta(8)}); },
+      [&] { Write(2, {0, 6}, {AlphaBeta(6)}); },
+      [&] { Write(3, {16, 6, 0}, {spelledAlike}); },
+      [&] { Write(70000, {0, 6}, {AlphaBeta(0xFFFFFFFFu)}); },
+      [&] { Write(2, {0, 100000}, {AlphaBeta(0), beta}); },
+      [&] {
+        env_.WriteFile("catalog/DictRoot.bin", root + root.substr(0, 1000));
+        env_.WriteFile("catalog/DictWords.bin", AlphaBeta(11) + AlphaBeta(11).substr(0, 99));
+      },
+      [&] {
+        env_.Remove("catalog/DictRoot.bin");
+        env_.WriteFile("catalog/DictWords.bin", "");
+      },
+  };
+  const std::string folder = env_.UseCatalogFolder();
+  const std::vector<std::string> words = {"alpha", "ALPHA", "beta", "Beta", "xyz", "alph", "betas"};
+  for (std::size_t d = 0; d < std::size(damages); ++d) {
+    damages[d]();
+    Dictionary loaded;
+    loaded.Load();
+    Dictionary mapped;
+    mapped.LoadForSearching(folder);
+    EXPECT_EQ(mapped.RootBlockCount(), 0u) << "read in place, damage " << d;
+    for (int round = 0; round < 3; ++round) {
+      for (const std::string& word : words) {
+        const DictEntry* expected = Find(loaded, word);
+        const DictEntry* found = Find(mapped, word);
+        ASSERT_EQ(found == nullptr, expected == nullptr) << "damage " << d << ", " << word;
+        if (found == nullptr) continue;
+        EXPECT_EQ(found->wordOffset, expected->wordOffset) << "damage " << d << ", " << word;
+        EXPECT_EQ(TextOf(mapped, found), TextOf(loaded, expected));
+      }
+    }
+    EXPECT_EQ(Insert(mapped, "gamma"), nullptr) << "no new words while searching";
+  }
 }
 
 }  // namespace

@@ -323,5 +323,55 @@ TEST_F(DamagedFileTableTest, AnEmptiedNameBlockIsSavedToKeepLaterOffsets) {
   EXPECT_EQ(LookupPath(reloaded, 1), "b.txt");
 }
 
+// Loaded for searching, the table reads the files in place and checks a
+// record only when it is looked up; on each kind of damage above it must
+// answer as a loaded one, record by record.
+TEST_F(DamagedFileTableTest, LoadedForSearchingItAnswersAsLoaded) {
+  std::string longExcerpt = Records(2, 0, 2);
+  longExcerpt.replace(4 + 8, 204, std::string(204, 'x'));
+  std::string otherId = Records(3, 0, 3);
+  PutU32(otherId, 4 + 216, 7);
+  std::string unresolved = Records(4, 0, 4);
+  PutU32(unresolved, 4 + 216 * 1 + 212, 6);
+  PutU32(unresolved, 4 + 216 * 2 + 212, 25000 + 2);
+  PutU32(unresolved, 4 + 216 * 3 + 212, 90000);
+  const std::pair<std::string, std::string> damages[] = {
+      {Records(100, 0, 500) + Records(250, 500, 250), Names(6, "a.txt\0"sv)},
+      {Records(9999, 0, 3), Names(0xFFFFFFFFu, "a.txt\0"sv)},
+      {longExcerpt, Names(6, "a.txt\0"sv)},
+      {otherId, Names(6, "a.txt\0"sv)},
+      {unresolved, Names(6, "a.txt\0b.txt\0"sv) + Names(4, "cdefgh\0"sv)},
+      {Records(500, 0, 500) + Records(10, 500, 10).substr(0, 5000), Names(6, "a.txt\0"sv)},
+      {Records(2, 0, 2, 25000), Names(0, "a.txt\0"sv) + Names(6, "b.txt\0"sv)},
+      {"", ""},
+  };
+  const std::string folder = env_.UseCatalogFolder();
+  for (std::size_t d = 0; d < std::size(damages); ++d) {
+    Write(damages[d].first, damages[d].second);
+    FileTable loaded;
+    loaded.Load();
+    FileTable mapped;
+    mapped.LoadForSearching(folder);
+    EXPECT_EQ(mapped.RecordBlockCount(), 0u) << "read in place, damage " << d;
+    ASSERT_EQ(mapped.count(), loaded.count()) << "damage " << d;
+    for (std::uint32_t id = 0; id <= loaded.count(); ++id) {
+      const char* expectedPath = nullptr;
+      const char* foundPath = nullptr;
+      const FileMapRecord* expected = loaded.Lookup(id, &expectedPath);
+      const FileMapRecord* found = mapped.Lookup(id, &foundPath);
+      ASSERT_EQ(found == nullptr, expected == nullptr) << "damage " << d << ", id " << id;
+      ASSERT_EQ(foundPath == nullptr, expectedPath == nullptr) << "damage " << d << ", id " << id;
+      if (foundPath != nullptr) {
+        EXPECT_STREQ(foundPath, expectedPath);
+      }
+      if (found == nullptr) continue;
+      EXPECT_EQ(found->wordCount, expected->wordCount);
+      EXPECT_STREQ(found->excerpt, expected->excerpt) << "damage " << d << ", id " << id;
+      EXPECT_EQ(mapped.Lookup(id, nullptr), found) << "the same record at every look-up";
+    }
+    EXPECT_EQ(mapped.Add("c.txt", nullptr, nullptr), result::NotReady);
+  }
+}
+
 }  // namespace
 }  // namespace quorvan

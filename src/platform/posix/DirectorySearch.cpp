@@ -4,13 +4,18 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Paths.h"
+#include "base/Ascii.h"
 #include "base/Windows1252.h"
 
 namespace quorvan::platform {
@@ -225,6 +230,114 @@ bool LookUpFile(const std::string& windowsPath, FindRecord* record) {
   SplitPattern(windowsPath, &folder, &last, &root);
   if (last.empty() || last.find_first_of("*?") != std::string::npos) return false;
   return FindOne(folder, last, record);
+}
+
+struct FileLookup::State {
+  // Folders are kept up to this many; then the list starts again.
+  static constexpr std::size_t kMaxFolders = 4096;
+
+  struct Folder {
+    std::string native;       // NativePath of the folder, ending in '/'
+    int root = -1;            // the folder's drive root opened, or -1
+    std::size_t inRoot = 0;   // where the part below that root starts in native
+  };
+  struct Drive {
+    std::string native;  // NativePath("X:\\")
+    int fd = -1;         // that folder opened (O_PATH), -1 when it cannot be
+  };
+
+  ~State() {
+    for (const Drive& drive : drives) {
+      if (drive.fd >= 0) ::close(drive.fd);
+    }
+  }
+
+  // The folder part of a Windows path (up to its last separator) -> Folder.
+  std::unordered_map<std::string, Folder> folders;
+  Drive drives[26];  // per letter, worked out at first use
+  std::string key;   // scratch: the folder part of the path looked up
+  std::string path;  // scratch: the native path looked up
+
+  // What NativePath makes of `folder`. A drive folder "X:\\a\\b\\" whose
+  // components need no resolving (none empty, "." or "..", none holding '/')
+  // maps to its drive's root followed by the components: the root is worked
+  // out and opened once per letter, and the file is then looked up from
+  // there (the same file, with a shorter walk for the system). Anything else
+  // goes through NativePath.
+  Folder Resolve(const std::string& folder) {
+    Folder resolved;
+    const char letter = folder.size() >= 3 ? FoldAscii(folder[0]) : '\0';
+    bool plain = letter >= 'a' && letter <= 'z' && folder[1] == ':' && folder[2] == '\\' &&
+                 folder.back() == '\\' && folder.find('/') == std::string::npos;
+    for (std::size_t start = 3; plain && start < folder.size();) {
+      const std::size_t stop = folder.find('\\', start);
+      const std::string_view part(folder.data() + start, stop - start);
+      plain = !part.empty() && part != "." && part != "..";
+      start = stop + 1;
+    }
+    if (!plain) {
+      resolved.native = NativePath(folder);
+      if (resolved.native.empty() || resolved.native.back() != '/') resolved.native += '/';
+      return resolved;
+    }
+    Drive& drive = drives[letter - 'a'];
+    if (drive.native.empty()) {
+      drive.native = NativePath(std::string{letter, ':', '\\'});
+      if (drive.native.empty() || drive.native.back() != '/') drive.native += '/';
+#ifdef O_PATH
+      drive.fd = ::open(drive.native.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
+    }
+    resolved.native = drive.native;
+    resolved.root = drive.fd;
+    resolved.inRoot = drive.native.size();
+    for (std::size_t i = 3; i < folder.size(); ++i) {
+      resolved.native += folder[i] == '\\' ? '/' : folder[i];
+    }
+    return resolved;
+  }
+};
+
+FileLookup::FileLookup() = default;
+FileLookup::~FileLookup() = default;
+
+bool FileLookup::LookUp(const char* windowsPath, FindRecord* record) {
+  try {
+    if (!state_) state_ = std::make_unique<State>();
+    State& state = *state_;
+    // The parts SplitPattern makes.
+    const std::string_view whole(windowsPath);
+    const std::size_t cut = whole.find_last_of("\\/");
+    std::string_view last;
+    if (cut != std::string_view::npos) {
+      state.key.assign(whole.substr(0, cut + 1));
+      last = whole.substr(cut + 1);
+    } else if (whole.size() >= 2 && whole[1] == ':') {
+      state.key.assign(whole.substr(0, 2)).append("\\");
+      last = whole.substr(2);
+    } else {
+      state.key.assign(".");
+      last = whole;
+    }
+    if (last.empty() || last.find_first_of("*?") != std::string_view::npos) return false;
+    auto folder = state.folders.find(state.key);
+    if (folder == state.folders.end()) {
+      if (state.folders.size() >= State::kMaxFolders) state.folders.clear();
+      folder = state.folders.emplace(state.key, state.Resolve(state.key)).first;
+    }
+    const State::Folder& found = folder->second;
+    state.path.assign(found.native).append(last);
+    struct stat st;
+    const int statted = found.root >= 0
+                            ? ::fstatat(found.root, state.path.c_str() + found.inRoot, &st, 0)
+                            : ::stat(state.path.c_str(), &st);
+    if (statted == 0) return FillRecord(std::string(last), st, record);
+    if (errno != ENOENT) return false;
+    // Another case of the name, as FindOne looks for it.
+    return FindOne(found.native, std::string(last), record);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 bool SetLastWriteTime(const std::string& windowsPath, std::uint64_t fileTime) {

@@ -1,6 +1,7 @@
 #include "platform/DirectorySearch.h"
 
 #include <cstring>
+#include <new>
 
 #include <windows.h>
 
@@ -81,6 +82,20 @@ bool LookUpFile(const std::string& windowsPath, FindRecord* record) {
   FindClose(handle);
   FillRecord(data, record);
   return true;
+}
+
+// Nothing to keep between look-ups: FindFirstFileA takes the path as it is.
+struct FileLookup::State {};
+
+FileLookup::FileLookup() = default;
+FileLookup::~FileLookup() = default;
+
+bool FileLookup::LookUp(const char* windowsPath, FindRecord* record) {
+  try {
+    return LookUpFile(windowsPath, record);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 bool SetLastWriteTime(const std::string& windowsPath, std::uint64_t fileTime) {

@@ -92,7 +92,7 @@ bool Indexer::AddToken(const char* text, const WordKey& key, std::uint32_t posit
   for (; wordSlots_[i] != 0; i = (i + 1) & mask) {
     DocumentWord& word = words_[wordSlots_[i] - 1];
     if (word.hash != key.hash || word.bucket != key.bucket || word.length != key.length ||
-        CompareWords(word.text, text) != 0) {
+        !SameFoldedWord(word.text, text, key.length)) {
       continue;
     }
     // A record holds at most 65535 positions: the first ones are kept, while
@@ -172,17 +172,19 @@ std::int32_t Indexer::IndexDocument() {
     begun = true;
     std::uint32_t position = 0;
     std::size_t excerptLength = 0;
+    ScannedToken token;
     record->excerpt[0] = '\0';
     for (;;) {
-      std::int32_t next = scanner_->NextToken();
+      // The token straight from the scanner's buffer, its key worked out in
+      // the pass that found it: no copy into the filter, no second walk.
+      std::int32_t next = scanner_->NextWord(token);
       if (next <= 0) {
         givenUp = next < 0;
         break;
       }
-      std::uint32_t type = documentFilter->tokenType();
-      if (type < kFirstTokenType || type > kLastTokenType) continue;
-      const char* text = documentFilter->tokenText();
-      const WordKey key = MakeWordKey(text);
+      if (token.type < kFirstTokenType || token.type > kLastTokenType) continue;
+      const char* text = token.text;
+      const WordKey& key = token.key;
       ++position;
       ExtendExcerpt(record->excerpt, excerptLength, text, key.length);
       // A token too long for the dictionary keeps its position and its place

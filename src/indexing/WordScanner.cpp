@@ -35,6 +35,27 @@ constexpr std::array<std::uint8_t, 256> MakeClassTable() {
 
 constexpr std::array<std::uint8_t, 256> kClass = MakeClassTable();
 
+// The scan table: for each byte its fold in the low 8 bits and what the run
+// loop needs to know in the bits above, so one look-up per byte serves the
+// run's end, its type and its key.
+constexpr std::uint16_t kEndsRun = 0x100;   // a separator
+constexpr std::uint16_t kNotDigit = 0x200;  // a word byte other than a digit
+constexpr std::uint16_t kNulByte = 0x400;   // 0x00: the token's text ends here
+
+constexpr std::array<std::uint16_t, 256> MakeScanTable() {
+  std::array<std::uint16_t, 256> table{};
+  for (unsigned c = 0; c < 256; ++c) {
+    std::uint16_t entry = kFoldTable[c];
+    if (kClass[c] == kSeparator) entry |= kEndsRun;
+    if (kClass[c] == kWordByte) entry |= kNotDigit;
+    if (c == 0) entry |= kNulByte;
+    table[c] = entry;
+  }
+  return table;
+}
+
+constexpr std::array<std::uint16_t, 256> kScan = MakeScanTable();
+
 // Text bytes of a new buffer; two more bytes stay spare behind them.
 constexpr std::size_t kInitialTextSize = 16384;
 constexpr std::size_t kSpareBytes = 2;
@@ -52,6 +73,7 @@ bool IsSeparatorByte(unsigned char c) { return kClass[c] == kSeparator; }
 
 std::int32_t WordScanner::BeginDocument(const char* path, DocumentFilter* filter,
                                         std::uint32_t sizeHigh, std::uint32_t sizeLow) {
+  RestoreBorrowed();
   filter_ = filter;
   length_ = position_ = 0;
   ended_ = false;
@@ -99,11 +121,23 @@ std::int32_t WordScanner::Refill(std::size_t runStart) {
 }
 
 std::int32_t WordScanner::NextToken() {
+  ScannedToken token;
+  const std::int32_t found = NextWord(token);
+  if (found <= 0) return found;
+  try {
+    return filter_->SetToken(token.type, token.text);
+  } catch (const std::bad_alloc&) {  // no memory for the filter's copy
+    return -1;
+  }
+}
+
+std::int32_t WordScanner::NextWord(ScannedToken& token) {
+  RestoreBorrowed();
   if (filter_ == nullptr) return 0;
   const unsigned char* text = reinterpret_cast<const unsigned char*>(buffer_.data());
   // Skip separators; when the buffered text is used up, read the next chunk.
   for (;;) {
-    while (position_ < length_ && kClass[text[position_]] == kSeparator) ++position_;
+    while (position_ < length_ && (kScan[text[position_]] & kEndsRun) != 0) ++position_;
     if (position_ < length_) break;
     length_ = position_ = 0;
     if (ended_) return 0;
@@ -112,18 +146,26 @@ std::int32_t WordScanner::NextToken() {
     if (got == 0) return 0;
     text = reinterpret_cast<const unsigned char*>(buffer_.data());
   }
-  // A maximal run of non-separators, continued across reads.
+  // A maximal run of non-separators, continued across reads. The key is
+  // built on the way; a run that was refilled or holds a NUL gets its key
+  // worked out again below from the text it finally has.
   std::size_t start = position_;
-  bool digitsOnly = true;
+  std::uint16_t seen = 0;  // the scan bits of every byte of the run
+  WordKeyBuilder builder;
+  bool refilled = false;
   bool cut = false;  // bytes of the run beyond kKeptRunBytes were dropped
   for (;;) {
-    while (position_ < length_) {
-      std::uint8_t cls = kClass[text[position_]];
-      if (cls == kSeparator) break;
-      digitsOnly = digitsOnly && cls == kDigit;
-      ++position_;
+    const unsigned char* p = text + position_;
+    const unsigned char* const end = text + length_;
+    for (; p < end; ++p) {
+      const std::uint16_t entry = kScan[*p];
+      if ((entry & kEndsRun) != 0) break;
+      seen |= entry;
+      builder.Add(static_cast<std::uint8_t>(entry));
     }
+    position_ = static_cast<std::size_t>(p - text);
     if (position_ < length_ || ended_) break;
+    refilled = true;
     if (position_ - start > kKeptRunBytes) {
       // Only the first kKeptRunBytes of the run are kept; the next chunk is
       // read in behind them.
@@ -137,21 +179,27 @@ std::int32_t WordScanner::NextToken() {
     if (got == 0) break;
   }
   // The byte behind the run is not consumed; it is borrowed for the
-  // terminator and put back. A cut run ends after its kept bytes.
+  // terminator and put back on the next call. A cut run ends after its kept
+  // bytes.
   const std::size_t tokenEnd = cut && position_ - start > kKeptRunBytes ? start + kKeptRunBytes
                                                                           : position_;
-  char* end = buffer_.data() + tokenEnd;
-  char saved = *end;
-  *end = '\0';
-  std::int32_t result = 1;
-  try {
-    result = filter_->SetToken(digitsOnly ? kTokenNumber : kTokenWord, buffer_.data() + start);
-  } catch (const std::bad_alloc&) {  // no memory for the filter's copy
-    *end = saved;
-    return -1;
+  char* const tokenText = buffer_.data() + start;
+  std::size_t length = tokenEnd - start;
+  if (refilled || (seen & kNulByte) != 0) {
+    if (const void* nul = std::memchr(tokenText, 0, length)) {
+      length = static_cast<std::size_t>(static_cast<const char*>(nul) - tokenText);
+    }
+    token.key = MakeWordKey(tokenText, length);
+  } else {
+    token.key = builder.Finish(length);
   }
-  *end = saved;
-  return result;
+  borrowedAt_ = tokenEnd;
+  borrowedByte_ = buffer_[tokenEnd];
+  borrowed_ = true;
+  buffer_[tokenEnd] = '\0';
+  token.text = tokenText;
+  token.type = (seen & kNotDigit) != 0 ? kTokenWord : kTokenNumber;
+  return 1;
 }
 
 }  // namespace quorvan

@@ -2,13 +2,16 @@
 // Splits the text of one document into tokens: maximal runs of bytes that are
 // not separators. A run of digits only is a number (type 400), any other run a
 // word (type 402). The scanner pulls text from the bound filter in reads of at
-// most 8192 bytes, hands each token back through the filter's SetToken, and
-// keeps one buffer for all documents, grown by doubling when one token does not
-// fit. One scanner scans one document at a time.
+// most 8192 bytes, hands each token back through the filter's SetToken (or,
+// for the indexer, straight to the caller with its word key, without a copy),
+// and keeps one buffer for all documents, grown by doubling when one token does
+// not fit. One scanner scans one document at a time.
 
 #include <cstdint>
 #include <cstddef>
 #include <vector>
+
+#include "store/WordKey.h"
 
 namespace quorvan {
 
@@ -16,6 +19,17 @@ class DocumentFilter;
 
 inline constexpr std::uint32_t kTokenNumber = 400;
 inline constexpr std::uint32_t kTokenWord = 402;
+
+// One token as NextWord found it. `text` lies in the scanner's buffer,
+// NUL-terminated there (the byte behind the run is borrowed for the NUL), and
+// stays valid until the next NextToken, NextWord or BeginDocument. The key is
+// that of the text up to its NUL: a 0x00 byte inside the run ends the text as
+// it ends the copy SetToken makes.
+struct ScannedToken {
+  const char* text = nullptr;
+  std::uint32_t type = 0;
+  WordKey key{0, 0, 0};
+};
 
 class WordScanner {
  public:
@@ -26,6 +40,10 @@ class WordScanner {
   // exhausted; -1 when no memory could be had for the buffer (the caller gives
   // the document up).
   std::int32_t NextToken();
+  // The same without SetToken: 1 with the token in `token`, 0 when the text
+  // is exhausted, -1 when no memory could be had. The bytes of the token are
+  // folded and hashed in the same pass that finds its end.
+  std::int32_t NextWord(ScannedToken& token);
   // Calls the bound filter's Close.
   void EndDocument();
 
@@ -36,12 +54,22 @@ class WordScanner {
   // Moves the pending run to the start and appends the filter's next chunk.
   // Returns the number of bytes read (0: the text has ended).
   std::int32_t Refill(std::size_t runStart);
+  // Puts back the byte the last token borrowed for its NUL.
+  void RestoreBorrowed() {
+    if (borrowed_) {
+      buffer_[borrowedAt_] = borrowedByte_;
+      borrowed_ = false;
+    }
+  }
 
   DocumentFilter* filter_ = nullptr;
   std::vector<char> buffer_;  // text plus two spare bytes; created on first use
   std::size_t length_ = 0;    // bytes of text in the buffer
   std::size_t position_ = 0;  // scan position
   bool ended_ = false;        // the filter returned 0
+  bool borrowed_ = false;     // the last token's NUL stands at borrowedAt_
+  std::size_t borrowedAt_ = 0;
+  char borrowedByte_ = 0;
 };
 
 // True for the bytes that end a token (blank, line ends and most punctuation,

@@ -86,8 +86,8 @@ void Indexer::ReserveWordSlot() {
 }
 
 bool Indexer::AddToken(const char* text, const WordKey& key, std::uint32_t position) {
-  ReserveWordSlot();
-  const std::size_t mask = wordSlots_.size() - 1;
+  if (wordSlots_.empty()) ReserveWordSlot();
+  std::size_t mask = wordSlots_.size() - 1;
   std::size_t i = HomeSlot(key.hash, mask);
   for (; wordSlots_[i] != 0; i = (i + 1) & mask) {
     DocumentWord& word = words_[wordSlots_[i] - 1];
@@ -103,6 +103,14 @@ bool Indexer::AddToken(const char* text, const WordKey& key, std::uint32_t posit
     }
     ++word.entry->occurrenceCount;
     return true;
+  }
+  // A new word: when the table is half full it doubles, and the word's free
+  // slot is looked for again in the larger one.
+  if ((words_.size() + 1) * 2 > wordSlots_.size()) {
+    ReserveWordSlot();
+    mask = wordSlots_.size() - 1;
+    for (i = HomeSlot(key.hash, mask); wordSlots_[i] != 0; i = (i + 1) & mask) {
+    }
   }
   Dictionary* dictionary = catalog_.dictionary();
   DictEntry* entry = dictionary->FindOrInsert(text, key, true);

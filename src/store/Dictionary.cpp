@@ -25,6 +25,13 @@ inline int SignedFold(char c) {
   return static_cast<std::int8_t>(kFoldTable[static_cast<std::uint8_t>(c)]);
 }
 
+// Whether the NUL-terminated stored text folds to the same bytes as the
+// `length` bytes of `word` (which hold no NUL). The comparison stops at a
+// shorter stored text's NUL (only 0 folds to 0), so it never reads past it.
+bool StoredWordIs(const char* stored, const char* word, std::size_t length) {
+  return FoldedBytesEqual(stored, word, length) && stored[length] == '\0';
+}
+
 }  // namespace
 
 std::uint8_t FoldChar(std::uint8_t c) { return kFoldTable[c]; }
@@ -81,11 +88,7 @@ Dictionary::IndexSlot& Dictionary::Probe(const char* word, const WordKey& key) {
     IndexSlot& slot = index_[i];
     if (slot.entry == nullptr) return slot;
     if (slot.hash == key.hash && slot.bucket == key.bucket) {
-      // The stored text is NUL-terminated and the word holds no NUL in its
-      // key.length bytes, so the fold comparison stops at a shorter stored
-      // text's NUL (only 0 folds to 0) before reading past it.
-      const char* stored = LinkedText(*slot.entry);
-      if (SameFoldedWord(stored, word, key.length) && stored[key.length] == '\0') return slot;
+      if (StoredWordIs(LinkedText(*slot.entry), word, key.length)) return slot;
     }
   }
 }

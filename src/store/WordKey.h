@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace quorvan {
 
@@ -89,9 +90,10 @@ WordKey MakeWordKey(const char* word);
 // The key of the first `length` bytes at `word` (no NUL among them).
 WordKey MakeWordKey(const char* word, std::size_t length);
 
-// Whether two texts of `length` bytes fold to the same bytes (they compare
-// equal under CompareWords).
-inline bool SameFoldedWord(const char* a, const char* b, std::size_t length) {
+// Whether the first `length` bytes of two texts fold to the same bytes,
+// looked at one by one up to the first difference (so a NUL in one text where
+// the other has none ends the comparison there).
+inline bool FoldedBytesEqual(const char* a, const char* b, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
     if (a[i] != b[i] && kFoldTable[static_cast<std::uint8_t>(a[i])] !=
                             kFoldTable[static_cast<std::uint8_t>(b[i])]) {
@@ -99,6 +101,36 @@ inline bool SameFoldedWord(const char* a, const char* b, std::size_t length) {
     }
   }
   return true;
+}
+
+// Whether two texts of `length` bytes fold to the same bytes (they compare
+// equal under CompareWords). Most texts met again are spelt alike, so the
+// bytes are first compared as they are, several at a time; each text must
+// have `length` readable bytes.
+inline bool SameFoldedWord(const char* a, const char* b, std::size_t length) {
+  if (length >= 8) {
+    // Eight bytes at a time, the last eight overlapping the ones before.
+    std::uint64_t x, y;
+    bool same = true;
+    for (std::size_t i = 0; same && i + 8 <= length; i += 8) {
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      same = x == y;
+    }
+    if (same) {
+      std::memcpy(&x, a + length - 8, 8);
+      std::memcpy(&y, b + length - 8, 8);
+      if (x == y) return true;
+    }
+  } else if (length >= 4) {
+    std::uint32_t x, y, xe, ye;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    std::memcpy(&xe, a + length - 4, 4);
+    std::memcpy(&ye, b + length - 4, 4);
+    if (x == y && xe == ye) return true;
+  }
+  return FoldedBytesEqual(a, b, length);
 }
 
 // The home slot of a WordKey::hash in an open-addressed table of mask + 1

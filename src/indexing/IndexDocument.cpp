@@ -115,8 +115,7 @@ bool Indexer::AddToken(const char* text, const WordKey& key, std::uint32_t posit
   Dictionary* dictionary = catalog_.dictionary();
   DictEntry* entry = dictionary->FindOrInsert(text, key, true);
   if (entry == nullptr) return false;
-  const char* stored = dictionary->WordText(entry->wordOffset);
-  if (stored == nullptr) return false;  // a stored word always resolves
+  const char* stored = dictionary->EntryText(*entry);
   const auto number = static_cast<std::uint32_t>(words_.size());
   tokens_.emplace_back(number, position);
   words_.push_back(DocumentWord{entry, stored, key.length, key.bucket, key.hash,

@@ -56,6 +56,9 @@ constexpr std::array<std::uint16_t, 256> MakeScanTable() {
 
 constexpr std::array<std::uint16_t, 256> kScan = MakeScanTable();
 
+// The separator kept in the unused byte behind the buffered text.
+constexpr char kRunStop = ' ';
+
 // Text bytes of a new buffer; two more bytes stay spare behind them.
 constexpr std::size_t kInitialTextSize = 16384;
 constexpr std::size_t kSpareBytes = 2;
@@ -113,10 +116,14 @@ std::int32_t WordScanner::Refill(std::size_t runStart) {
   std::int32_t got = filter_->Read(buffer_.data() + length_, static_cast<std::int32_t>(want));
   if (got <= 0) {
     ended_ = true;
+    buffer_[length_] = kRunStop;
     return 0;
   }
   if (static_cast<std::size_t>(got) > want) got = static_cast<std::int32_t>(want);
   length_ += static_cast<std::size_t>(got);
+  // The unused byte behind the text ends every run there, so the run loop
+  // needs no bound of its own.
+  buffer_[length_] = kRunStop;
   return got;
 }
 
@@ -137,7 +144,9 @@ std::int32_t WordScanner::NextWord(ScannedToken& token) {
   const unsigned char* text = reinterpret_cast<const unsigned char*>(buffer_.data());
   // Skip separators; when the buffered text is used up, read the next chunk.
   for (;;) {
-    while (position_ < length_ && (kScan[text[position_]] & kEndsRun) != 0) ++position_;
+    std::size_t at = position_;
+    while (at < length_ && (kScan[text[at]] & kEndsRun) != 0) ++at;
+    position_ = at;
     if (position_ < length_) break;
     length_ = position_ = 0;
     if (ended_) return 0;
@@ -156,8 +165,7 @@ std::int32_t WordScanner::NextWord(ScannedToken& token) {
   bool cut = false;  // bytes of the run beyond kKeptRunBytes were dropped
   for (;;) {
     const unsigned char* p = text + position_;
-    const unsigned char* const end = text + length_;
-    for (; p < end; ++p) {
+    for (;; ++p) {  // up to a separator, at the latest the one behind the text
       const std::uint16_t entry = kScan[*p];
       if ((entry & kEndsRun) != 0) break;
       seen |= entry;

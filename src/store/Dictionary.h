@@ -73,6 +73,9 @@ class Dictionary {
   // The stored text at a global word offset, or null when the offset resolves
   // to no complete text.
   const char* WordText(std::uint32_t offset) const;
+  // The stored text of an entry FindOrInsert returned: such an entry's text
+  // always resolves, so it is found without WordText's checks.
+  const char* EntryText(const DictEntry& entry) const { return LinkedText(entry); }
 
   // Replaces the contents with DictRoot.bin and DictWords.bin of the catalog
   // folder. Missing or short files are not errors. Damaged files are read

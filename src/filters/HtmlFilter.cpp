@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "base/ByteRuns.h"
 #include "filters/TextModeReader.h"
@@ -12,7 +13,7 @@ namespace quorvan {
 namespace {
 
 struct Entity {
-  const char* name;
+  std::string_view name;  // its length is known without a walk, so most names are ruled out by it
   unsigned char byte;
 };
 
@@ -43,10 +44,9 @@ constexpr std::uint32_t kEntityWindow = 20;
 }  // namespace
 
 char HtmlFilter::EntityByte(const char* name, std::size_t length) {
+  const std::string_view wanted(name, length);
   for (const Entity& e : kEntities) {
-    if (std::strlen(e.name) == length && std::memcmp(e.name, name, length) == 0) {
-      return static_cast<char>(e.byte);
-    }
+    if (e.name == wanted) return static_cast<char>(e.byte);
   }
   return ' ';
 }

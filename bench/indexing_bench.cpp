@@ -145,9 +145,13 @@ void Report(benchmark::State& state, Corpus& corpus, double seconds) {
   state.counters["share_of_read"] = speed / corpus.ReadSpeed();
 }
 
-// Filter and scanner only: every token of the corpus, nothing stored.
-void BM_Scanner(benchmark::State& state) {
+// Filter and scanner only: every token of the corpus, nothing stored. The
+// files are read once before the timing, so they come from the page cache.
+// `next` takes one token from the scanner.
+template <class Next>
+void ScanCorpus(benchmark::State& state, Next next) {
   Corpus& corpus = Corpus::Get();
+  corpus.ReadSpeed();
   quorvan::TextFilter filter;
   quorvan::WordScanner scanner;
   double seconds = 0;
@@ -156,7 +160,7 @@ void BM_Scanner(benchmark::State& state) {
     std::clock_t start = std::clock();
     for (const std::string& path : corpus.paths()) {
       if (scanner.BeginDocument(path.c_str(), &filter, 0, kFileBytes) != 0) continue;
-      while (scanner.NextToken() == 1) ++tokens;
+      while (next(scanner) == 1) ++tokens;
       scanner.EndDocument();
     }
     seconds += SecondsSince(start);
@@ -166,7 +170,24 @@ void BM_Scanner(benchmark::State& state) {
   Report(state, corpus, seconds / static_cast<double>(state.iterations()));
   state.counters["tokens"] = static_cast<double>(tokens / state.iterations());
 }
+
+// Each token copied into the filter (SetToken), as a filter's caller sees it.
+void BM_Scanner(benchmark::State& state) {
+  ScanCorpus(state, [](quorvan::WordScanner& scanner) { return scanner.NextToken(); });
+}
 BENCHMARK(BM_Scanner)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Each token taken from the scanner's buffer with its word key, as document
+// indexing takes it.
+void BM_ScannerWords(benchmark::State& state) {
+  quorvan::ScannedToken token;
+  ScanCorpus(state, [&token](quorvan::WordScanner& scanner) {
+    const std::int32_t found = scanner.NextWord(token);
+    benchmark::DoNotOptimize(token.key.hash);
+    return found;
+  });
+}
+BENCHMARK(BM_ScannerWords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The whole indexing of the corpus into a new catalog, saved at the end.
 void BM_IndexDocument(benchmark::State& state) {

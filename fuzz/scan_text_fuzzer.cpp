@@ -5,7 +5,8 @@
 // passes are checked against the same translation done in one piece:
 //   - the reader delivers CR LF as LF and stops at 0x1A, whatever the reads;
 //   - the scanner's tokens are the maximal runs of non-separators of that
-//     text (bytes below 0x20 count as blanks), digits only being numbers.
+//     text (bytes below 0x20 count as blanks), digits only being numbers,
+//     the same through NextWord, whose word keys are those of the texts.
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "filters/TextModeReader.h"
 #include "fuzz/FuzzEnv.h"
 #include "indexing/WordScanner.h"
+#include "store/Dictionary.h"
 
 namespace {
 
@@ -81,6 +83,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t r;
     while ((r = scanner.NextToken()) == 1) tokens.emplace_back(filter.tokenType(), filter.tokenText());
     if (r != 0 || tokens != ExpectedTokens(text)) std::abort();
+    scanner.EndDocument();
+
+    // Again as document indexing takes tokens: the same ones, each with the
+    // key of its text.
+    if (scanner.BeginDocument(path.c_str(), &filter, 0, static_cast<std::uint32_t>(raw.size())) != 0) {
+      std::abort();
+    }
+    Tokens words;
+    quorvan::ScannedToken token;
+    while ((r = scanner.NextWord(token)) == 1) {
+      const quorvan::WordKey key = quorvan::MakeWordKey(token.text);
+      if (key.length != token.key.length || key.bucket != token.key.bucket ||
+          key.hash != token.key.hash) {
+        std::abort();
+      }
+      words.emplace_back(token.type, token.text);
+    }
+    if (r != 0 || words != tokens) std::abort();
     scanner.EndDocument();
   }
 

@@ -1,10 +1,11 @@
 #include "filters/HtmlFilter.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <new>
+#include <string_view>
 
+#include "base/ByteRuns.h"
 #include "filters/TextModeReader.h"
 
 namespace quorvan {
@@ -12,7 +13,7 @@ namespace quorvan {
 namespace {
 
 struct Entity {
-  const char* name;
+  std::string_view name;  // its length is known without a walk, so most names are ruled out by it
   unsigned char byte;
 };
 
@@ -40,24 +41,12 @@ static_assert(sizeof kEntities / sizeof kEntities[0] == 70);
 // An entity name ends at the first ';' among the 20 bytes after the '&'.
 constexpr std::uint32_t kEntityWindow = 20;
 
-// The bytes outside tags that are not delivered as they are: '<', '&' and
-// the control bytes.
-constexpr std::array<bool, 256> MakeMarkupTable() {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[c] = true;
-  table['<'] = true;
-  table['&'] = true;
-  return table;
-}
-constexpr std::array<bool, 256> kMarkup = MakeMarkupTable();
-
 }  // namespace
 
 char HtmlFilter::EntityByte(const char* name, std::size_t length) {
+  const std::string_view wanted(name, length);
   for (const Entity& e : kEntities) {
-    if (std::strlen(e.name) == length && std::memcmp(e.name, name, length) == 0) {
-      return static_cast<char>(e.byte);
-    }
+    if (e.name == wanted) return static_cast<char>(e.byte);
   }
   return ' ';
 }
@@ -114,8 +103,9 @@ std::int32_t HtmlFilter::Read(char* out, std::int32_t maxBytes) {
     // A run of plain text is copied whole.
     const std::uint32_t room = std::min<std::uint32_t>(
         length_ - position_, static_cast<std::uint32_t>(maxBytes - produced));
-    std::uint32_t k = 0;
-    while (k < room && !kMarkup[data[position_ + k]]) ++k;
+    // It ends at the bytes not delivered as they are: '<', '&' and the
+    // control bytes.
+    const auto k = static_cast<std::uint32_t>(RunWithoutControlOr(data + position_, room, '<', '&'));
     std::memcpy(out + produced, data + position_, k);
     produced += static_cast<std::int32_t>(k);
     position_ += k;

@@ -11,12 +11,6 @@ bool StartsWithByteOrderMark(const unsigned char* b, std::size_t n) {
 
 }  // namespace
 
-void BlankControlBytes(char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    if (static_cast<unsigned char>(text[i]) < 0x20) text[i] = ' ';
-  }
-}
-
 TextFilter::~TextFilter() { Close(); }
 
 std::int32_t TextFilter::Open(const char* path, std::uint32_t, std::uint32_t) {

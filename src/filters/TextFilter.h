@@ -4,6 +4,7 @@
 // a blank. Files that start with a UTF-16 or UTF-8 byte-order mark are not
 // indexed: Open returns 1 for them, as for a file that cannot be opened.
 
+#include "base/ByteRuns.h"  // BlankControlBytes, also for the other filters
 #include "filters/DocumentFilter.h"
 #include "filters/TextModeReader.h"
 
@@ -21,8 +22,5 @@ class TextFilter : public DocumentFilter {
  private:
   TextModeReader reader_;
 };
-
-// Turns every byte below 0x20 into a blank, in place.
-void BlankControlBytes(char* text, std::size_t length);
 
 }  // namespace quorvan

@@ -1,9 +1,9 @@
 #include "filters/TextModeReader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
+#include "base/ByteRuns.h"
 #include "platform/Paths.h"
 
 namespace quorvan {
@@ -11,15 +11,6 @@ namespace quorvan {
 namespace {
 
 constexpr unsigned char kEndOfText = 0x1A;
-
-// The bytes that end a plain run: CR and the end-of-text byte.
-constexpr std::array<bool, 256> MakeSpecialTable() {
-  std::array<bool, 256> table{};
-  table['\r'] = true;
-  table[kEndOfText] = true;
-  return table;
-}
-constexpr std::array<bool, 256> kSpecial = MakeSpecialTable();
 
 }  // namespace
 
@@ -71,8 +62,7 @@ std::size_t TextModeReader::Read(char* buffer, std::size_t maxBytes) {
     // A run of plain bytes (neither CR nor the end-of-text byte) is copied whole.
     const unsigned char* run = raw_ + rawPosition_;
     const std::size_t room = std::min(rawLength_ - rawPosition_, maxBytes - produced);
-    std::size_t k = 0;
-    while (k < room && !kSpecial[run[k]]) ++k;
+    const std::size_t k = RunWithout(run, room, '\r', kEndOfText);
     std::memcpy(buffer + produced, run, k);
     produced += k;
     rawPosition_ += k;

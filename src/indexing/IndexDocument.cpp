@@ -124,13 +124,13 @@ void Indexer::ReserveWordSlot() {
 }
 
 bool Indexer::AddToken(const char* text, const WordKey& key, std::uint32_t position) {
-  ReserveWordSlot();
-  const std::size_t mask = wordSlots_.size() - 1;
+  if (wordSlots_.empty()) ReserveWordSlot();
+  std::size_t mask = wordSlots_.size() - 1;
   std::size_t i = HomeSlot(key.hash, mask);
   for (; wordSlots_[i] != 0; i = (i + 1) & mask) {
     DocumentWord& word = words_[wordSlots_[i] - 1];
     if (word.hash != key.hash || word.bucket != key.bucket || word.length != key.length ||
-        CompareWords(word.text, text) != 0) {
+        !SameFoldedWord(word.text, text, key.length)) {
       continue;
     }
     // A record holds at most 65535 positions: the first ones are kept, while
@@ -139,11 +139,18 @@ bool Indexer::AddToken(const char* text, const WordKey& key, std::uint32_t posit
     ++word.entry->occurrenceCount;
     return true;
   }
+  // A new word: when the table is half full it doubles, and the word's free
+  // slot is looked for again in the larger one.
+  if ((words_.size() + 1) * 2 > wordSlots_.size()) {
+    ReserveWordSlot();
+    mask = wordSlots_.size() - 1;
+    for (i = HomeSlot(key.hash, mask); wordSlots_[i] != 0; i = (i + 1) & mask) {
+    }
+  }
   Dictionary* dictionary = catalog_.dictionary();
   DictEntry* entry = dictionary->FindOrInsert(text, key, true);
   if (entry == nullptr) return false;
-  const char* stored = dictionary->WordText(entry->wordOffset);
-  if (stored == nullptr) return false;  // a stored word always resolves
+  const char* stored = dictionary->EntryText(*entry);
   const auto number = static_cast<std::uint32_t>(words_.size());
   const std::uint32_t chunk = NewChunk();
   words_.push_back(DocumentWord{entry, stored, key.length, key.bucket, key.hash,
@@ -210,17 +217,19 @@ std::int32_t Indexer::IndexDocument() {
     begun = true;
     std::uint32_t position = 0;
     std::size_t excerptLength = 0;
+    ScannedToken token;
     record->excerpt[0] = '\0';
     for (;;) {
-      std::int32_t next = scanner_->NextToken();
+      // The token straight from the scanner's buffer, its key worked out in
+      // the pass that found it: no copy into the filter, no second walk.
+      std::int32_t next = scanner_->NextWord(token);
       if (next <= 0) {
         givenUp = next < 0;
         break;
       }
-      std::uint32_t type = documentFilter->tokenType();
-      if (type < kFirstTokenType || type > kLastTokenType) continue;
-      const char* text = documentFilter->tokenText();
-      const WordKey key = MakeWordKey(text);
+      if (token.type < kFirstTokenType || token.type > kLastTokenType) continue;
+      const char* text = token.text;
+      const WordKey& key = token.key;
       ++position;
       ExtendExcerpt(record->excerpt, excerptLength, text, key.length);
       // A token too long for the dictionary keeps its position and its place

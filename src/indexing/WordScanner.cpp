@@ -35,6 +35,30 @@ constexpr std::array<std::uint8_t, 256> MakeClassTable() {
 
 constexpr std::array<std::uint8_t, 256> kClass = MakeClassTable();
 
+// The scan table: for each byte its fold in the low 8 bits and what the run
+// loop needs to know in the bits above, so one look-up per byte serves the
+// run's end, its type and its key.
+constexpr std::uint16_t kEndsRun = 0x100;   // a separator
+constexpr std::uint16_t kNotDigit = 0x200;  // a word byte other than a digit
+constexpr std::uint16_t kNulByte = 0x400;   // 0x00: the token's text ends here
+
+constexpr std::array<std::uint16_t, 256> MakeScanTable() {
+  std::array<std::uint16_t, 256> table{};
+  for (unsigned c = 0; c < 256; ++c) {
+    std::uint16_t entry = kFoldTable[c];
+    if (kClass[c] == kSeparator) entry |= kEndsRun;
+    if (kClass[c] == kWordByte) entry |= kNotDigit;
+    if (c == 0) entry |= kNulByte;
+    table[c] = entry;
+  }
+  return table;
+}
+
+constexpr std::array<std::uint16_t, 256> kScan = MakeScanTable();
+
+// The separator kept in the unused byte behind the buffered text.
+constexpr char kRunStop = ' ';
+
 // Text bytes of a new buffer; two more bytes stay spare behind them.
 constexpr std::size_t kInitialTextSize = 16384;
 constexpr std::size_t kSpareBytes = 2;
@@ -55,6 +79,7 @@ bool IsSeparatorByte(unsigned char c) { return kClass[c] == kSeparator; }
 
 std::int32_t WordScanner::BeginDocument(const char* path, DocumentFilter* filter,
                                         std::uint32_t sizeHigh, std::uint32_t sizeLow) {
+  RestoreBorrowed();
   filter_ = filter;
   length_ = position_ = 0;
   ended_ = false;
@@ -97,26 +122,45 @@ std::int32_t WordScanner::Refill(std::size_t runStart) {
     sinceCheck_ = 0;
     if (stopCheck_()) {
       stopped_ = ended_ = true;
+      buffer_[length_] = kRunStop;
       return 0;
     }
   }
   std::int32_t got = filter_->Read(buffer_.data() + length_, static_cast<std::int32_t>(want));
   if (got <= 0) {
     ended_ = true;
+    buffer_[length_] = kRunStop;
     return 0;
   }
   if (static_cast<std::size_t>(got) > want) got = static_cast<std::int32_t>(want);
   length_ += static_cast<std::size_t>(got);
   sinceCheck_ += static_cast<std::size_t>(got);
+  // The unused byte behind the text ends every run there, so the run loop
+  // needs no bound of its own.
+  buffer_[length_] = kRunStop;
   return got;
 }
 
 std::int32_t WordScanner::NextToken() {
+  ScannedToken token;
+  const std::int32_t found = NextWord(token);
+  if (found <= 0) return found;
+  try {
+    return filter_->SetToken(token.type, token.text);
+  } catch (const std::bad_alloc&) {  // no memory for the filter's copy
+    return -1;
+  }
+}
+
+std::int32_t WordScanner::NextWord(ScannedToken& token) {
+  RestoreBorrowed();
   if (filter_ == nullptr) return 0;
   const unsigned char* text = reinterpret_cast<const unsigned char*>(buffer_.data());
   // Skip separators; when the buffered text is used up, read the next chunk.
   for (;;) {
-    while (position_ < length_ && kClass[text[position_]] == kSeparator) ++position_;
+    std::size_t at = position_;
+    while (at < length_ && (kScan[text[at]] & kEndsRun) != 0) ++at;
+    position_ = at;
     if (position_ < length_) break;
     length_ = position_ = 0;
     if (ended_) return 0;
@@ -125,18 +169,25 @@ std::int32_t WordScanner::NextToken() {
     if (got == 0) return 0;
     text = reinterpret_cast<const unsigned char*>(buffer_.data());
   }
-  // A maximal run of non-separators, continued across reads.
+  // A maximal run of non-separators, continued across reads. The key is
+  // built on the way; a run that was refilled or holds a NUL gets its key
+  // worked out again below from the text it finally has.
   std::size_t start = position_;
-  bool digitsOnly = true;
+  std::uint16_t seen = 0;  // the scan bits of every byte of the run
+  WordKeyBuilder builder;
+  bool refilled = false;
   bool cut = false;  // bytes of the run beyond kKeptRunBytes were dropped
   for (;;) {
-    while (position_ < length_) {
-      std::uint8_t cls = kClass[text[position_]];
-      if (cls == kSeparator) break;
-      digitsOnly = digitsOnly && cls == kDigit;
-      ++position_;
+    const unsigned char* p = text + position_;
+    for (;; ++p) {  // up to a separator, at the latest the one behind the text
+      const std::uint16_t entry = kScan[*p];
+      if ((entry & kEndsRun) != 0) break;
+      seen |= entry;
+      builder.Add(static_cast<std::uint8_t>(entry));
     }
+    position_ = static_cast<std::size_t>(p - text);
     if (position_ < length_ || ended_) break;
+    refilled = true;
     if (position_ - start > kKeptRunBytes) {
       // Only the first kKeptRunBytes of the run are kept; the next chunk is
       // read in behind them.
@@ -153,21 +204,27 @@ std::int32_t WordScanner::NextToken() {
     }
   }
   // The byte behind the run is not consumed; it is borrowed for the
-  // terminator and put back. A cut run ends after its kept bytes.
+  // terminator and put back on the next call. A cut run ends after its kept
+  // bytes.
   const std::size_t tokenEnd = cut && position_ - start > kKeptRunBytes ? start + kKeptRunBytes
                                                                           : position_;
-  char* end = buffer_.data() + tokenEnd;
-  char saved = *end;
-  *end = '\0';
-  std::int32_t result = 1;
-  try {
-    result = filter_->SetToken(digitsOnly ? kTokenNumber : kTokenWord, buffer_.data() + start);
-  } catch (const std::bad_alloc&) {  // no memory for the filter's copy
-    *end = saved;
-    return -1;
+  char* const tokenText = buffer_.data() + start;
+  std::size_t length = tokenEnd - start;
+  if (refilled || (seen & kNulByte) != 0) {
+    if (const void* nul = std::memchr(tokenText, 0, length)) {
+      length = static_cast<std::size_t>(static_cast<const char*>(nul) - tokenText);
+    }
+    token.key = MakeWordKey(tokenText, length);
+  } else {
+    token.key = builder.Finish(length);
   }
-  *end = saved;
-  return result;
+  borrowedAt_ = tokenEnd;
+  borrowedByte_ = buffer_[tokenEnd];
+  borrowed_ = true;
+  buffer_[tokenEnd] = '\0';
+  token.text = tokenText;
+  token.type = (seen & kNotDigit) != 0 ? kTokenWord : kTokenNumber;
+  return 1;
 }
 
 }  // namespace quorvan

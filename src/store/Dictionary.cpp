@@ -21,48 +21,16 @@ using store_detail::BlockList;
 constexpr const char* kRootFile = "DictRoot.bin";
 constexpr const char* kWordsFile = "DictWords.bin";
 
-struct FoldPair {
-  std::uint8_t source;
-  std::uint8_t target;
-};
-
-// Searched in this order; the first pair whose source matches wins, so 0xE8
-// folds to 0xE7 (pair 2) although 0xC8 folds to 0xE8 (pair 14).
-constexpr FoldPair kFoldPairs[] = {
-    {0xD1, 0xD0}, {0xE8, 0xE7}, {0xC6, 0xE6}, {0xD8, 0xF8}, {0x80, 0x87}, {0xA5, 0xA4},
-    {0xC1, 0xE1}, {0xC0, 0xE0}, {0xC2, 0xE2}, {0xC4, 0xE4}, {0xC3, 0xE3}, {0xC5, 0xE5},
-    {0xC9, 0xE9}, {0xC8, 0xE8}, {0xCA, 0xEA}, {0xCB, 0xEB}, {0xCD, 0xED}, {0xCC, 0xEC},
-    {0xCE, 0xEE}, {0xCF, 0xEF}, {0xD3, 0xF3}, {0xD2, 0xF2}, {0xD4, 0xF4}, {0xD6, 0xF6},
-    {0xD5, 0xF5}, {0xDA, 0xFA}, {0xD9, 0xF9}, {0xDB, 0xFB}, {0xDC, 0xFC}, {0xDD, 0xFD},
-    {0x98, 0xFF},
-};
-static_assert(std::size(kFoldPairs) == 31);
-
-// The fold of every byte, worked out once from the rules above.
-constexpr std::array<std::uint8_t, 256> MakeFoldTable() {
-  std::array<std::uint8_t, 256> table{};
-  for (unsigned c = 0; c < 256; ++c) {
-    std::uint8_t folded = static_cast<std::uint8_t>(c);
-    if (c >= 'A' && c <= 'Z') {
-      folded = static_cast<std::uint8_t>(c + 0x20);
-    } else if (c >= 0x80) {
-      for (const FoldPair& pair : kFoldPairs) {
-        if (pair.source == c) {
-          folded = pair.target;
-          break;
-        }
-      }
-    }
-    table[c] = folded;
-  }
-  return table;
-}
-
-constexpr std::array<std::uint8_t, 256> kFoldTable = MakeFoldTable();
-
 // A folded byte taken as a signed 8-bit number.
 inline int SignedFold(char c) {
   return static_cast<std::int8_t>(kFoldTable[static_cast<std::uint8_t>(c)]);
+}
+
+// Whether the NUL-terminated stored text folds to the same bytes as the
+// `length` bytes of `word` (which hold no NUL). The comparison stops at a
+// shorter stored text's NUL (only 0 folds to 0), so it never reads past it.
+bool StoredWordIs(const char* stored, const char* word, std::size_t length) {
+  return FoldedBytesEqual(stored, word, length) && stored[length] == '\0';
 }
 
 }  // namespace
@@ -87,15 +55,16 @@ std::uint32_t HashWord(const char* word) {
 }
 
 WordKey MakeWordKey(const char* word) {
-  std::uint32_t h = 0;
-  std::uint32_t spread = 2166136261u;  // FNV-1a over the folded bytes
+  WordKeyBuilder builder;
   const char* p = word;
-  for (; *p != '\0'; ++p) {
-    const std::uint8_t folded = kFoldTable[static_cast<std::uint8_t>(*p)];
-    h = h * 4 + static_cast<std::uint32_t>(static_cast<std::int8_t>(folded));
-    spread = (spread ^ folded) * 16777619u;
-  }
-  return WordKey{h % kWordBuckets, spread, static_cast<std::size_t>(p - word)};
+  for (; *p != '\0'; ++p) builder.Add(kFoldTable[static_cast<std::uint8_t>(*p)]);
+  return builder.Finish(static_cast<std::size_t>(p - word));
+}
+
+WordKey MakeWordKey(const char* word, std::size_t length) {
+  WordKeyBuilder builder;
+  for (std::size_t i = 0; i < length; ++i) builder.Add(kFoldTable[static_cast<std::uint8_t>(word[i])]);
+  return builder.Finish(length);
 }
 
 Dictionary::Dictionary() = default;
@@ -119,9 +88,8 @@ Dictionary::IndexSlot& Dictionary::Probe(const char* word, const WordKey& key) {
   for (std::size_t i = HomeSlot(key.hash, mask);; i = (i + 1) & mask) {
     IndexSlot& slot = index_[i];
     if (slot.entry == nullptr) return slot;
-    if (slot.hash == key.hash && slot.bucket == key.bucket &&
-        CompareWords(LinkedText(*slot.entry), word) == 0) {
-      return slot;
+    if (slot.hash == key.hash && slot.bucket == key.bucket) {
+      if (StoredWordIs(LinkedText(*slot.entry), word, key.length)) return slot;
     }
   }
 }

@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "store/WordKey.h"
 
 namespace quorvan {
 
 inline constexpr std::uint32_t kNoRecord = 0xFFFFFFFFu;   // ends a chain
 inline constexpr std::uint32_t kNoText = 0xFFFFFFFFu;     // word offset before the text is stored
-inline constexpr std::uint32_t kWordBuckets = 1024;
 inline constexpr std::uint32_t kMaxWordLength = 99999;    // longest storable word, in bytes
 
 // One word (12 bytes, in memory and on disk, little-endian).
@@ -61,25 +61,6 @@ int CompareWords(const char* a, const char* b);
 // The word's bucket, 0..1023: h = h * 4 + (signed 8-bit) FoldChar(c) over its bytes.
 std::uint32_t HashWord(const char* word);
 
-// What one pass over a word's bytes yields: its bucket (HashWord), a 32-bit
-// hash of its folded bytes that spreads words far better than the bucket,
-// and its length in bytes.
-struct WordKey {
-  std::uint32_t bucket;
-  std::uint32_t hash;
-  std::size_t length;
-};
-WordKey MakeWordKey(const char* word);
-// The home slot of a WordKey::hash in an open-addressed table of mask + 1
-// slots (a power of two): the hash's bits mixed so that the low bits depend
-// on all of them.
-inline std::size_t HomeSlot(std::uint32_t hash, std::size_t mask) {
-  hash ^= hash >> 16;
-  hash *= 0x7FEB352Du;
-  hash ^= hash >> 15;
-  return hash & mask;
-}
-
 class MappedDictionary;
 
 class Dictionary {
@@ -101,6 +82,9 @@ class Dictionary {
   // The stored text at a global word offset, or null when the offset resolves
   // to no complete text.
   const char* WordText(std::uint32_t offset) const;
+  // The stored text of an entry FindOrInsert returned: such an entry's text
+  // always resolves, so it is found without WordText's checks.
+  const char* EntryText(const DictEntry& entry) const { return LinkedText(entry); }
 
   // Replaces the contents with DictRoot.bin and DictWords.bin of the catalog
   // folder. Missing or short files are not errors. Damaged files are read

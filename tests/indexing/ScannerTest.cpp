@@ -8,6 +8,7 @@
 #include "common/TestEnv.h"
 #include "indexing/ChunkFilter.h"
 #include "indexing/WordScanner.h"
+#include "store/Dictionary.h"
 
 namespace quorvan {
 namespace {
@@ -16,8 +17,11 @@ using Tokens = std::vector<std::pair<std::uint32_t, std::string>>;
 
 class ScannerTest : public ::testing::Test {
  protected:
-  // Scans one document made of `chunks` and returns its tokens.
+  // Scans one document made of `chunks` and returns its tokens. The document
+  // is scanned twice: through the filter's SetToken, and straight through
+  // NextWord, whose tokens must be the same and carry the key of their text.
   Tokens Scan(std::vector<std::string> chunks) {
+    filter_.documents.push_back(chunks);
     filter_.documents.push_back(std::move(chunks));
     EXPECT_EQ(scanner_.BeginDocument("Q:\\doc.txt", &filter_, 0, 0), 0);
     Tokens tokens;
@@ -26,6 +30,20 @@ class ScannerTest : public ::testing::Test {
     EXPECT_EQ(r, 0);
     EXPECT_EQ(scanner_.NextToken(), 0) << "the text stays ended";
     scanner_.EndDocument();
+
+    EXPECT_EQ(scanner_.BeginDocument("Q:\\doc.txt", &filter_, 0, 0), 0);
+    Tokens words;
+    ScannedToken token;
+    while ((r = scanner_.NextWord(token)) == 1) {
+      const WordKey expected = MakeWordKey(token.text);
+      EXPECT_EQ(token.key.length, expected.length) << token.text;
+      EXPECT_EQ(token.key.bucket, expected.bucket) << token.text;
+      EXPECT_EQ(token.key.hash, expected.hash) << token.text;
+      words.emplace_back(token.type, token.text);
+    }
+    EXPECT_EQ(r, 0);
+    scanner_.EndDocument();
+    EXPECT_EQ(words, tokens);
     return tokens;
   }
 

@@ -141,10 +141,12 @@ TEST_F(ScannerTest, AStopCheckEndsTheDocumentBetweenReads) {
     std::snprintf(word, sizeof word, "w%07d ", i);  // 9 bytes: runs straddle the megabytes
     text += word;
   }
+  // Scan reads the document twice (through NextToken, then NextWord); each
+  // pass is stopped when it asks the second time.
   int asked = 0;
-  scanner_.SetStopCheck([&] { return ++asked == 2; });
+  scanner_.SetStopCheck([&] { return ++asked % 2 == 0; });
   const Tokens tokens = Scan({text});
-  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(asked, 4);
   EXPECT_TRUE(scanner_.stopped());
   // Every token whole and in order: the text up to the second megabyte and
   // at most two reads beyond it.

@@ -148,14 +148,22 @@ try {
       done: !!document.querySelector("#message[open]"),
     }));
     if (state.done) break;
+    if (beingBuilt === "") {
+      // A search while the build runs gets the catalog's answer. The server
+      // must say the build runs both before and after the answer, or the
+      // answer may come from either side of its end: then ask again.
+      beingBuilt = await page.evaluate(async () => {
+        const runState = async () => (await (await fetch("/api/index/status")).json()).state;
+        if ((await runState()) !== "running") return "";
+        const answer = await (await fetch("/api/search?q=river")).json();
+        return (await runState()) === "running" ? answer.error || "(answered with hits)" : "";
+      });
+    }
     if (state.running && Number(state.indexed) > 0) {
       seen.add(state.indexed);
       if (!shot) {
         await page.screenshot({ path: path.join(outputFolder, "serve-build.png") });
         shot = true;
-        // A search while the build runs gets the catalog's answer.
-        beingBuilt = await page.evaluate(async () =>
-          (await (await fetch("/api/search?q=river")).json()).error);
       }
     }
     await new Promise((r) => setTimeout(r, 100));

@@ -1,6 +1,5 @@
 #include "store/MappedDictionary.h"
 
-#include <array>
 #include <new>
 #include <stdexcept>
 
@@ -14,27 +13,11 @@ namespace {
 // a few words and never builds it; an engine that keeps searching soon does.
 constexpr std::uint32_t kScannedLookups = 4;
 
-using FoldTable = std::array<std::uint8_t, 256>;
-
-// FoldChar of every byte, for the scan's inner loop.
-const FoldTable& Folds() {
-  static const FoldTable table = [] {
-    FoldTable folds{};
-    for (unsigned c = 0; c < folds.size(); ++c) folds[c] = FoldChar(static_cast<std::uint8_t>(c));
-    return folds;
-  }();
-  return table;
-}
-
-// The entry's text when it resolves and is exactly `word` after folding.
-bool TextIs(const FoldTable& folds, const char* text, const char* word, std::size_t length) {
-  const auto fold = [&folds](char c) { return folds[static_cast<std::uint8_t>(c)]; };
-  if (fold(text[0]) != fold(word[0]) || text[length] != '\0') return false;
-  // A NUL inside text never equals a word byte: no byte but NUL folds to NUL.
-  for (std::size_t i = 1; i < length; ++i) {
-    if (fold(text[i]) != fold(word[i])) return false;
-  }
-  return true;
+// The entry's text when it resolves and is exactly `word` after folding
+// (`length` bytes and the NUL behind them lie inside the block's used part).
+// A NUL inside text never equals a word byte: no byte but NUL folds to NUL.
+bool TextIs(const char* text, const char* word, std::size_t length) {
+  return text[length] == '\0' && FoldedBytesEqual(text, word, length);
 }
 
 }  // namespace
@@ -59,7 +42,6 @@ void MappedDictionary::Close() {
 }
 
 const DictEntry* MappedDictionary::Scan(const char* word, std::size_t length) const {
-  const FoldTable& folds = Folds();
   for (std::size_t b = 0; b < roots_.size(); ++b) {
     const DictEntry* entries = roots_.block(b).entries;
     const std::uint32_t used = roots_.used(b);
@@ -72,7 +54,7 @@ const DictEntry* MappedDictionary::Scan(const char* word, std::size_t length) co
       // The word and its NUL must lie inside the used part for the text to
       // resolve as this word.
       if (position >= textUsed || length >= textUsed - position) continue;
-      if (TextIs(folds, words_.block(index).text + position, word, length)) return &entries[k];
+      if (TextIs(words_.block(index).text + position, word, length)) return &entries[k];
     }
   }
   return nullptr;

@@ -248,33 +248,13 @@ class WorkbooksObject : public AutoObject {
       if (!IsNotGiven(args[i])) return platform::kAutoTypeMismatch;
     }
     auto book = std::make_shared<kits::Workbook>();
-    std::FILE* file = platform::OpenFile(PathText(args[0].string), "rb");
-    if (file == nullptr) return platform::kAutoException;
-    kits::KitError error;
-    {
-      StdioSource source(file);
-      error = book->Load(source);
-    }
-    std::fclose(file);
-    if (error) return platform::kAutoException;
+    kits::FileByteSource source(platform::OpenFile(PathText(args[0].string), "rb"));
+    if (!source.isOpen() || book->Load(source)) return platform::kAutoException;
     result = Object(std::make_shared<WorkbookObject>(std::move(book), state_));
     return platform::kAutoOk;
   }
 
  private:
-  // Reads the open file the way the kit's sources read theirs.
-  class StdioSource : public kits::ByteSource {
-   public:
-    explicit StdioSource(std::FILE* file) : file_(file) {}
-    long long Read(void* buffer, std::size_t size) override {
-      const std::size_t got = std::fread(buffer, 1, size, file_);
-      return got == 0 && std::ferror(file_) ? -1 : static_cast<long long>(got);
-    }
-
-   private:
-    std::FILE* file_;
-  };
-
   std::shared_ptr<WorkbookApplicationState> state_;
 };
 

@@ -19,10 +19,12 @@ class ByteSource {
   virtual long long Read(void* buffer, std::size_t size) = 0;
 };
 
-// A file opened by path for reading (binary), closed by the destructor.
+// A file opened by path for reading (binary), or a file the caller opened
+// and hands over (null when it could not); closed by the destructor.
 class FileByteSource : public ByteSource {
  public:
   explicit FileByteSource(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {}
+  explicit FileByteSource(std::FILE* adopted) : file_(adopted) {}
   ~FileByteSource() override {
     if (file_ != nullptr) std::fclose(file_);
   }

@@ -113,6 +113,13 @@ void TestEnv::Remove(const std::string& relative) {
   fs::remove_all(fs::path(platform::NativePath(Path(relative))), ec);
 }
 
+std::string TestEnv::TakeFile(const std::string& relative) {
+  if (!Exists(relative)) return "";
+  std::string bytes = ReadFile(relative);
+  Remove(relative);
+  return bytes;
+}
+
 std::uint64_t TestEnv::FileSize(const std::string& relative) const {
   return fs::file_size(fs::path(platform::NativePath(Path(relative))));
 }

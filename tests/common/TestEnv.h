@@ -39,6 +39,9 @@ class TestEnv {
   bool Exists(const std::string& relative) const;
   void MakeFolder(const std::string& relative);
   void Remove(const std::string& relative);
+  // The file's bytes, then the file is removed; "" when there is none (a
+  // log read this way shows only what was written since the last take).
+  std::string TakeFile(const std::string& relative);
   std::uint64_t FileSize(const std::string& relative) const;
 
  private:

@@ -125,12 +125,7 @@ class ExcelFilterTest : public ::testing::Test {
     env_.WriteFile(name, bytes);
     return env_.Path(name);
   }
-  std::string TakeLog() {
-    if (!env_.Exists("input.log")) return "";
-    std::string log = env_.ReadFile("input.log");
-    env_.Remove("input.log");
-    return log;
-  }
+  std::string TakeLog() { return env_.TakeFile("input.log"); }
 
   test::TestEnv env_;
   std::shared_ptr<Journal> journal_ = std::make_shared<Journal>();

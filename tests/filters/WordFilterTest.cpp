@@ -114,12 +114,7 @@ class WordFilterTest : public ::testing::Test {
   std::unique_ptr<WordFilter> MakeWordFilter(std::uintptr_t host = 0x1234) {
     return std::make_unique<WordFilter>(host, std::make_unique<FakeCarrier>(kit_));
   }
-  std::string TakeLog() {
-    if (!env_.Exists("input.log")) return "";
-    std::string log = env_.ReadFile("input.log");
-    env_.Remove("input.log");
-    return log;
-  }
+  std::string TakeLog() { return env_.TakeFile("input.log"); }
 
   test::TestEnv env_;
   std::shared_ptr<FakeKit> kit_ = std::make_shared<FakeKit>();

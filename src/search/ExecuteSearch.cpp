@@ -67,7 +67,7 @@ Result Query::Execute() {
   if (queryWordCount_ == 0) return result::NotReady;
 
   // A repeated execution lists each hit once: the walk starts from an empty list.
-  hits_.clear();
+  ClearHits();
   const std::uint32_t t0 = platform::TickCount();
   const std::uint32_t n = queryWordCount_;
   cursors_.fill(nullptr);
@@ -97,7 +97,7 @@ Result Query::Execute() {
   }
 
   const std::int64_t dateLimit = dateMode_ != 0 ? DateLimit(days_) : 0;
-  platform::FileLookup files;  // this run's look-ups of the candidates' files
+  files_.NewBatch();  // this run sees the files as they are now
 
   // Walk: each turn visits every other word once after the holder. A turn that
   // comes back to the holder with c unchanged has found every required word on
@@ -144,7 +144,7 @@ Result Query::Execute() {
           }
         }
       } else {
-        if (!CheckCandidate(c, dateLimit, files) || hits_.size() >= maximumHits_) more = false;
+        if (!CheckCandidate(c, dateLimit) || hits_.size() >= maximumHits_) more = false;
         if (more) {
           cursors_[h] = NextInChain(*wordIndex, *cursors_[h]);
           if (cursors_[h] != nullptr) c = cursors_[h]->documentId;
@@ -160,7 +160,7 @@ Result Query::Execute() {
   return result::Ok;
 }
 
-bool Query::CheckCandidate(std::uint32_t id, std::int64_t dateLimit, platform::FileLookup& files) {
+bool Query::CheckCandidate(std::uint32_t id, std::int64_t dateLimit) {
   const char* path = nullptr;
   const FileMapRecord* record = catalog_.fileTable()->Lookup(id, &path);
   if (record == nullptr || path == nullptr) return true;
@@ -168,25 +168,29 @@ bool Query::CheckCandidate(std::uint32_t id, std::int64_t dateLimit, platform::F
                                    : DistanceTest(record->wordCount);
   if (!pass) return true;
 
-  platform::FindRecord found;
-  if (!files.LookUp(path, &found)) return true;
-  const auto lastWrite = static_cast<std::int64_t>(
-      std::min<std::uint64_t>(found.lastWriteTime, std::numeric_limits<std::int64_t>::max()));
-  switch (dateMode_) {
-    case 0:
-      break;
-    case 1:
-      if (!(lastWrite > dateLimit)) return true;
-      break;
-    case 2:
-      if (!(lastWrite < dateLimit)) return true;
-      break;
-    default:
-      return true;
+  // The file must exist; only a date condition needs its last-write time.
+  // No document passes another date mode, whatever its file.
+  if (dateMode_ == 0) {
+    if (!files_.Exists(path)) return true;
+  } else if (dateMode_ == 1 || dateMode_ == 2) {
+    platform::FindRecord found;
+    if (!files_.LookUp(path, &found)) return true;
+    const auto lastWrite = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(found.lastWriteTime, std::numeric_limits<std::int64_t>::max()));
+    if (dateMode_ == 1 ? !(lastWrite > dateLimit) : !(lastWrite < dateLimit)) return true;
+  } else {
+    return true;
   }
 
   try {
-    auto hit = std::make_unique<SearchResult>();
+    std::unique_ptr<SearchResult> hit;
+    if (!spareHits_.empty()) {
+      hit = std::move(spareHits_.back());
+      spareHits_.pop_back();
+      *hit = SearchResult{};
+    } else {
+      hit = std::make_unique<SearchResult>();
+    }
     hit->record = record;
     hit->path = path;
     for (std::uint32_t k = 0; k < queryWordCount_; ++k) {
@@ -280,25 +284,35 @@ bool Query::DistanceTest(std::uint32_t wordCount) const {
 }
 
 void Query::RankHits() {
-  struct Ranked {
-    double density;
-    std::unique_ptr<SearchResult> hit;
-  };
-  std::vector<Ranked> ranked;
+  const std::size_t count = hits_.size();
   try {
-    ranked.reserve(hits_.size());
+    rankKeys_.resize(count);
+    rankedHits_.reserve(count);
   } catch (const std::bad_alloc&) {
     return;  // unranked, in the order found
   }
+  for (std::size_t i = 0; i < count; ++i) rankKeys_[i] = {HitDensity(*hits_[i]), i};
+  // Equal densities keep the order found: the position breaks the tie, which
+  // makes the order that of a stable sort without the buffer one needs.
+  std::sort(rankKeys_.begin(), rankKeys_.end(), [](const RankKey& a, const RankKey& b) {
+    return a.density > b.density || (a.density == b.density && a.position < b.position);
+  });
+  rankedHits_.clear();
+  for (const RankKey& key : rankKeys_) rankedHits_.push_back(std::move(hits_[key.position]));
+  hits_.swap(rankedHits_);
+  rankedHits_.clear();
+}
+
+void Query::ClearHits() {
   for (auto& hit : hits_) {
-    const double density = HitDensity(*hit);
-    ranked.push_back({density, std::move(hit)});
+    if (spareHits_.size() >= kSpareHits) break;
+    try {
+      spareHits_.push_back(std::move(hit));
+    } catch (const std::bad_alloc&) {
+      break;
+    }
   }
-  // The merge sort needs a buffer; without it std::stable_sort falls back to
-  // an in-place sort that is still stable.
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const Ranked& a, const Ranked& b) { return a.density > b.density; });
-  for (std::size_t i = 0; i < ranked.size(); ++i) hits_[i] = std::move(ranked[i].hit);
+  hits_.clear();
 }
 
 }  // namespace quorvan

@@ -11,6 +11,7 @@
 // catalog is initialised again. Thread notes: one thread at a time.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,7 +28,7 @@ class Query {
  public:
   Query(const Catalog& catalog, const std::string& settingsPath);
 
-  // Empties the query state and frees every hit.
+  // Empties the query state and the hit list.
   void Reset();
 
   // Query setup: splits `query` at spaces into at most 64 words (a leading
@@ -78,9 +79,9 @@ class Query {
   // Reads the named division into divisionFrom_ and divisionTo_.
   void SetDivision(const char* where);
   // Checks candidate document `id` (division or distance, file present, date)
-  // and appends a hit when it passes; the file is looked up through `files`.
+  // and appends a hit when it passes; the file is looked up through files_.
   // False when no memory could be had.
-  bool CheckCandidate(std::uint32_t id, std::int64_t dateLimit, platform::FileLookup& files);
+  bool CheckCandidate(std::uint32_t id, std::int64_t dateLimit);
   // True when every required word has a position inside the division.
   bool DivisionTest(std::uint32_t wordCount) const;
   // True when the required words come within the distance of each other
@@ -88,6 +89,9 @@ class Query {
   bool DistanceTest(std::uint32_t wordCount) const;
   // Orders the hits by descending density, equal densities keeping their order.
   void RankHits();
+  // Empties the hit list, keeping up to kSpareHits of its records for the
+  // next execution (which then allocates none for as many hits).
+  void ClearHits();
 
   const Catalog& catalog_;
   const std::string& settingsPath_;
@@ -110,8 +114,20 @@ class Query {
   std::int32_t dateMode_ = 0;
   std::int32_t days_ = 0;
 
+  // The look-ups of the hits' files; each execution is one batch of them.
+  platform::FileLookup files_;
+
   // Results of the last execution.
   std::vector<std::unique_ptr<SearchResult>> hits_;
+  // Hit records kept from earlier executions, and the ranking's buffers.
+  static constexpr std::size_t kSpareHits = 4096;
+  struct RankKey {
+    double density;
+    std::size_t position;  // in the order found
+  };
+  std::vector<std::unique_ptr<SearchResult>> spareHits_;
+  std::vector<RankKey> rankKeys_;
+  std::vector<std::unique_ptr<SearchResult>> rankedHits_;
   std::uint32_t searchTime_ = 0;
 };
 

@@ -60,7 +60,7 @@ void Query::Reset() {
   divisionFrom_ = 0;
   divisionTo_ = 100;
   queryWordCount_ = 0;
-  hits_.clear();
+  ClearHits();
 }
 
 std::int32_t Query::ReadPageSetting(const char* key, const char* fallbackText,

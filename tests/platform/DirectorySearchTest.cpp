@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +10,11 @@
 #include "platform/Clock.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Paths.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace quorvan::platform {
 namespace {
@@ -169,6 +175,102 @@ TEST(DirectorySearch, FileLookupAnswersAsLookUpFile) {
     env.Remove("dir/sub/b.txt");  // the second round sees the change
   }
 }
+
+// Exists answers as LookUpFile for every kind of entry, also once it answers
+// from the names of a folder asked for often; a new batch sees what changed.
+TEST(DirectorySearch, FileLookupExistsAnswersAsLookUpFile) {
+  test::TestEnv env;
+  env.WriteFile("dir/Name.txt", "abc");
+  env.WriteFile("dir/sub/b.txt", "b");
+  env.WriteFile("dir/Gone.txt", "g");
+  env.WriteFile("top.txt", "t");
+  std::vector<std::string> names = {"Name.txt", "NAME.TXT", "name.txt", "Gone.txt", "gone.txt",
+                                    "absent.txt", "sub", "SUB", ".", "..", "*.txt", "Name.tx?"};
+#ifndef _WIN32
+  // Links are found when they lead somewhere; a dangling one gives way to a
+  // name that differs only in case.
+  const std::string dir = NativePath(env.Path("dir"));
+  ASSERT_EQ(::symlink("Name.txt", (dir + "/link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (dir + "/dangling.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (dir + "/Twin.txt").c_str()), 0);
+  env.WriteFile("dir/TWIN.txt", "t");
+  ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  names.insert(names.end(), {"link.txt", "LINK.TXT", "dangling.txt", "Twin.txt", "twin.txt", "pipe"});
+#endif
+  std::vector<std::string> paths = {env.Path("dir\\sub\\b.txt"), env.Path("dir\\SUB\\b.txt"),
+                                    env.Path("dir\\sub\\..\\Name.txt"), env.Path("gone\\Name.txt"),
+                                    env.Path("dir"), env.Path("dir\\"), "relative.txt"};
+  for (const std::string& name : names) paths.push_back(env.Path("dir\\" + name));
+
+  FileLookup lookup;
+  auto expectAsLookUpFile = [&](const char* when) {
+    // Asked again and again, as a search asks for the files of its hits.
+    for (int ask = 0; ask < 4; ++ask) {
+      for (const std::string& path : paths) {
+        FindRecord record;
+        EXPECT_EQ(lookup.Exists(path.c_str()), LookUpFile(path, &record)) << when << ": " << path;
+      }
+    }
+  };
+  expectAsLookUpFile("as written");
+  env.Remove("dir/Gone.txt");
+  env.Remove("dir/Name.txt");  // link.txt dangles now
+  env.WriteFile("dir/absent.txt", "a");
+  lookup.NewBatch();
+  expectAsLookUpFile("changed");
+}
+
+#ifndef _WIN32
+// Names read in one batch serve the next ones only while the folder shows no
+// change: whatever happened to its entries, a later batch answers as
+// LookUpFile does. Here every folder counts as settled at once, and the
+// folder's modification time is set back, as if it had been left alone.
+TEST(DirectorySearch, FileLookupKeepsNamesOnlyWhileTheFolderIsUnchanged) {
+  const char* const files[] = {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"};
+  struct Change {
+    const char* what;
+    std::function<void(test::TestEnv&)> make;
+  };
+  const Change changes[] = {
+      {"removed", [](test::TestEnv& env) { env.Remove("dir/b.txt"); }},
+      {"added", [](test::TestEnv& env) { env.WriteFile("dir/new.txt", "n"); }},
+      {"renamed in case",
+       [](test::TestEnv& env) {
+         const std::string dir = NativePath(env.Path("dir"));
+         ASSERT_EQ(std::rename((dir + "/c.txt").c_str(), (dir + "/C.TXT").c_str()), 0);
+       }},
+      {"replaced by a folder",
+       [](test::TestEnv& env) {
+         env.Remove("dir/d.txt");
+         env.MakeFolder("dir/d.txt");
+       }},
+  };
+  constexpr std::uint64_t kHour = 3600ull * 10000000ull;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    test::TestEnv env;
+    for (const char* file : files) env.WriteFile(std::string("dir/") + file, "x");
+    ASSERT_TRUE(SetLastWriteTime(env.Path("dir"), CurrentFileTime() - kHour));
+    std::vector<std::string> paths = {env.Path("dir\\new.txt"), env.Path("dir\\C.txt")};
+    for (const char* file : files) paths.push_back(env.Path(std::string("dir\\") + file));
+
+    FileLookup lookup(-3600ll * 1000000000);
+    for (int batch = 0; batch < 10; ++batch) {
+      lookup.NewBatch();
+      for (const std::string& path : paths) {
+        FindRecord record;
+        ASSERT_EQ(lookup.Exists(path.c_str()), LookUpFile(path, &record)) << path;
+      }
+    }
+    change.make(env);
+    lookup.NewBatch();
+    for (const std::string& path : paths) {
+      FindRecord record;
+      EXPECT_EQ(lookup.Exists(path.c_str()), LookUpFile(path, &record)) << path;
+    }
+  }
+}
+#endif
 
 TEST(DirectorySearch, SetLastWriteTime) {
   test::TestEnv env;

@@ -219,6 +219,39 @@ TEST_F(ExecuteSearchTest, DeletedFilesAreNeverHits) {
   EXPECT_EQ(Search("a"), (Ids{3, 1, 0}));
 }
 
+// A hit's file is looked up as it is when the search runs, with a date
+// condition (which needs the file's time) or without, and in every run: the
+// folder holds enough hits for its names to be read and reused.
+TEST_F(ExecuteSearchTest, HitsNeedTheirFilesAsTheyAreWhenTheSearchRuns) {
+  constexpr std::uint32_t kDocs = 40;
+  Ids all;
+  for (std::uint32_t id = 0; id < kDocs; ++id) all.push_back(id);
+  BuildChains(kDocs, {{"a", all}});
+  Ids expected(all.rbegin(), all.rend());
+  auto runs = [&](const char* when) {
+    for (const std::int32_t mode : {0, 1}) {
+      for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(testing::Message() << when << ", date mode " << mode << ", run " << run);
+        ASSERT_EQ(core_->InitSearchEx("a", "", 0, true, mode, 36500), result::Ok);
+        ASSERT_EQ(core_->ExecuteSearch(), result::Ok);
+        EXPECT_EQ(HitIds(), expected);
+      }
+    }
+  };
+  runs("as indexed");
+  // Gone, another case of the name (still the file), a folder now.
+  env_.Remove(DocFile(1));
+  env_.Remove(DocFile(2));
+  env_.WriteFile("docs/D2.TXT", "text");
+  env_.Remove(DocFile(3));
+  env_.MakeFolder(DocFile(3));
+  expected.erase(std::find(expected.begin(), expected.end(), 1u));
+  runs("changed");
+  env_.WriteFile(DocFile(1), "text");
+  expected.insert(expected.end() - 1, 1u);
+  runs("back");
+}
+
 TEST_F(ExecuteSearchTest, MissingRecordsEndTheWalkQuietly) {
   BuildChains(4, {{"a", {0, 1, 2, 3}}, {"e", {2}}});
   // The word index holds no record any more (an empty pair, as a new one is);

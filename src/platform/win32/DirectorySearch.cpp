@@ -87,7 +87,7 @@ bool LookUpFile(const std::string& windowsPath, FindRecord* record) {
 // Nothing to keep between look-ups: FindFirstFileA takes the path as it is.
 struct FileLookup::State {};
 
-FileLookup::FileLookup() = default;
+FileLookup::FileLookup(std::int64_t settledNanoseconds) : settledNanoseconds_(settledNanoseconds) {}
 FileLookup::~FileLookup() = default;
 
 bool FileLookup::LookUp(const char* windowsPath, FindRecord* record) {
@@ -96,6 +96,13 @@ bool FileLookup::LookUp(const char* windowsPath, FindRecord* record) {
   } catch (const std::bad_alloc&) {
     return false;
   }
+}
+
+void FileLookup::NewBatch() {}
+
+bool FileLookup::Exists(const char* windowsPath) {
+  FindRecord record;
+  return LookUp(windowsPath, &record);
 }
 
 bool SetLastWriteTime(const std::string& windowsPath, std::uint64_t fileTime) {

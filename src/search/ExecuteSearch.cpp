@@ -291,7 +291,7 @@ void Query::RankHits() {
   } catch (const std::bad_alloc&) {
     return;  // unranked, in the order found
   }
-  for (std::size_t i = 0; i < count; ++i) rankKeys_[i] = {HitDensity(*hits_[i]), i};
+  for (std::size_t i = 0; i < count; ++i) rankKeys_[i] = {HitDensity(*hits_[i], queryWordCount_), i};
   // Equal densities keep the order found: the position breaks the tie, which
   // makes the order that of a stable sort without the buffer one needs.
   std::sort(rankKeys_.begin(), rankKeys_.end(), [](const RankKey& a, const RankKey& b) {

@@ -392,6 +392,8 @@ struct FileLookup::State {
 
   explicit State(std::int64_t settled) : settledNanoseconds(settled) {}
   ~State() {
+    previous = nullptr;
+    open.clear();
     folders.clear();
     ForgetDrives();
   }
@@ -409,7 +411,13 @@ struct FileLookup::State {
   std::uint64_t batch = 1;
   std::size_t nameBytes = 0;  // of every folder's names
   const std::int64_t settledNanoseconds;  // see FileLookup::kSettledNanoseconds
+  // The folders opened in this batch, closed when it ends: a batch holds at
+  // most this many descriptors.
+  static constexpr std::size_t kMaxOpen = 256;
+  std::vector<Folder*> open;
   std::string key;   // scratch: the folder part of the path looked up
+  Folder* previous = nullptr;  // the folder of the previous look-up, null after a clear
+  std::string previousKey;     // its key
   std::string path;  // scratch: the native path looked up
 
   // Splits `windowsPath` as SplitPattern does and finds (or adds) its folder;
@@ -438,15 +446,23 @@ struct FileLookup::State {
     for (const char c : *last) {
       if (c == '*' || c == '?') return nullptr;
     }
-    auto found = folders.find(key);
-    if (found == folders.end()) {
-      if (folders.size() >= kMaxFolders || nameBytes >= kMaxNameBytes) {
-        folders.clear();
-        nameBytes = 0;
+    // Hits come folder by folder more often than not: the folder of the
+    // previous look-up is tried before the table.
+    if (previous == nullptr || previousKey != key) {
+      auto found = folders.find(key);
+      if (found == folders.end()) {
+        if (folders.size() >= kMaxFolders || nameBytes >= kMaxNameBytes) {
+          open.clear();
+          folders.clear();
+          nameBytes = 0;
+          previous = nullptr;
+        }
+        found = folders.emplace(key, std::make_unique<Folder>()).first;
       }
-      found = folders.emplace(key, std::make_unique<Folder>()).first;
+      previous = found->second.get();
+      previousKey = found->first;
     }
-    Folder& folder = *found->second;
+    Folder& folder = *previous;
     if (folder.batch != batch) {
       folder.CloseFd();
       folder.opened = false;
@@ -454,7 +470,7 @@ struct FileLookup::State {
       folder.listTried = false;
       folder.pastAsks += folder.asks;
       folder.asks = 0;
-      Resolve(found->first, &folder);
+      Resolve(previousKey, &folder);
       folder.batch = batch;
     }
     ++folder.asks;
@@ -474,9 +490,10 @@ struct FileLookup::State {
   // there.
   bool LookUpIn(Folder& folder, std::string_view last, FindRecord* record) {
 #ifdef O_PATH
-    if (!folder.opened && folder.asks >= 2) {
+    if (!folder.opened && folder.asks >= 2 && open.size() < kMaxOpen) {
       folder.opened = true;
       folder.fd = OpenFolder(folder, O_PATH);
+      if (folder.fd >= 0) open.push_back(&folder);
       struct stat st;
       if (folder.fd >= 0 && ::fstat(folder.fd, &st) == 0) {
         folder.sizeHint = static_cast<std::uint64_t>(st.st_size);
@@ -605,6 +622,8 @@ FileLookup::~FileLookup() = default;
 void FileLookup::NewBatch() {
   if (!state_) return;
   ++state_->batch;
+  for (State::Folder* folder : state_->open) folder->CloseFd();
+  state_->open.clear();
   state_->ForgetDrives();
 }
 

@@ -164,13 +164,13 @@ DictEntry* Dictionary::FindOrInsert(const char* word, const WordKey& key, bool i
     if (!freshRoot || !store_detail::ReserveOneMore(roots_)) return nullptr;
   }
   store_detail::TextPlacement<DictWordsBlock> placement;
-  if (!placement.Prepare(words_, length)) return nullptr;
+  if (!placement.Prepare(words_, wordsFree_, length)) return nullptr;
   if (placement.NeedsNewBlock() && !store_detail::ReserveOneMore(words_)) return nullptr;
 
   if (freshRoot) roots_.push_back(std::move(freshRoot));
   DictRootBlock& root = *roots_.back();
   DictEntry* entry = &root.entries[root.used++];
-  entry->wordOffset = placement.Commit(words_, word, length, nullptr);
+  entry->wordOffset = placement.Commit(words_, wordsFree_, word, length, nullptr);
   entry->occurrenceCount = 0;
   entry->chainHead = kNoRecord;
   list.push_back(entry);
@@ -191,6 +191,7 @@ void Dictionary::Load() {
   Reset();
   store_detail::LoadBlocks(kRootFile, roots_, SIZE_MAX);
   store_detail::LoadBlocks(kWordsFile, words_, store_detail::kMaxTextBlocks<DictWordsBlock>);
+  store_detail::RebuildFreeSpace(words_, wordsFree_);
 
   for (const std::unique_ptr<DictRootBlock>& root : roots_) {
     for (std::uint32_t k = 0; k < root->used; ++k) {
@@ -235,6 +236,7 @@ void Dictionary::Reset() {
   }
   roots_.clear();
   words_.clear();
+  wordsFree_.Clear();
   std::vector<IndexSlot>().swap(index_);
   indexed_ = 0;
   indexUsable_ = true;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "store/BlockFreeSpace.h"
 #include "store/WordKey.h"
 
 namespace quorvan {
@@ -142,6 +143,7 @@ class Dictionary {
   std::array<std::vector<DictEntry*>, kWordBuckets> buckets_;
   std::vector<std::unique_ptr<DictRootBlock>> roots_;
   std::vector<std::unique_ptr<DictWordsBlock>> words_;
+  store_detail::BlockFreeSpace wordsFree_;  // first fit over words_
 };
 
 }  // namespace quorvan

@@ -187,12 +187,12 @@ DictEntry* Dictionary::FindOrInsert(const char* word, const WordKey& key, bool i
   entry->occurrenceCount = 0;
   entry->chainHead = kNoRecord;
   list.push_back(entry);
-  const std::size_t number = (roots_.size() - 1) * DictRootBlock::kCapacity + (root.used - 1);
-  if (number >= kFreeSlot) {
+  const std::uint32_t number = EntryNumber(roots_.size() - 1, root.used - 1);
+  if (number == kFreeSlot) {
     DropIndex();  // more entries than a slot can number: the walk serves
   } else if (indexUsable_) {
     // Room was reserved above, and the word is not in the index.
-    Probe(word, key) = IndexSlot{static_cast<std::uint32_t>(number), IndexKey(key.hash, key.bucket)};
+    Probe(word, key) = IndexSlot{number, IndexKey(key.hash, key.bucket)};
     ++indexed_;
   }
   return entry;
@@ -224,8 +224,7 @@ void Dictionary::Load() {
       std::vector<DictEntry*>& list = buckets_[bucket];
       if (!store_detail::ReserveOneMore(list)) continue;
       list.push_back(&entry);
-      const std::size_t number = b * DictRootBlock::kCapacity + k;
-      IndexLinked(number < kFreeSlot ? static_cast<std::uint32_t>(number) : kFreeSlot, text, bucket);
+      IndexLinked(EntryNumber(b, k), text, bucket);
     }
   }
 }

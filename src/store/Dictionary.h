@@ -120,7 +120,8 @@ class Dictionary {
   // dictionary walks the buckets instead until the next Reset.
   //
   // A slot is 8 bytes, so that a probe's run of slots shares a cache line:
-  // the entry by its number (root block x capacity + position) and a key of
+  // the entry by its number (root block x 2^14 + position, so that it is
+  // found by shifts; a root block holds fewer entries) and a key of
   // the word's bucket in the low bits under the high bits of its hash, which
   // turns nearly every other word away without reading its entry or text.
   struct IndexSlot {
@@ -131,8 +132,16 @@ class Dictionary {
   static std::uint32_t IndexKey(std::uint32_t hash, std::uint32_t bucket) {
     return (hash & ~(kWordBuckets - 1)) | bucket;
   }
+  static constexpr unsigned kEntryBits = 14;
+  static_assert(DictRootBlock::kCapacity <= (1u << kEntryBits));
+  // The number of entry `position` of root block `block`, or kFreeSlot when
+  // there are too many blocks to number.
+  static std::uint32_t EntryNumber(std::size_t block, std::uint32_t position) {
+    if (block >= (kFreeSlot >> kEntryBits)) return kFreeSlot;
+    return static_cast<std::uint32_t>(block << kEntryBits) | position;
+  }
   DictEntry& EntryAt(std::uint32_t number) const {
-    return roots_[number / DictRootBlock::kCapacity]->entries[number % DictRootBlock::kCapacity];
+    return roots_[number >> kEntryBits]->entries[number & ((1u << kEntryBits) - 1)];
   }
   // The slot of the word in `bucket`, or the free slot where it would go.
   IndexSlot& Probe(const char* word, const WordKey& key);

@@ -23,6 +23,7 @@
 
 #include "base/Result.h"
 #include "settings/CatalogFile.h"
+#include "store/BlockFreeSpace.h"
 
 namespace quorvan::store_detail {
 
@@ -81,31 +82,55 @@ std::size_t FirstFit(const BlockList<Block>& blocks, std::size_t length) {
   return blocks.size();
 }
 
-// Where a text goes: an existing block, or a new one to append on Commit.
-// Prepare does all that can fail; Commit cannot fail.
+// Makes `free` describe `blocks` as they are (after a load); it gives itself
+// up when its memory cannot be had.
+template <class Block>
+void RebuildFreeSpace(const BlockList<Block>& blocks, BlockFreeSpace& free) {
+  free.Clear();
+  for (const std::unique_ptr<Block>& block : blocks) {
+    if (!free.ReserveOneMore()) return;
+    free.Append(Block::kCapacity - std::min(block->used, Block::kCapacity));
+  }
+}
+
+// Where a text goes: an existing block (the first with room, found through
+// `free` when it is usable, else by a scan), or a new one to append on Commit.
+// Prepare does all that can fail; Commit cannot fail. `free` must describe
+// `blocks` (RebuildFreeSpace, then only changes made through Commit).
 template <class Block>
 class TextPlacement {
  public:
-  bool Prepare(const BlockList<Block>& blocks, std::size_t length) {
+  bool Prepare(const BlockList<Block>& blocks, BlockFreeSpace& free, std::size_t length) {
     if (length >= Block::kCapacity) return false;
-    index_ = FirstFit(blocks, length);
+    if (free.usable()) {
+      const std::size_t first = free.FirstWithRoom(static_cast<std::uint32_t>(length + 1));
+      index_ = first == BlockFreeSpace::kNone ? blocks.size() : first;
+    } else {
+      index_ = FirstFit(blocks, length);
+    }
     if (index_ < blocks.size()) return true;
     if (index_ >= kMaxTextBlocks<Block>) return false;
     fresh_ = NewBlock<Block>();
-    return fresh_ != nullptr;
+    if (fresh_ == nullptr) return false;
+    free.ReserveOneMore();  // without room the index gives itself up: scans serve then
+    return true;
   }
   // Needs ReserveOneMore(blocks) to have succeeded when a block is appended.
   bool NeedsNewBlock() const { return fresh_ != nullptr; }
 
   // Copies the text and its NUL; returns its global offset.
-  std::uint32_t Commit(BlockList<Block>& blocks, const char* text, std::size_t length,
-                       const char** stored) {
-    if (fresh_) blocks.push_back(std::move(fresh_));
+  std::uint32_t Commit(BlockList<Block>& blocks, BlockFreeSpace& free, const char* text,
+                       std::size_t length, const char** stored) {
+    if (fresh_) {
+      blocks.push_back(std::move(fresh_));
+      free.Append(Block::kCapacity);
+    }
     Block& block = *blocks[index_];
     char* target = block.text + block.used;
     std::memcpy(target, text, length + 1);
     const auto offset = static_cast<std::uint32_t>(index_ * Block::kCapacity + block.used);
     block.used += static_cast<std::uint32_t>(length + 1);
+    free.Set(index_, Block::kCapacity - block.used);
     if (stored) *stored = target;
     return offset;
   }

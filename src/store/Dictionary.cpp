@@ -26,11 +26,17 @@ inline int SignedFold(char c) {
   return static_cast<std::int8_t>(kFoldTable[static_cast<std::uint8_t>(c)]);
 }
 
-// Whether the NUL-terminated stored text folds to the same bytes as the
-// `length` bytes of `word` (which hold no NUL). The comparison stops at a
-// shorter stored text's NUL (only 0 folds to 0), so it never reads past it.
-bool StoredWordIs(const char* stored, const char* word, std::size_t length) {
-  return FoldedBytesEqual(stored, word, length) && stored[length] == '\0';
+// Whether the stored text at global offset `offset` (a complete text of
+// `blocks`) folds to the same bytes as the `length` bytes of `word` (which
+// hold no NUL). A text that equal ends with its NUL inside its block, so a
+// text starting too late for that is no match, and the bytes compared (which
+// may run past a shorter text's NUL) all lie inside the block.
+bool StoredWordIs(const BlockList<DictWordsBlock>& blocks, std::uint32_t offset, const char* word,
+                  std::size_t length) {
+  const std::size_t position = offset % DictWordsBlock::kCapacity;
+  if (position + length >= DictWordsBlock::kCapacity) return false;
+  const char* stored = blocks[offset / DictWordsBlock::kCapacity]->text + position;
+  return SameFoldedWord(stored, word, length) && stored[length] == '\0';
 }
 
 }  // namespace
@@ -83,13 +89,16 @@ constexpr std::size_t kFirstIndexSize = 1024;
 
 }  // namespace
 
+static_assert((kWordBuckets & (kWordBuckets - 1)) == 0, "the bucket fills the low bits of a slot key");
+
 Dictionary::IndexSlot& Dictionary::Probe(const char* word, const WordKey& key) {
   const std::size_t mask = index_.size() - 1;
-  for (std::size_t i = HomeSlot(key.hash, mask);; i = (i + 1) & mask) {
+  const std::uint32_t wanted = IndexKey(key.hash, key.bucket);
+  for (std::size_t i = HomeSlot(wanted, mask);; i = (i + 1) & mask) {
     IndexSlot& slot = index_[i];
-    if (slot.entry == nullptr) return slot;
-    if (slot.hash == key.hash && slot.bucket == key.bucket) {
-      if (StoredWordIs(LinkedText(*slot.entry), word, key.length)) return slot;
+    if (slot.entry == kFreeSlot) return slot;
+    if (slot.key == wanted && StoredWordIs(words_, EntryAt(slot.entry).wordOffset, word, key.length)) {
+      return slot;
     }
   }
 }
@@ -99,7 +108,7 @@ bool Dictionary::ReserveIndexSlot() {
   if (!index_.empty() && (indexed_ + 1) * 2 <= index_.size()) return true;
   std::vector<IndexSlot> larger;
   try {
-    larger.assign(index_.empty() ? kFirstIndexSize : index_.size() * 2, IndexSlot{nullptr, 0, 0});
+    larger.assign(index_.empty() ? kFirstIndexSize : index_.size() * 2, IndexSlot{kFreeSlot, 0});
   } catch (const std::bad_alloc&) {
     return false;
   } catch (const std::length_error&) {
@@ -107,29 +116,33 @@ bool Dictionary::ReserveIndexSlot() {
   }
   const std::size_t mask = larger.size() - 1;
   for (const IndexSlot& slot : index_) {
-    if (slot.entry == nullptr) continue;
-    std::size_t i = HomeSlot(slot.hash, mask);
-    while (larger[i].entry != nullptr) i = (i + 1) & mask;
+    if (slot.entry == kFreeSlot) continue;
+    std::size_t i = HomeSlot(slot.key, mask);
+    while (larger[i].entry != kFreeSlot) i = (i + 1) & mask;
     larger[i] = slot;
   }
   index_.swap(larger);
   return true;
 }
 
-void Dictionary::IndexLinked(DictEntry& entry, const char* text, std::uint32_t bucket) {
+void Dictionary::DropIndex() {
+  // Without the index every look-up walks the buckets, which hold everything.
+  indexUsable_ = false;
+  std::vector<IndexSlot>().swap(index_);
+  indexed_ = 0;
+}
+
+void Dictionary::IndexLinked(std::uint32_t number, const char* text, std::uint32_t bucket) {
   if (!indexUsable_) return;
-  if (!ReserveIndexSlot()) {
-    // Without the index every look-up walks the buckets, which hold everything.
-    indexUsable_ = false;
-    std::vector<IndexSlot>().swap(index_);
-    indexed_ = 0;
+  if (number == kFreeSlot || !ReserveIndexSlot()) {
+    DropIndex();
     return;
   }
   WordKey key = MakeWordKey(text);
   key.bucket = bucket;
   IndexSlot& slot = Probe(text, key);
-  if (slot.entry != nullptr) return;  // an equal word earlier in the bucket wins, as in the walk
-  slot = IndexSlot{&entry, key.hash, bucket};
+  if (slot.entry != kFreeSlot) return;  // an equal word earlier in the bucket wins, as in the walk
+  slot = IndexSlot{number, IndexKey(key.hash, bucket)};
   ++indexed_;
 }
 
@@ -139,8 +152,8 @@ DictEntry* Dictionary::FindOrInsert(const char* word, const WordKey& key, bool i
   std::vector<DictEntry*>& list = buckets_[key.bucket];
   if (indexUsable_) {
     if (!index_.empty()) {
-      IndexSlot& slot = Probe(word, key);
-      if (slot.entry != nullptr) return slot.entry;
+      const IndexSlot& slot = Probe(word, key);
+      if (slot.entry != kFreeSlot) return &EntryAt(slot.entry);
     }
   } else {
     // Every entry in a bucket has a complete text: Load links only entries
@@ -164,19 +177,22 @@ DictEntry* Dictionary::FindOrInsert(const char* word, const WordKey& key, bool i
     if (!freshRoot || !store_detail::ReserveOneMore(roots_)) return nullptr;
   }
   store_detail::TextPlacement<DictWordsBlock> placement;
-  if (!placement.Prepare(words_, length)) return nullptr;
+  if (!placement.Prepare(words_, wordsFree_, length)) return nullptr;
   if (placement.NeedsNewBlock() && !store_detail::ReserveOneMore(words_)) return nullptr;
 
   if (freshRoot) roots_.push_back(std::move(freshRoot));
   DictRootBlock& root = *roots_.back();
   DictEntry* entry = &root.entries[root.used++];
-  entry->wordOffset = placement.Commit(words_, word, length, nullptr);
+  entry->wordOffset = placement.Commit(words_, wordsFree_, word, length, nullptr);
   entry->occurrenceCount = 0;
   entry->chainHead = kNoRecord;
   list.push_back(entry);
-  if (indexUsable_) {
+  const std::uint32_t number = EntryNumber(roots_.size() - 1, root.used - 1);
+  if (number == kFreeSlot) {
+    DropIndex();  // more entries than a slot can number: the walk serves
+  } else if (indexUsable_) {
     // Room was reserved above, and the word is not in the index.
-    Probe(word, key) = IndexSlot{entry, key.hash, key.bucket};
+    Probe(word, key) = IndexSlot{number, IndexKey(key.hash, key.bucket)};
     ++indexed_;
   }
   return entry;
@@ -191,8 +207,10 @@ void Dictionary::Load() {
   Reset();
   store_detail::LoadBlocks(kRootFile, roots_, SIZE_MAX);
   store_detail::LoadBlocks(kWordsFile, words_, store_detail::kMaxTextBlocks<DictWordsBlock>);
+  store_detail::RebuildFreeSpace(words_, wordsFree_);
 
-  for (const std::unique_ptr<DictRootBlock>& root : roots_) {
+  for (std::size_t b = 0; b < roots_.size(); ++b) {
+    DictRootBlock* root = roots_[b].get();
     for (std::uint32_t k = 0; k < root->used; ++k) {
       DictEntry& entry = root->entries[k];
       const char* text = WordText(entry.wordOffset);
@@ -206,7 +224,7 @@ void Dictionary::Load() {
       std::vector<DictEntry*>& list = buckets_[bucket];
       if (!store_detail::ReserveOneMore(list)) continue;
       list.push_back(&entry);
-      IndexLinked(entry, text, bucket);
+      IndexLinked(EntryNumber(b, k), text, bucket);
     }
   }
 }
@@ -235,6 +253,7 @@ void Dictionary::Reset() {
   }
   roots_.clear();
   words_.clear();
+  wordsFree_.Clear();
   std::vector<IndexSlot>().swap(index_);
   indexed_ = 0;
   indexUsable_ = true;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "store/BlockFreeSpace.h"
 #include "store/WordKey.h"
 
 namespace quorvan {
@@ -117,19 +118,41 @@ class Dictionary {
   // compares equal), in about one probe instead of a walk of the bucket. It
   // holds no entry of its own; when it cannot be built for want of memory the
   // dictionary walks the buckets instead until the next Reset.
+  //
+  // A slot is 8 bytes, so that a probe's run of slots shares a cache line:
+  // the entry by its number (root block x 2^14 + position, so that it is
+  // found by shifts; a root block holds fewer entries) and a key of
+  // the word's bucket in the low bits under the high bits of its hash, which
+  // turns nearly every other word away without reading its entry or text.
   struct IndexSlot {
-    DictEntry* entry;      // null: free
-    std::uint32_t hash;    // WordKey::hash
-    std::uint32_t bucket;  // the bucket the entry is linked into
+    std::uint32_t entry;  // kFreeSlot: free
+    std::uint32_t key;    // IndexKey
   };
+  static constexpr std::uint32_t kFreeSlot = 0xFFFFFFFFu;
+  static std::uint32_t IndexKey(std::uint32_t hash, std::uint32_t bucket) {
+    return (hash & ~(kWordBuckets - 1)) | bucket;
+  }
+  static constexpr unsigned kEntryBits = 14;
+  static_assert(DictRootBlock::kCapacity <= (1u << kEntryBits));
+  // The number of entry `position` of root block `block`, or kFreeSlot when
+  // there are too many blocks to number.
+  static std::uint32_t EntryNumber(std::size_t block, std::uint32_t position) {
+    if (block >= (kFreeSlot >> kEntryBits)) return kFreeSlot;
+    return static_cast<std::uint32_t>(block << kEntryBits) | position;
+  }
+  DictEntry& EntryAt(std::uint32_t number) const {
+    return roots_[number >> kEntryBits]->entries[number & ((1u << kEntryBits) - 1)];
+  }
   // The slot of the word in `bucket`, or the free slot where it would go.
   IndexSlot& Probe(const char* word, const WordKey& key);
   // Room for one more entry in the index (doubling it when half full). False
   // when no memory could be had; the index is unchanged then.
   bool ReserveIndexSlot();
-  // Enters a linked entry of `bucket` while loading, unless an equal word is
-  // indexed already; gives the index up when memory runs out.
-  void IndexLinked(DictEntry& entry, const char* text, std::uint32_t bucket);
+  // Gives the index up: look-ups walk the buckets until the next Reset.
+  void DropIndex();
+  // Enters linked entry `number` of `bucket` while loading, unless an equal
+  // word is indexed already; gives the index up when memory runs out.
+  void IndexLinked(std::uint32_t number, const char* text, std::uint32_t bucket);
   const char* LinkedText(const DictEntry& entry) const {
     return words_[entry.wordOffset / DictWordsBlock::kCapacity]->text +
            entry.wordOffset % DictWordsBlock::kCapacity;
@@ -142,6 +165,7 @@ class Dictionary {
   std::array<std::vector<DictEntry*>, kWordBuckets> buckets_;
   std::vector<std::unique_ptr<DictRootBlock>> roots_;
   std::vector<std::unique_ptr<DictWordsBlock>> words_;
+  store_detail::BlockFreeSpace wordsFree_;  // first fit over words_
 };
 
 }  // namespace quorvan

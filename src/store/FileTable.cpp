@@ -41,7 +41,7 @@ Result FileTable::Add(const char* path, FileMapRecord** record, const char** sto
     if (!freshBlock || !store_detail::ReserveOneMore(records_)) return result::OutOfMemory;
   }
   store_detail::TextPlacement<FileNamesBlock> placement;
-  if (!placement.Prepare(names_, length)) return result::OutOfMemory;
+  if (!placement.Prepare(names_, namesFree_, length)) return result::OutOfMemory;
   if (placement.NeedsNewBlock() && !store_detail::ReserveOneMore(names_)) {
     return result::OutOfMemory;
   }
@@ -52,7 +52,7 @@ Result FileTable::Add(const char* path, FileMapRecord** record, const char** sto
   // A slot beyond a loaded block's used part may hold old bytes; none survive.
   std::memset(&added, 0, sizeof(added));
   added.documentId = id;
-  added.nameOffset = placement.Commit(names_, path, length, storedPath);
+  added.nameOffset = placement.Commit(names_, namesFree_, path, length, storedPath);
   block.used = slot + 1;
   ++count_;
   if (record) *record = &added;
@@ -74,6 +74,7 @@ void FileTable::Load() {
   Reset();
   store_detail::LoadBlocks(kRecordFile, records_, kMaxRecordBlocks);
   store_detail::LoadBlocks(kNameFile, names_, store_detail::kMaxTextBlocks<FileNamesBlock>);
+  store_detail::RebuildFreeSpace(names_, namesFree_);
 
   // A document's id is its position, and only the last block in use may be
   // partly filled. A smaller used field before it is damage: that block is
@@ -122,6 +123,7 @@ void FileTable::Reset() {
   mapped_.reset();
   records_.clear();
   names_.clear();
+  namesFree_.Clear();
   count_ = 0;
 }
 

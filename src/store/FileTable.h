@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "store/BlockFreeSpace.h"
 
 namespace quorvan {
 
@@ -92,6 +93,7 @@ class FileTable {
   std::unique_ptr<MappedFileTable> mapped_;  // set while loaded for searching
   std::vector<std::unique_ptr<FileMapBlock>> records_;
   std::vector<std::unique_ptr<FileNamesBlock>> names_;
+  store_detail::BlockFreeSpace namesFree_;  // first fit over names_
   std::uint32_t count_ = 0;
 };
 

@@ -121,8 +121,9 @@ bool WordIndex::Mapped() const {
   return wordMap_ && wordPos_ && wordMap_->data() != nullptr && wordPos_->data() != nullptr;
 }
 
-WordMapRecord* WordIndex::AddOccurrences(std::uint32_t documentId, std::uint32_t& chainHead,
-                                         std::uint32_t count, std::uint32_t** positions) {
+WordMapRecord* WordIndex::AddOccurrencesSlowly(std::uint32_t documentId, std::uint32_t& chainHead,
+                                               std::uint32_t count, std::uint32_t** positions) {
+  static_assert(kNoMoreRecords == kNoRecord);
   // Refused without loss when nothing is open for writing; a pair that a
   // failed growth closed has already counted its loss.
   if (readOnly_ || !Mapped()) return nullptr;
@@ -146,16 +147,7 @@ WordMapRecord* WordIndex::AddOccurrences(std::uint32_t documentId, std::uint32_t
     return nullptr;
   }
 
-  auto* record = reinterpret_cast<WordMapRecord*>(wordMap_->data() + recordOffset);
-  record->documentId = documentId;
-  record->positionCount = static_cast<std::uint16_t>(k);
-  record->firstSlot = slotCount_;
-  record->previousRecord = chainHead;
-  *positions = reinterpret_cast<std::uint32_t*>(wordPos_->data() + slotOffset);
-  slotCount_ += k;
-  chainHead = recordCount_;
-  ++recordCount_;
-  return record;
+  return Append(recordOffset, slotOffset, k, documentId, chainHead, positions);
 }
 
 Result WordIndex::Flush() {

@@ -69,8 +69,23 @@ class WordIndex {
   // open, the pair is read-only, a count would overflow, or a file could not
   // grow. A failed growth closes the pair; both files then keep everything
   // stored so far, with correct counts, and later calls return null.
+  // Inline for the common case (both files mapped for writing, with room);
+  // everything else, growth included, goes through AddOccurrencesSlowly.
   WordMapRecord* AddOccurrences(std::uint32_t documentId, std::uint32_t& chainHead,
-                                std::uint32_t count, std::uint32_t** positions);
+                                std::uint32_t count, std::uint32_t** positions) {
+    const std::uint32_t k = count % 65536;
+    if (!readOnly_ && wordMap_ && wordPos_ && recordCount_ != kNoMoreRecords &&
+        k <= UINT32_MAX - slotCount_) {
+      const std::uint64_t recordOffset = kHeaderSize + 16 * static_cast<std::uint64_t>(recordCount_);
+      const std::uint64_t slotOffset = kHeaderSize + 4 * static_cast<std::uint64_t>(slotCount_);
+      if (wordMap_->data() != nullptr && wordPos_->data() != nullptr &&
+          recordOffset + 16 < wordMap_->size() &&
+          slotOffset + 4 * static_cast<std::uint64_t>(k) < wordPos_->size()) {
+        return Append(recordOffset, slotOffset, k, documentId, chainHead, positions);
+      }
+    }
+    return AddOccurrencesSlowly(documentId, chainHead, count, positions);
+  }
 
   // The record at `index`, or null when the index is not below the record
   // count or nothing is mapped. Inline: the search walks chains through it.
@@ -115,6 +130,28 @@ class WordIndex {
   std::uint64_t wordPosSize() const { return wordPos_ ? wordPos_->size() : 0; }
 
  private:
+  // The record index that would end every chain (kNoRecord): never given out.
+  static constexpr std::uint32_t kNoMoreRecords = 0xFFFFFFFFu;
+
+  // AddOccurrences when the inline case does not hold: refusals and growth.
+  WordMapRecord* AddOccurrencesSlowly(std::uint32_t documentId, std::uint32_t& chainHead,
+                                      std::uint32_t count, std::uint32_t** positions);
+  // Writes the record at `recordOffset` with `k` slots from `slotOffset`, both
+  // inside the mapped files, and links it into the chain.
+  WordMapRecord* Append(std::uint64_t recordOffset, std::uint64_t slotOffset, std::uint32_t k,
+                        std::uint32_t documentId, std::uint32_t& chainHead,
+                        std::uint32_t** positions) {
+    auto* record = reinterpret_cast<WordMapRecord*>(wordMap_->data() + recordOffset);
+    record->documentId = documentId;
+    record->positionCount = static_cast<std::uint16_t>(k);
+    record->firstSlot = slotCount_;
+    record->previousRecord = chainHead;
+    *positions = reinterpret_cast<std::uint32_t*>(wordPos_->data() + slotOffset);
+    slotCount_ += k;
+    chainHead = recordCount_;
+    ++recordCount_;
+    return record;
+  }
   // Size in bytes of a new file, or of one growth step, from `section`/`key`.
   std::uint64_t SizeSetting(const char* section, const char* key, std::int32_t fallback) const;
   // True when both files are mapped.

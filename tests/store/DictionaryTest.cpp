@@ -136,6 +136,8 @@ TEST(DictionaryTest, WordTextsGoToTheFirstBlockWithRoom) {
     EXPECT_EQ(first->wordOffset, 0u);
     EXPECT_EQ(second->wordOffset, c.secondOffset) << c.first << " then " << c.second;
     EXPECT_EQ(TextOf(dictionary, second), std::string(c.second, 'b'));
+    // Found again in any case, also where the text ends at its block's last byte.
+    EXPECT_EQ(Find(dictionary, std::string(c.second, 'B')), second) << c.first;
   }
   Dictionary full;
   Insert(full, std::string(99999, 'a'));

@@ -23,6 +23,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A started program that is ended (SIGTERM) and reaped however the test
+// leaves, so that a failed check leaves no server behind.
+struct StartedProgram {
+  explicit StartedProgram(pid_t started) : pid(started) {}
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+  ~StartedProgram() {
+    if (pid > 0) Stop();
+  }
+  // Sends SIGTERM and returns the exit code.
+  int Stop() {
+    ::kill(pid, SIGTERM);
+    const int code = WaitProgram(pid);
+    pid = -1;
+    return code;
+  }
+  pid_t pid;
+};
+
 class ServeProgramTest : public ::testing::Test {
  protected:
   // The host path of `name` in the scratch folder.
@@ -50,7 +69,8 @@ TEST_F(ServeProgramTest, TheToolServesThroughTheProgramBesideItsOwnFile) {
   // file serves, not one beside the link.
   env_.MakeFolder("bin");
   fs::create_symlink(QUORVAN_TOOL, Host("bin/quorvan"));
-  const pid_t pid = StartProgram(Host("bin/quorvan"), {"serve", "--port", "0"}, Host("serve.out"));
+  StartedProgram server(
+      StartProgram(Host("bin/quorvan"), {"serve", "--port", "0"}, Host("serve.out")));
   const std::string started = OutputOnce("serve.out", "Press Ctrl-C to stop.\n");
   const std::string announce = "Quorvan search page: http://127.0.0.1:";
   const std::size_t at = started.find(announce);
@@ -58,15 +78,14 @@ TEST_F(ServeProgramTest, TheToolServesThroughTheProgramBesideItsOwnFile) {
 
   // The same process (so signals sent to it reach the server) now runs the
   // search page program, and the page answers.
-  EXPECT_EQ(fs::canonical("/proc/" + std::to_string(pid) + "/exe"),
+  EXPECT_EQ(fs::canonical("/proc/" + std::to_string(server.pid) + "/exe"),
             fs::canonical(QUORVAN_TOOL).parent_path() / cli::kServeProgramName);
   httplib::Client client("127.0.0.1", std::stoi(started.substr(at + announce.size())));
   const httplib::Result page = client.Get("/");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
 
-  ::kill(pid, SIGTERM);
-  EXPECT_EQ(WaitProgram(pid), cli::kExitOk);
+  EXPECT_EQ(server.Stop(), cli::kExitOk);
   EXPECT_TRUE(Contains(env_.ReadFile("serve.out"), "Stopped.\n")) << env_.ReadFile("serve.out");
 }
 

@@ -72,6 +72,9 @@ std::string CommandError(const std::vector<std::string>& args) {
 }  // namespace
 
 int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
+  const std::string commandError = CommandError(args);
+  if (!commandError.empty()) return UsageError(io, commandError);
+
   CLI::App app{
       "Quorvan desktop full-text search: builds a catalog of the documents on the "
       "configured drives and searches it.",
@@ -83,108 +86,131 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
       "Settings: quorvan config keys lists the known sections and keys. Exit status 64: "
       "bad arguments.");
 
+  // Only the command given is set up: setting up the others would cost as
+  // much again at every start. Help without a command lists them all.
+  const std::string& given = args[0];
+  const bool every = given.rfind('-', 0) == 0;  // --help, -h or --help-all
+  const auto wanted = [&](const char* command) { return every || given == command; };
+
   // drive
-  auto* drive = app.add_subcommand("drive", "List drive mappings, or map drive X to FOLDER");
+  CLI::App* drive = nullptr;
   std::vector<std::string> driveArgs;
-  drive->add_option("X FOLDER", driveArgs, "A drive letter and the folder it stands for")
-      ->expected(0, 2);
+  if (wanted("drive")) {
+    drive = app.add_subcommand("drive", "List drive mappings, or map drive X to FOLDER");
+    drive->add_option("X FOLDER", driveArgs, "A drive letter and the folder it stands for")
+        ->expected(0, 2);
+  }
 
   // config
-  auto* config = app.add_subcommand("config", "Read and write the settings file QuorVan.ini");
-  config->require_subcommand(1);
+  CLI::App *get = nullptr, *set = nullptr, *unset = nullptr, *keys = nullptr;
   std::string section, key, value;
   std::vector<std::string> unsetArgs;
-  auto* get = config->add_subcommand("get", "Print the value of KEY in SECTION");
-  get->add_option("SECTION", section)->required();
-  get->add_option("KEY", key)->required();
-  auto* set = config->add_subcommand("set", "Set KEY in SECTION to VALUE (empty deletes KEY)");
-  set->add_option("SECTION", section)->required();
-  set->add_option("KEY", key)->required();
-  set->add_option("VALUE", value)->required();
-  auto* unset = config->add_subcommand("unset", "Delete KEY, or the whole SECTION");
-  unset->add_option("SECTION", section)->required();
-  unset->add_option("KEY", unsetArgs)->expected(0, 1);
-  auto* keys = config->add_subcommand(
-      "keys", "List the key names of SECTION, one a line; without SECTION the known keys");
-  keys->add_option("SECTION", section);
+  if (wanted("config")) {
+    auto* config = app.add_subcommand("config", "Read and write the settings file QuorVan.ini");
+    config->require_subcommand(1);
+    get = config->add_subcommand("get", "Print the value of KEY in SECTION");
+    get->add_option("SECTION", section)->required();
+    get->add_option("KEY", key)->required();
+    set = config->add_subcommand("set", "Set KEY in SECTION to VALUE (empty deletes KEY)");
+    set->add_option("SECTION", section)->required();
+    set->add_option("KEY", key)->required();
+    set->add_option("VALUE", value)->required();
+    unset = config->add_subcommand("unset", "Delete KEY, or the whole SECTION");
+    unset->add_option("SECTION", section)->required();
+    unset->add_option("KEY", unsetArgs)->expected(0, 1);
+    keys = config->add_subcommand(
+        "keys", "List the key names of SECTION, one a line; without SECTION the known keys");
+    keys->add_option("SECTION", section);
+  }
 
   // index
-  auto* index = app.add_subcommand(
-      "index", "Build the catalog from the drives in the settings (the Index Generator run)");
+  CLI::App* index = nullptr;
   IndexOptions indexOptions;
-  index->add_flag("--yes,-y", indexOptions.yes, "Answer the abort question after Ctrl-C with yes");
-  index->add_flag("--verbose,-v", indexOptions.verbose,
-                  "List every file the run left out, with the reason");
-  index->footer(
-      "Exit status: 0 finished, 1 the run or the save failed, 2 the catalog is locked, "
-      "3 aborted.");
+  if (wanted("index")) {
+    index = app.add_subcommand(
+        "index", "Build the catalog from the drives in the settings (the Index Generator run)");
+    index->add_flag("--yes,-y", indexOptions.yes,
+                    "Answer the abort question after Ctrl-C with yes");
+    index->add_flag("--verbose,-v", indexOptions.verbose,
+                    "List every file the run left out, with the reason");
+    index->footer(
+        "Exit status: 0 finished, 1 the run or the save failed, 2 the catalog is locked, "
+        "3 aborted.");
+  }
 
   // search
-  auto* search = app.add_subcommand("search", "Search the catalog for WORDS");
+  CLI::App* search = nullptr;
   SearchOptions searchOptions;
-  search
-      ->add_option("--where", searchOptions.where,
-                   "Only the part of each document named NAME in the Divisions section")
-      ->option_text("NAME");
-  auto* distance = search
-                       ->add_option("--distance", searchOptions.distance,
-                                    "The required words within a window of N words")
-                       ->option_text("N")
-                       ->check(WholeNumber(0, 0x7FFFFFFF));
-  search
-      ->add_flag("--apart", searchOptions.apart,
-                 "With --distance: the words must never come that close")
-      ->needs(distance);
+  CLI::Option *newerOption = nullptr, *olderOption = nullptr;
   std::int32_t newer = 0, older = 0;
-  auto* newerOption = search->add_option("--newer", newer, "Only files changed within DAYS days")
-                          ->option_text("DAYS")
-                          ->check(WholeNumber(0, 0x7FFFFFFF));
-  auto* olderOption =
-      search->add_option("--older", older, "Only files changed before DAYS days ago")
-          ->option_text("DAYS")
-          ->check(WholeNumber(0, 0x7FFFFFFF));
-  newerOption->excludes(olderOption);
-  search->add_option("--page", searchOptions.page, "The result page for --html (from 1)")
-      ->option_text("P")
-      ->check(WholeNumber(1, 0x7FFFFFFF));
   bool html = false, json = false;
-  auto* htmlFlag = search->add_flag("--html", html, "Write the HTML result page");
-  auto* jsonFlag = search->add_flag("--json", json, "Write one JSON object");
-  htmlFlag->excludes(jsonFlag);
-  search
-      ->add_option("WORDS", searchOptions.words,
-                   "Query words, split as indexing splits text (json.dumps is two words); a "
-                   "leading '-' excludes the words of its argument. Options go before the "
-                   "words; put -- before the words when one starts with '-'")
-      ->required();
-  search->positionals_at_end();
-  search->footer(
-      "Exit status: 0 success (also without hits), 1 a required word is not in the "
-      "catalog, 2 any other failure.");
+  if (wanted("search")) {
+    search = app.add_subcommand("search", "Search the catalog for WORDS");
+    search
+        ->add_option("--where", searchOptions.where,
+                     "Only the part of each document named NAME in the Divisions section")
+        ->option_text("NAME");
+    auto* distance = search
+                         ->add_option("--distance", searchOptions.distance,
+                                      "The required words within a window of N words")
+                         ->option_text("N")
+                         ->check(WholeNumber(0, 0x7FFFFFFF));
+    search
+        ->add_flag("--apart", searchOptions.apart,
+                   "With --distance: the words must never come that close")
+        ->needs(distance);
+    newerOption = search->add_option("--newer", newer, "Only files changed within DAYS days")
+                            ->option_text("DAYS")
+                            ->check(WholeNumber(0, 0x7FFFFFFF));
+    olderOption =
+        search->add_option("--older", older, "Only files changed before DAYS days ago")
+            ->option_text("DAYS")
+            ->check(WholeNumber(0, 0x7FFFFFFF));
+    newerOption->excludes(olderOption);
+    search->add_option("--page", searchOptions.page, "The result page for --html (from 1)")
+        ->option_text("P")
+        ->check(WholeNumber(1, 0x7FFFFFFF));
+    auto* htmlFlag = search->add_flag("--html", html, "Write the HTML result page");
+    auto* jsonFlag = search->add_flag("--json", json, "Write one JSON object");
+    htmlFlag->excludes(jsonFlag);
+    search
+        ->add_option("WORDS", searchOptions.words,
+                     "Query words, split as indexing splits text (json.dumps is two words); a "
+                     "leading '-' excludes the words of its argument. Options go before the "
+                     "words; put -- before the words when one starts with '-'")
+        ->required();
+    search->positionals_at_end();
+    search->footer(
+        "Exit status: 0 success (also without hits), 1 a required word is not in the "
+        "catalog, 2 any other failure.");
+  }
 
   // check
-  auto* check = app.add_subcommand(
-      "check", "Check the catalog's six files against their layouts and each other");
-  check->footer(
-      "Prints each damage found. Exit status: 0 sound, 1 damaged, 2 no catalog or an index "
-      "run holds it.");
+  CLI::App* check = nullptr;
+  if (wanted("check")) {
+    check = app.add_subcommand(
+        "check", "Check the catalog's six files against their layouts and each other");
+    check->footer(
+        "Prints each damage found. Exit status: 0 sound, 1 damaged, 2 no catalog or an index "
+        "run holds it.");
+  }
 
 #ifdef QUORVAN_HAVE_SERVE
   // serve
-  auto* serve = app.add_subcommand(
-      "serve", "Serve the search page on http://127.0.0.1:PORT/ for a browser, until Ctrl-C");
+  CLI::App* serve = nullptr;
   ServeOptions serveOptions;
-  serve->add_option("--port", serveOptions.port, "The port (default 8765; 0: any free port)")
-      ->option_text("N")
-      ->check(WholeNumber(0, 65535));
-  serve
-      ->add_option("--bind", serveOptions.bind,
-                   "The address to listen on: only 127.0.0.1 (loopback) is accepted")
-      ->option_text("ADDRESS");
+  if (wanted("serve")) {
+    serve = app.add_subcommand(
+        "serve", "Serve the search page on http://127.0.0.1:PORT/ for a browser, until Ctrl-C");
+    serve->add_option("--port", serveOptions.port, "The port (default 8765; 0: any free port)")
+        ->option_text("N")
+        ->check(WholeNumber(0, 65535));
+    serve
+        ->add_option("--bind", serveOptions.bind,
+                     "The address to listen on: only 127.0.0.1 (loopback) is accepted")
+        ->option_text("ADDRESS");
+  }
 #endif
-
-  const std::string commandError = CommandError(args);
-  if (!commandError.empty()) return UsageError(io, commandError);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -199,20 +225,20 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
     return UsageError(io, e.what());
   }
 
-  if (drive->parsed()) {
+  if (drive != nullptr && drive->parsed()) {
     if (driveArgs.empty()) return ListDrivesCommand(io);
     if (driveArgs.size() != 2) return UsageError(io, "drive: give a drive letter and a folder");
     return MapDriveCommand(io, driveArgs[0], driveArgs[1]);
   }
-  if (get->parsed()) return ConfigGet(io, section, key);
-  if (set->parsed()) return ConfigSet(io, section, key, value);
-  if (unset->parsed()) {
+  if (get != nullptr && get->parsed()) return ConfigGet(io, section, key);
+  if (set != nullptr && set->parsed()) return ConfigSet(io, section, key, value);
+  if (unset != nullptr && unset->parsed()) {
     return ConfigUnset(io, section,
                        unsetArgs.empty() ? std::nullopt : std::optional<std::string>(unsetArgs[0]));
   }
-  if (keys->parsed()) return ConfigKeys(io, section);
-  if (index->parsed()) return IndexCommand(io, indexOptions);
-  if (search->parsed()) {
+  if (keys != nullptr && keys->parsed()) return ConfigKeys(io, section);
+  if (index != nullptr && index->parsed()) return IndexCommand(io, indexOptions);
+  if (search != nullptr && search->parsed()) {
     const std::string misplaced = OptionAmongWords(searchOptions.words);
     if (!misplaced.empty() && std::find(args.begin(), args.end(), "--") == args.end()) {
       return UsageError(io, "search: '" + misplaced +
@@ -224,9 +250,22 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
     if (json) searchOptions.format = SearchOptions::Format::Json;
     return SearchCommand(io, searchOptions);
   }
-  if (check->parsed()) return CheckCommand(io);
+  if (check != nullptr && check->parsed()) return CheckCommand(io);
 #ifdef QUORVAN_HAVE_SERVE
-  if (serve->parsed()) return ServeCommand(io, serveOptions);
+  if (serve != nullptr && serve->parsed()) {
+    const std::string& bind = serveOptions.bind;
+    if (!bind.empty() && bind != "127.0.0.1" && bind != "localhost") {
+      io.err << "quorvan: serve: --bind: '" << bind
+             << "' is not the loopback address; the search page is served on 127.0.0.1 only "
+                "(see --help)\n";
+      return kExitUsage;
+    }
+    if (!io.serve) {
+      io.err << "quorvan: serve: this program cannot serve the search page\n";
+      return kExitUnavailable;
+    }
+    return io.serve(io, args, serveOptions);
+  }
 #endif
   return UsageError(io, "no command given");
 }

@@ -4,6 +4,7 @@
 // the process around it, so tests drive it in-process.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -17,6 +18,19 @@ inline constexpr int kExitFailed = 1;       // the operation failed (see each co
 inline constexpr int kExitUnavailable = 2;  // the catalog or the engine could not be used
 inline constexpr int kExitAborted = 3;      // index: the user aborted the run
 inline constexpr int kExitUsage = 64;       // bad arguments
+
+// The options of `serve` (the search page; POSIX only).
+struct ServeOptions {
+  std::uint16_t port = 8765;
+  std::string bind;  // empty or the loopback address; anything else is refused
+};
+
+struct CliIo;
+
+// Runs `serve` once its arguments are parsed and checked; `args` are the
+// tool's arguments as given (without the program name). Returns the exit code.
+using ServeRunner =
+    std::function<int(CliIo& io, const std::vector<std::string>& args, const ServeOptions&)>;
 
 // The process around the tool.
 struct CliIo {
@@ -37,6 +51,11 @@ struct CliIo {
   // routes Ctrl-C into `interrupted` (and the end signals into `terminated`)
   // only while a run can be aborted.
   std::function<void(bool)> catchInterrupts;
+  // How this process runs `serve`. The `quorvan` program hands it to the
+  // search page program beside it, so that only that program loads the HTTP
+  // library; the search page program serves in process. Null: `serve` fails
+  // with a message (nothing to serve with).
+  ServeRunner serve;
 };
 
 // Runs the tool with `args` (without the program name); returns the exit code.

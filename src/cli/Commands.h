@@ -58,13 +58,4 @@ int CheckCommand(CliIo& io);
 // as one line for the user; empty when it finds nothing.
 std::string CatalogDamageAtOpen(const std::string& folder);
 
-#ifdef QUORVAN_HAVE_SERVE
-// `serve`: the search page on 127.0.0.1:port until SIGINT or SIGTERM.
-struct ServeOptions {
-  std::uint16_t port = 8765;
-  std::string bind;  // empty or the loopback address; anything else is refused
-};
-int ServeCommand(CliIo& io, const ServeOptions& options);
-#endif
-
 }  // namespace quorvan::cli

@@ -1,6 +1,7 @@
 // `quorvan search`: one query through the engine's three search steps, the
 // hits written as text, as the HTML result page or as one JSON object.
 
+#include <charconv>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -32,23 +33,58 @@ std::string JoinWords(const std::vector<std::string>& words) {
   return query;
 }
 
+// Appends `value` in decimal, as %u writes it.
+void AppendNumber(std::string& out, std::uint32_t value) {
+  char digits[16];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
+}
+
+// The hits as text, written a few pages of memory at a time: a stream
+// insertion per field costs more than the search itself, and one string of
+// all the hits would touch (and fault in) fresh memory for every line.
 void WriteText(CliIo& io, const EngineCore& core) {
-  if (core.hitCount() > 0) io.out << "rank  density  words  path\n";
+  constexpr std::size_t kChunk = 16 * 1024;
+  std::string text;
+  text.reserve(kChunk + 1024);
+  const auto writeOut = [&io, &text] {
+    io.out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    text.clear();
+  };
+  if (core.hitCount() > 0) text += "rank  density  words  path\n";
+  // The words' counts close each hit; their names are the same for every hit.
+  std::vector<std::uint32_t> shownWords;
+  std::vector<std::string> wordNames;
+  for (std::uint32_t k = 0; k < core.queryWordCount(); ++k) {
+    if (core.queryWordExcluded(k)) continue;
+    shownWords.push_back(k);
+    wordNames.push_back(TerminalText(core.QueryWordText(k)));
+  }
   std::uint32_t rank = 0;
   for (const auto& hit : core.hits()) {
     ++rank;
-    const std::uint32_t words = hit->record != nullptr ? hit->record->wordCount : 0;
-    char head[64];
-    std::snprintf(head, sizeof head, "%u  %.4f  %u  ", rank, HitDensity(*hit),
-                  words);
-    io.out << head << TerminalText(hit->path != nullptr ? hit->path : "") << "\n";
-    io.out << "    " << TerminalText(hit->record != nullptr ? hit->record->excerpt : "")
-           << "\n    ";
-    for (std::uint32_t k = 0; k < core.queryWordCount(); ++k) {
-      if (core.queryWordExcluded(k)) continue;
-      io.out << TerminalText(core.QueryWordText(k)) << "(" << hit->counts[k] << ") ";
+    AppendNumber(text, rank);
+    text += "  ";
+    // %.4f: both give the exactly rounded decimal.
+    char density[64];
+    const auto [densityEnd, error] = std::to_chars(density, density + sizeof density,
+                                                   HitDensity(*hit), std::chars_format::fixed, 4);
+    text.append(density, densityEnd);
+    text += "  ";
+    AppendNumber(text, hit->record != nullptr ? hit->record->wordCount : 0);
+    text += "  ";
+    AppendTerminalText(text, hit->path != nullptr ? hit->path : "");
+    text += "\n    ";
+    AppendTerminalText(text, hit->record != nullptr ? hit->record->excerpt : "");
+    text += "\n    ";
+    for (std::size_t w = 0; w < shownWords.size(); ++w) {
+      text += wordNames[w];
+      text += '(';
+      AppendNumber(text, hit->counts[shownWords[w]]);
+      text += ") ";
     }
-    io.out << "\n";
+    text += '\n';
+    if (text.size() >= kChunk) writeOut();
   }
   char tail[128];
   if (core.hitCount() >= core.maximumHits() && core.hitCount() > 0) {
@@ -60,7 +96,8 @@ void WriteText(CliIo& io, const EngineCore& core) {
     std::snprintf(tail, sizeof tail, "%u documents found in %.3f seconds\n", core.hitCount(),
                   core.searchTime() * 0.001);
   }
-  io.out << tail;
+  text += tail;
+  writeOut();
 }
 
 void WriteJson(CliIo& io, const EngineCore& core, Result r, Result queryResult) {

@@ -4,6 +4,7 @@
 // (UTF-8) or, on Windows, the system code page the engine already speaks.
 
 #include <string>
+#include <string_view>
 
 namespace quorvan::cli {
 
@@ -15,5 +16,9 @@ std::string TextForJson(const std::string& bytes);
 // POSIX (kept on Windows), and every control byte written as \xNN so that a
 // line break in a file name cannot split a hit's line.
 std::string TerminalText(const std::string& bytes);
+
+// TerminalText(bytes) appended to `out`, without a string of its own: text
+// that is printable ASCII throughout (most of it) is copied at once.
+void AppendTerminalText(std::string& out, std::string_view bytes);
 
 }  // namespace quorvan::cli

@@ -1,48 +1,15 @@
-// The `quorvan` program: the tool on the process's standard streams.
+// The `quorvan` program: the tool on the process's standard streams. `serve`
+// is handed to the search page program beside it (POSIX).
 
-#include <atomic>
-#include <csignal>
-#include <iostream>
-
-#include "cli/Cli.h"
-#include "platform/Terminal.h"
-
-namespace {
-
-std::atomic<bool> interrupted{false};
-std::atomic<bool> terminated{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void OnInterrupt(int) {
-  interrupted.store(true);
-  std::signal(SIGINT, OnInterrupt);  // some platforms reset the handler on delivery
-}
-
-// SIGTERM and SIGHUP end an index run like the user's abort: what was indexed
-// is saved and the previous catalog is replaced only by a complete save.
-extern "C" void OnTerminate(int signal) {
-  terminated.store(true);
-  std::signal(signal, OnTerminate);
-}
-
-void CatchInterrupts(bool on) {
-  std::signal(SIGINT, on ? OnInterrupt : SIG_DFL);
-  std::signal(SIGTERM, on ? OnTerminate : SIG_DFL);
-#ifdef SIGHUP
-  std::signal(SIGHUP, on ? OnTerminate : SIG_DFL);
+#include "cli/ToolMain.h"
+#ifdef QUORVAN_HAVE_SERVE
+#include "cli/ServeProgram.h"
 #endif
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  quorvan::cli::CliIo io{std::cout, std::cerr, std::cin};
-  io.terminal = quorvan::platform::StandardOutputIsTerminal();
-  io.interrupted = &interrupted;
-  io.terminated = &terminated;
-  io.catchInterrupts = CatchInterrupts;
-  const int code = quorvan::cli::RunQuorvan(args, io);
-  std::cout.flush();
-  return code;
+#ifdef QUORVAN_HAVE_SERVE
+  return quorvan::cli::ToolMain(argc, argv, quorvan::cli::StartServeProgram);
+#else
+  return quorvan::cli::ToolMain(argc, argv, nullptr);
+#endif
 }

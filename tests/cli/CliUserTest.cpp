@@ -47,6 +47,33 @@ TEST(TerminalTextTest, ControlBytesEscapedAndTextInTheTerminalsEncoding) {
 #endif
 }
 
+// Printable ASCII is copied eight bytes a step: every byte that needs care,
+// and the printable bytes at either edge of the range, at every position of
+// a text longer than two steps, against the byte-by-byte answer.
+TEST(TerminalTextTest, EveryByteThatNeedsCareIsFoundAtEveryPosition) {
+  struct Case {
+    char byte;
+    std::string shown;  // how the terminal gets it
+  };
+#ifdef _WIN32
+  const std::string high = "\xE9", euro = "\x80";
+#else
+  const std::string high = "\xC3\xA9", euro = "\xE2\x82\xAC";
+#endif
+  const std::vector<Case> cases = {
+      {'\x00', "\\x00"}, {'\x0A', "\\x0A"}, {'\x1F', "\\x1F"}, {'\x7F', "\\x7F"},
+      {' ', " "},         {'~', "~"},         {'\xE9', high},      {'\x80', euro},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string text(19, 'a');
+      text[at] = c.byte;
+      const std::string expected = std::string(at, 'a') + c.shown + std::string(18 - at, 'a');
+      EXPECT_EQ(cli::TerminalText(text), expected) << int(c.byte) << " at " << at;
+    }
+  }
+}
+
 #ifdef QUORVAN_HAVE_SERVE
 constexpr const char* kCommandList = "drive, config, index, search, check, serve";
 #else

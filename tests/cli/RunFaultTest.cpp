@@ -25,10 +25,9 @@
 
 #if defined(QUORVAN_TOOL) && !defined(_WIN32)
 #include <csignal>
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <system_error>
-#include <unistd.h>
+
+#include "ToolProcess.h"
 #endif
 
 namespace quorvan::test {
@@ -105,28 +104,7 @@ TEST_F(RunFaultTest, AFailedSaveIsReportedAndThePreviousCatalogStaysSearchable) 
 // scratch folder.
 pid_t StartTool(const TestEnv& env, const std::vector<std::string>& args,
                 const std::string& outName) {
-  const std::string output = platform::NativePath(env.Path(outName));
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int in = ::open("/dev/null", O_RDONLY);
-  if (out < 0 || in < 0) ::_exit(120);
-  ::dup2(out, 1);
-  ::dup2(out, 2);
-  ::dup2(in, 0);
-  std::vector<char*> argv{const_cast<char*>(QUORVAN_TOOL)};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  ::execv(QUORVAN_TOOL, argv.data());
-  ::_exit(121);
-}
-
-// The exit code, or 128 + the signal that ended the process.
-int WaitTool(pid_t pid) {
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WEXITSTATUS(status);
+  return StartProgram(QUORVAN_TOOL, args, platform::NativePath(env.Path(outName)));
 }
 
 struct ToolOutcome {
@@ -135,7 +113,7 @@ struct ToolOutcome {
 };
 
 ToolOutcome RunTool(const TestEnv& env, const std::vector<std::string>& args) {
-  const int code = WaitTool(StartTool(env, args, "tool.out"));
+  const int code = WaitProgram(StartTool(env, args, "tool.out"));
   return {code, env.ReadFile("tool.out")};
 }
 
@@ -159,7 +137,7 @@ TEST_F(RunFaultTest, KilledRunsNeverCostTheCatalog) {
     const pid_t run = StartTool(env_, {"index"}, "run.out");
     std::this_thread::sleep_for(std::chrono::microseconds(after));
     ::kill(run, SIGKILL);
-    WaitTool(run);
+    WaitProgram(run);
     search = RunTool(env_, {"search", "alpha"});
     EXPECT_EQ(search.code, 0) << search.output;
     EXPECT_TRUE(Contains(search.output, Found(kDocuments))) << search.output;
@@ -183,7 +161,7 @@ TEST_F(RunFaultTest, EndSignalsAbortTheRunAndSaveWhatWasIndexed) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ::kill(run, signal);
-    EXPECT_EQ(WaitTool(run), cli::kExitAborted);
+    EXPECT_EQ(WaitProgram(run), cli::kExitAborted);
     EXPECT_TRUE(Contains(env_.ReadFile("run.out"), "Indexing Aborted")) << env_.ReadFile("run.out");
     // The counters are printed once at the end when the output is no terminal.
     const std::string output = env_.ReadFile("run.out");
@@ -225,7 +203,7 @@ TEST_F(RunFaultTest, AnEndSignalStopsTheDocumentBeingRead) {
   }
   ::kill(run, reading ? SIGTERM : SIGKILL);
   ASSERT_TRUE(reading) << "the run never opened the file";
-  EXPECT_EQ(WaitTool(run), cli::kExitAborted);
+  EXPECT_EQ(WaitProgram(run), cli::kExitAborted);
   const std::string output = env_.ReadFile("run.out");
   EXPECT_TRUE(Contains(output, "Indexing Aborted")) << output;
   const ToolOutcome search = RunTool(env_, {"search", "zulu"});
@@ -255,7 +233,7 @@ TEST_F(RunFaultTest, SearchesDuringABuildAreRefusedOrServedWhole) {
     searchers.emplace_back([&, i] {
       const std::string out = "search" + std::to_string(i) + ".out";
       do {
-        const int code = WaitTool(StartTool(env_, {"search", "alpha"}, out));
+        const int code = WaitProgram(StartTool(env_, {"search", "alpha"}, out));
         const std::string output = env_.ReadFile(out);
         std::string kind = "exit " + std::to_string(code) + ": " + output;
         if (code == 0 && Contains(output, Found(kDocuments))) kind = "served";
@@ -265,7 +243,7 @@ TEST_F(RunFaultTest, SearchesDuringABuildAreRefusedOrServedWhole) {
       } while (!built.load());
     });
   }
-  EXPECT_EQ(WaitTool(build), 0) << env_.ReadFile("build.out");
+  EXPECT_EQ(WaitProgram(build), 0) << env_.ReadFile("build.out");
   built.store(true);
   for (std::thread& searcher : searchers) searcher.join();
   for (const auto& [kind, count] : outcomes) {

@@ -1,6 +1,7 @@
 # The search page server (included from src/cli/CMakeLists.txt, so that the
-# generated source belongs to the same directory as the library): its sources
-# join the tool's library, the page's files are compiled in as string constants.
+# generated source belongs to the same directory as the library): the library
+# quorvan_serve and the search page program quorvan-serve that `quorvan serve`
+# starts. The page's files are compiled in as string constants.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
@@ -23,12 +24,17 @@ add_custom_command(
   DEPENDS ${asset_files} ${CMAKE_CURRENT_LIST_DIR}/EmbedAssets.cmake
   COMMENT "Embedding the search page's files")
 
-target_sources(quorvan_cli PRIVATE
+add_library(quorvan_serve STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ServeCommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SearchServer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WebIndexHost.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DocumentOpener.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RequestGuard.cpp
   ${assets_cpp})
-target_link_libraries(quorvan_cli PUBLIC PkgConfig::HTTPLIB)
-target_compile_definitions(quorvan_cli PUBLIC QUORVAN_HAVE_SERVE=1)
+target_link_libraries(quorvan_serve PUBLIC quorvan_cli PkgConfig::HTTPLIB)
+
+# The whole tool with `serve` in process. cpp-httplib is a shared library
+# linked against the system's C++ runtime, so this program shares it too.
+add_executable(quorvan-serve ${CMAKE_CURRENT_LIST_DIR}/ServeMain.cpp)
+target_link_libraries(quorvan-serve PRIVATE quorvan_serve)
+target_link_options(quorvan-serve PRIVATE -static-libgcc)

@@ -6,19 +6,13 @@
 #include <ostream>
 #include <thread>
 
-#include "cli/Commands.h"
 #include "cli/serve/DocumentOpener.h"
 #include "cli/serve/SearchServer.h"
+#include "cli/serve/ServeCommand.h"
 
 namespace quorvan::cli {
 
-int ServeCommand(CliIo& io, const ServeOptions& options) {
-  if (!options.bind.empty() && options.bind != "127.0.0.1" && options.bind != "localhost") {
-    io.err << "quorvan: serve: --bind: '" << options.bind
-           << "' is not the loopback address; the search page is served on 127.0.0.1 only "
-              "(see --help)\n";
-    return kExitUsage;
-  }
+int ServeCommand(CliIo& io, const std::vector<std::string>&, const ServeOptions& options) {
   // SIGINT and SIGTERM are taken by this thread alone (sigwait below): the
   // server's threads, started after this, inherit the blocked mask.
   sigset_t stopSignals;

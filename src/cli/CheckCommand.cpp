@@ -7,8 +7,6 @@
 #include "cli/CatalogCheck.h"
 #include "cli/Commands.h"
 #include "cli/TerminalText.h"
-#include "platform/DirectorySearch.h"
-#include "platform/MappedFile.h"
 #include "settings/SettingsFile.h"
 #include "store/CatalogVerifier.h"
 
@@ -38,19 +36,6 @@ int CheckCommand(CliIo& io) {
 }
 
 std::string CatalogDamageAtOpen(const std::string& folder) {
-  // The check reads under the readers' share of the catalog's lock, as the
-  // search after it does: otherwise a build could let go of the catalog
-  // between two reads of one file, and its size, read while the build held
-  // it, would look cut short. When a build holds the catalog there is
-  // nothing to check: the open that follows says so. A missing file is not
-  // opened, which would create it.
-  const std::string lockFile = folder + "WordMap.bin";
-  platform::FindRecord record;
-  platform::MappedFile readersLock;
-  if (platform::LookUpFile(lockFile, &record) &&
-      !readersLock.Open(lockFile, platform::MappedFile::Access::kRead)) {
-    return "";
-  }
   const CatalogReport report = CatalogVerifier::Verify(folder, CatalogVerifier::Depth::kQuick);
   if (!report.checked || report.absent || report.damage.empty()) return "";
   std::string text = "the catalog in " + ShownPath(folder) + " is damaged (" +

@@ -437,13 +437,15 @@ CatalogReport CatalogVerifier::Verify(const std::string& windowsFolder, Depth de
   platform::MappedFile wordMap, wordPos;
   std::uint64_t mapSize = 0, posSize = 0;
   std::uint32_t mapCount = 0, posCount = 0;
+  // The size is read from the file once it is open as a reader: read before,
+  // while a build held the file, it would be none, and the build may let go
+  // in between. A missing file is not opened (the open would create it).
   auto openIndexFile = [&](platform::MappedFile& file, const char* name, std::uint64_t* size,
                            std::uint32_t* count) {
-    const FileImage image = ReadImage(path(name), false, 0, nullptr);
-    if (!image.exists) return true;
-    *size = image.size;
+    if (platform::FileIdentity identity; !platform::IdentityOf(path(name), &identity)) return true;
     if (!file.Open(path(name), platform::MappedFile::Access::kRead)) return false;
-    if (image.size >= 4 && file.Map(image.size)) *count = U32(file.data());
+    *size = file.FileSize();
+    if (*size >= 4 && file.Map(*size)) *count = U32(file.data());
     return true;
   };
   if (!openIndexFile(wordMap, kWordMap, &mapSize, &mapCount) ||

@@ -73,6 +73,20 @@ inline std::size_t RunWithoutControlOr(const unsigned char* p, std::size_t n, un
   return k;
 }
 
+// The length of the leading run of [p, p + n) of printable ASCII bytes
+// (0x20..0x7E): no control byte, no DEL, no byte above 0x7F.
+inline std::size_t RunOfPrintableAscii(const unsigned char* p, std::size_t n) {
+  using namespace byte_runs_detail;
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const std::uint64_t v = Load(p + k);
+    // DEL is the one byte that xor 0x7F makes 0.
+    if ((v & kHighs) != 0 || HasLess(v, 0x20) || HasLess(v ^ (kOnes * 0x7F), 1)) break;
+  }
+  while (k < n && p[k] >= 0x20 && p[k] < 0x7F) ++k;
+  return k;
+}
+
 // Turns every byte below 0x20 into a blank, in place.
 inline void BlankControlBytes(char* text, std::size_t length) {
   using namespace byte_runs_detail;

@@ -1,41 +1,14 @@
 #include "cli/TerminalText.h"
 
 #include <cstdint>
-#include <cstring>
 
+#include "base/ByteRuns.h"
 #include "base/Utf8.h"
 #include "base/Windows1252.h"
 
 namespace quorvan::cli {
 
 namespace {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-
-// Whether any of the eight bytes in `word` is below `limit` (limit <= 0x80):
-// the borrow of the subtraction reaches a byte's high bit only there (exact
-// as a yes or no).
-constexpr std::uint64_t AnyBelow(std::uint64_t word, std::uint64_t limit) {
-  return (word - kOnes * limit) & ~word & kHighBits;
-}
-
-bool IsPrintableAscii(unsigned char byte) { return byte >= 0x20 && byte < 0x7F; }
-
-// How many leading bytes of `text` are printable ASCII (0x20..0x7E), the
-// bytes the terminal gets as they are; eight bytes a step.
-std::size_t PrintablePrefix(std::string_view text) {
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    if (((word & kHighBits) | AnyBelow(word, 0x20) | AnyBelow(word ^ (kOnes * 0x7F), 1)) != 0) {
-      break;
-    }
-  }
-  while (i < text.size() && IsPrintableAscii(static_cast<unsigned char>(text[i]))) ++i;
-  return i;
-}
 
 // `text` with every control byte (below 0x20, and 0x7F) written as \xNN.
 void AppendEscaped(std::string& out, std::string_view text) {
@@ -60,7 +33,9 @@ std::string TextForJson(const std::string& bytes) {
 }
 
 void AppendTerminalText(std::string& out, std::string_view bytes) {
-  const std::size_t printable = PrintablePrefix(bytes);
+  // Printable ASCII reaches the terminal as it is.
+  const std::size_t printable =
+      RunOfPrintableAscii(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   if (printable == bytes.size()) {
     out.append(bytes);
     return;

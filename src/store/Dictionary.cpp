@@ -36,7 +36,7 @@ bool StoredWordIs(const BlockList<DictWordsBlock>& blocks, std::uint32_t offset,
   const std::size_t position = offset % DictWordsBlock::kCapacity;
   if (position + length >= DictWordsBlock::kCapacity) return false;
   const char* stored = blocks[offset / DictWordsBlock::kCapacity]->text + position;
-  return SameFoldedWord(stored, word, length) && stored[length] == '\0';
+  return StoredTextIs(stored, word, length);
 }
 
 }  // namespace

@@ -13,13 +13,6 @@ namespace {
 // a few words and never builds it; an engine that keeps searching soon does.
 constexpr std::uint32_t kScannedLookups = 4;
 
-// The entry's text when it resolves and is exactly `word` after folding
-// (`length` bytes and the NUL behind them lie inside the block's used part).
-// A NUL inside text never equals a word byte: no byte but NUL folds to NUL.
-bool TextIs(const char* text, const char* word, std::size_t length) {
-  return text[length] == '\0' && FoldedBytesEqual(text, word, length);
-}
-
 }  // namespace
 
 bool MappedDictionary::Open(const std::string& windowsFolder) {
@@ -54,7 +47,7 @@ const DictEntry* MappedDictionary::Scan(const char* word, std::size_t length) co
       // The word and its NUL must lie inside the used part for the text to
       // resolve as this word.
       if (position >= textUsed || length >= textUsed - position) continue;
-      if (TextIs(words_.block(index).text + position, word, length)) return &entries[k];
+      if (StoredTextIs(words_.block(index).text + position, word, length)) return &entries[k];
     }
   }
   return nullptr;

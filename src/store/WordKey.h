@@ -133,6 +133,13 @@ inline bool SameFoldedWord(const char* a, const char* b, std::size_t length) {
   return FoldedBytesEqual(a, b, length);
 }
 
+// Whether a stored NUL-terminated text is exactly the `length` bytes of
+// `word` (which hold no NUL) after folding: its NUL stands right behind them.
+// The stored text must have length + 1 readable bytes.
+inline bool StoredTextIs(const char* stored, const char* word, std::size_t length) {
+  return stored[length] == '\0' && SameFoldedWord(stored, word, length);
+}
+
 // The home slot of a WordKey::hash in an open-addressed table of mask + 1
 // slots (a power of two): the hash's bits mixed so that the low bits depend
 // on all of them.

@@ -40,6 +40,21 @@ TEST(ByteRunsTest, RunsEndAtTheFirstStoppingByte) {
   }
 }
 
+// Every byte value at every position of a printable text: the run ends there
+// exactly when the byte is not printable ASCII.
+TEST(ByteRunsTest, PrintableAsciiRunEndsAtTheFirstOtherByte) {
+  for (int c = 0; c < 256; ++c) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string text(19, 'q');
+      text[at] = static_cast<char>(c);
+      const bool printable = c >= 0x20 && c < 0x7F;
+      EXPECT_EQ(RunOfPrintableAscii(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
+                printable ? text.size() : at)
+          << c << " at " << at;
+    }
+  }
+}
+
 TEST(ByteRunsTest, BlanksEveryControlByteAndNothingElse) {
   std::string text;
   for (int c = 0; c < 256; ++c) text += static_cast<char>(c);

@@ -91,6 +91,9 @@ Result IndexRun::Run(IndexView* view) {
         continue;
       }
       IndexFoundFile(entry, &last, &lastShownFound);
+      if (catalog_.wordIndex() != nullptr && catalog_.wordIndex()->occurrencesLost()) {
+        last = StopAtCatalogLimit();
+      }
     }
   }
   if (enumerator.joinable()) enumerator.join();
@@ -105,6 +108,24 @@ Result IndexRun::Run(IndexView* view) {
   extensions_.Clear();
   view_ = nullptr;
   return last;
+}
+
+Result IndexRun::StopAtCatalogLimit() {
+  // Every later document would lose its words too: the run ends here rather
+  // than after the whole walk, and fails, so the catalog it was to replace
+  // stays as it is.
+  abort_.store(true);
+  fileQueue_->Clear();
+  indexer_.ClearPending();
+  if (view_ != nullptr) {
+    try {
+      view_->ReportError(
+          "The catalog cannot take more: " + catalog_.wordIndex()->lossReason() + ".",
+          "Catalog limit reached");
+    } catch (...) {
+    }
+  }
+  return result::WriteFailed;
 }
 
 void IndexRun::ShowFound(std::uint32_t* lastShownFound) {

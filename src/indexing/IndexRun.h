@@ -91,6 +91,10 @@ class IndexRun {
   // Registers and indexes one found file; a registration's result becomes *last.
   void IndexFoundFile(const FoundFile& entry, Result* last, std::uint32_t* lastShownFound);
   void ShowFound(std::uint32_t* lastShownFound);
+  // Ends the run once the word index has refused occurrences (a file that
+  // could not grow, a count at its limit): reports the limit to the view at
+  // once and returns WriteFailed, the run's result.
+  Result StopAtCatalogLimit();
 
   Catalog& catalog_;
   Indexer& indexer_;

@@ -48,6 +48,15 @@ class MappedFile {
   // first (its changes reach the file). False on failure (nothing mapped then).
   virtual bool Map(std::uint64_t size);
 
+  // Why the last Map failed, for a message that names the limit met:
+  // kNoDiskSpace when the file could not be extended to the size (a full
+  // disk), kNoAddressSpace when no view of that size could be placed in the
+  // process's address space (a 32-bit process meets this first), kOther for
+  // the rest (not open, a size of 0, a reader's size beyond the file).
+  // kNone after a successful Map.
+  enum class MapFailure { kNone, kNoDiskSpace, kNoAddressSpace, kOther };
+  MapFailure lastMapFailure() const { return mapFailure_; }
+
   // Releases the view; everything written through it reaches the file.
   // The file stays open and can be mapped again.
   virtual void Unmap();
@@ -62,10 +71,15 @@ class MappedFile {
   // The current size of the open file on disk (0 when not open).
   virtual std::uint64_t FileSize() const;
 
+ protected:
+  // For a test's file that fails a Map itself: the reason it gives.
+  void SetMapFailure(MapFailure failure) { mapFailure_ = failure; }
+
  private:
   Access access_ = Access::kRead;
   std::uint8_t* data_ = nullptr;
   std::uint64_t size_ = 0;
+  MapFailure mapFailure_ = MapFailure::kNone;
 #ifdef _WIN32
   void* file_ = nullptr;     // HANDLE, null when closed
   void* mapping_ = nullptr;  // HANDLE of the file mapping

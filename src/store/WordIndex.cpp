@@ -1,6 +1,7 @@
 #include "store/WordIndex.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -60,6 +61,7 @@ Result WordIndex::Open(bool load) {
   Close();
   mapGrowStep_ = posGrowStep_ = 0;
   lost_ = false;
+  lossReason_.clear();
 
   std::uint64_t mapSize = 0;
   std::uint64_t posSize = 0;
@@ -112,9 +114,38 @@ bool WordIndex::Grow(platform::MappedFile& file, const char* section, std::uint3
     }
   }
   // Map releases the old view first, so everything stored so far reaches the file.
-  if (step != 0 && file.Map(file.size() + step)) return true;
+  const std::uint64_t wanted = file.size() + step;
+  if (step != 0 && file.Map(wanted)) return true;
+  const char* why = "";
+  if (step != 0) {
+    switch (file.lastMapFailure()) {
+      case platform::MappedFile::MapFailure::kNoDiskSpace: why = ": the disk is full"; break;
+      case platform::MappedFile::MapFailure::kNoAddressSpace:
+        why = sizeof(void*) == 4
+                  ? ": this 32-bit process has no room left in its address space to map it whole"
+                    " (2 GB, or 4 GB for a large-address-aware program on a 64-bit system)"
+                  : ": the process has no room left in its address space to map it whole";
+        break;
+      default: break;
+    }
+  }
+  const std::string name = section == std::string("WordMap") ? "WordMap.bin" : "WordPos.bin";
+  char text[64];
+  std::snprintf(text, sizeof text, " could not grow to %llu MB",
+                static_cast<unsigned long long>(wanted / kMegabyte));
+  Lose((name + text + why).c_str());
   Close();
   return false;
+}
+
+void WordIndex::Lose(const char* reason) {
+  lost_ = true;
+  if (!lossReason_.empty()) return;
+  try {
+    lossReason_ = reason;
+  } catch (const std::bad_alloc&) {
+    // The loss is still counted; only its description is missing.
+  }
 }
 
 bool WordIndex::Mapped() const {
@@ -130,20 +161,23 @@ WordMapRecord* WordIndex::AddOccurrencesSlowly(std::uint32_t documentId, std::ui
   const std::uint32_t k = count % 65536;
   // The record index kNoRecord would end every chain, and the slot count must
   // not wrap around.
-  if (recordCount_ == kNoRecord || k > UINT32_MAX - slotCount_) {
-    lost_ = true;
+  if (recordCount_ == kNoRecord) {
+    Lose("WordMap.bin holds at most 4294967295 occurrence records");
+    return nullptr;
+  }
+  if (k > UINT32_MAX - slotCount_) {
+    Lose("WordPos.bin holds at most 4294967295 positions");
     return nullptr;
   }
 
   const std::uint64_t recordOffset = kHeaderSize + 16 * static_cast<std::uint64_t>(recordCount_);
-  if (recordOffset + 16 >= wordMap_->size() && !Grow(*wordMap_, "WordMap", recordCount_, mapGrowStep_)) {
-    lost_ = true;
+  if (recordOffset + 16 >= wordMap_->size() &&
+      !Grow(*wordMap_, "WordMap", recordCount_, mapGrowStep_)) {
     return nullptr;
   }
   const std::uint64_t slotOffset = kHeaderSize + 4 * static_cast<std::uint64_t>(slotCount_);
   if (slotOffset + 4 * static_cast<std::uint64_t>(k) >= wordPos_->size() &&
       !Grow(*wordPos_, "WordPos", slotCount_, posGrowStep_)) {
-    lost_ = true;
     return nullptr;
   }
 

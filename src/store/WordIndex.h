@@ -120,6 +120,15 @@ class WordIndex {
   // Writes both counts (unless read-only) and releases everything.
   void Close();
 
+  // True once an AddOccurrences of the open writable pair was refused (see
+  // Flush): the index is not complete, and a build should stop there.
+  bool occurrencesLost() const { return lost_; }
+  // What was refused, naming the limit met, for the user: the file that could
+  // not grow, the size it was to reach and why (a full disk, no address space
+  // left to map it whole), or the count a file cannot go past. Empty while
+  // nothing was lost.
+  const std::string& lossReason() const { return lossReason_; }
+
   bool isReadOnly() const { return readOnly_; }
   std::uint32_t recordCount() const { return recordCount_; }
   std::uint32_t slotCount() const { return slotCount_; }
@@ -160,7 +169,8 @@ class WordIndex {
   // `step` is the step in bytes, read from the settings when still 0.
   bool Grow(platform::MappedFile& file, const char* section, std::uint32_t count,
             std::uint64_t& step);
-
+  // Marks occurrences as lost, keeping the first reason given.
+  void Lose(const char* reason);
 
   std::string settingsPath_;
   std::string wordMapPath_;
@@ -174,6 +184,7 @@ class WordIndex {
   std::uint64_t mapGrowStep_ = 0;  // bytes; 0 until the first growth reads it
   std::uint64_t posGrowStep_ = 0;
   bool lost_ = false;  // an AddOccurrences was refused since Open (see Flush)
+  std::string lossReason_;
 };
 
 }  // namespace quorvan

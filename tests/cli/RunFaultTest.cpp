@@ -67,6 +67,25 @@ class RunFaultTest : public RunIndexFixture {
     }
     return names;
   }
+
+  // `quorvan index` with the disk failing the way `arm` makes it fail: the run
+  // ends with the error message, and the catalog saved before is still
+  // searched whole, with no staging file left. Returns the failed run.
+  Outcome IndexFailing(void (*arm)(FaultyFiles&)) {
+    Outcome run{};
+    {
+      FaultyFiles files;
+      arm(files);
+      run = Quorvan({"index"});
+    }
+    EXPECT_EQ(run.code, cli::kExitFailed);
+    EXPECT_TRUE(Contains(run.err, "Error: An error occured during indexing.")) << run.err;
+    const Outcome search = Quorvan({"search", "alpha"});
+    EXPECT_EQ(search.code, 0) << search.err;
+    EXPECT_TRUE(Contains(search.out, Found(kDocuments))) << search.out;
+    EXPECT_EQ(CatalogFolderNames().size(), 6u);
+    return run;
+  }
 };
 
 // A save that meets a refused write or a full disk ends the run with the
@@ -85,18 +104,49 @@ TEST_F(RunFaultTest, AFailedSaveIsReportedAndThePreviousCatalogStaysSearchable) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    {
-      FaultyFiles files;
-      c.arm(files);
-      const Outcome run = Quorvan({"index"});
-      EXPECT_EQ(run.code, cli::kExitFailed);
-      EXPECT_TRUE(Contains(run.err, "Error: An error occured during indexing.")) << run.err;
-    }
-    const Outcome search = Quorvan({"search", "alpha"});
-    EXPECT_EQ(search.code, 0) << search.err;
-    EXPECT_TRUE(Contains(search.out, Found(kDocuments))) << search.out;
+    IndexFailing(c.arm);
   }
-  EXPECT_EQ(CatalogFolderNames().size(), 6u);  // no staging file is left
+}
+
+// A word index file that cannot grow (no disk space left, or no room in the
+// address space for its bigger view, as a 32-bit process meets on a large
+// catalog) ends the run there, not after the walk: the limit is named at
+// once, the run fails and the catalog saved before stays whole.
+TEST_F(RunFaultTest, AWordIndexThatCannotGrowEndsTheRunAtOnceNamingTheLimit) {
+  ASSERT_EQ(Quorvan({"index"}).code, 0);
+  // 2,000 positions a document: the 1 MB of WordPos.bin is full after about
+  // 130 of the 300 documents.
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "alpha beta gamma delta epsilon ";
+  for (int i = 0; i < kDocuments; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "d%04d.txt", i);
+    WriteDocument(name, text);
+  }
+  struct Case {
+    const char* what;
+    void (*arm)(FaultyFiles&);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"disk full", [](FaultyFiles& f) { f.LimitRoom(2 * 1048576 + 5000); }, "the disk is full"},
+      // The two 1 MB views fit; WordPos.bin's view of 2 MB does not.
+      {"address space", [](FaultyFiles& f) { f.LimitAddressSpace(2 * 1048576 + 524288); },
+       "no room left in its address space to map it whole"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome run = IndexFailing(c.arm);
+    EXPECT_TRUE(Contains(run.err,
+                         "Catalog limit reached: The catalog cannot take more: "
+                         "WordPos.bin could not grow to 2 MB: "))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, c.reason)) << run.err;
+    // Stopped where the limit was met, far from the last document.
+    const std::size_t at = run.out.rfind("Documents Indexed ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_LT(std::stoi(run.out.substr(at + 18)), kDocuments / 2) << run.out;
+  }
 }
 
 #if defined(QUORVAN_TOOL) && !defined(_WIN32)

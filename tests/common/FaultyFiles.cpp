@@ -28,14 +28,26 @@ class FaultyBlockFile final : public platform::BlockFile {
 class FaultyMappedFile final : public platform::MappedFile {
  public:
   explicit FaultyMappedFile(FaultyFiles& owner) : owner_(owner) {}
+  ~FaultyMappedFile() override { Unmap(); }  // the base's Close no longer reaches this Unmap
 
   bool Map(std::uint64_t size) override {
+    Unmap();  // a map releases the earlier view first, failing or not, as the real one does
     const std::uint64_t onDisk = FileSize();
-    if (!owner_.AdmitMap(size > onDisk ? size - onDisk : 0)) {
-      Unmap();  // a failing map has released the earlier view, as the real one does
+    const MapFailure refused = owner_.AdmitMap(size > onDisk ? size - onDisk : 0, size);
+    if (refused != MapFailure::kNone) {
+      SetMapFailure(refused);
       return false;
     }
-    return MappedFile::Map(size);
+    if (!MappedFile::Map(size)) {
+      owner_.ReleaseView(size);
+      return false;
+    }
+    return true;
+  }
+
+  void Unmap() override {
+    owner_.ReleaseView(size());
+    MappedFile::Unmap();
   }
 
  private:
@@ -68,6 +80,13 @@ void FaultyFiles::FailMap(int nth) {
   maps_ = 0;
 }
 
+void FaultyFiles::LimitAddressSpace(std::uint64_t bytes) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  addressLimited_ = true;
+  addressRoom_ = bytes;
+  maps_ = 0;
+}
+
 int FaultyFiles::appends() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return appends_;
@@ -88,14 +107,21 @@ std::uint64_t FaultyFiles::Admit(std::uint64_t size) {
   return admitted;
 }
 
-bool FaultyFiles::AdmitMap(std::uint64_t growth) {
+platform::MappedFile::MapFailure FaultyFiles::AdmitMap(std::uint64_t growth, std::uint64_t view) {
+  using Failure = platform::MappedFile::MapFailure;
   const std::lock_guard<std::mutex> lock(mutex_);
   ++maps_;
-  if (failMap_ != 0 && maps_ == failMap_) return false;
-  if (!limited_) return true;
-  if (growth > room_) return false;
-  room_ -= growth;
-  return true;
+  if (failMap_ != 0 && maps_ == failMap_) return Failure::kOther;
+  if (limited_ && growth > room_) return Failure::kNoDiskSpace;
+  if (addressLimited_ && view > addressRoom_) return Failure::kNoAddressSpace;
+  if (limited_) room_ -= growth;
+  if (addressLimited_) addressRoom_ -= view;
+  return Failure::kNone;
+}
+
+void FaultyFiles::ReleaseView(std::uint64_t view) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (addressLimited_) addressRoom_ += view;
 }
 
 std::unique_ptr<platform::BlockFile> FaultyFiles::OpenForReading(const std::string& windowsPath) {

@@ -16,7 +16,8 @@ samples=$3
 work=$4
 here=$(cd "$(dirname "$0")" && pwd)
 wine="$here/../../scripts/wine-run"
-prefix=${WINEPREFIX:-$(cd "$here/../.." && pwd)/build/wineprefix}
+# The prefix wine-run uses: its width's default unless WINEPREFIX names one.
+prefix=${WINEPREFIX:-$(cd "$here/../.." && pwd)/build/wineprefix$([ "${QUORVAN_WINE_BITS:-64}" = 32 ] && echo 32)}
 winpath() { printf 'Z:%s' "$(realpath "$1" | tr / '\\')"; }
 
 rm -rf "$work"

@@ -1,5 +1,6 @@
 #include "platform/MappedFile.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 
@@ -51,20 +52,32 @@ bool MappedFile::Open(const std::string& windowsPath, Access access) {
 
 bool MappedFile::Map(std::uint64_t size) {
   Unmap();
-  if (fd_ < 0 || size == 0 || size > std::numeric_limits<std::size_t>::max() ||
+  mapFailure_ = MapFailure::kOther;
+  if (fd_ < 0 || size == 0 ||
       size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
     return false;
   }
   const std::uint64_t onDisk = FileSize();
-  if (size > onDisk) {
-    if (access_ == Access::kRead) return false;
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
+  if (access_ == Access::kRead && size > onDisk) return false;
+  // A size beyond size_t (a 32-bit process) can no more be placed in the
+  // address space than a view mmap finds no room for; the file is left as it is.
+  if (size > std::numeric_limits<std::size_t>::max()) {
+    mapFailure_ = MapFailure::kNoAddressSpace;
+    return false;
+  }
+  if (size > onDisk && ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    mapFailure_ = MapFailure::kNoDiskSpace;
+    return false;
   }
   const int protection = access_ != Access::kRead ? PROT_READ | PROT_WRITE : PROT_READ;
   void* view = ::mmap(nullptr, static_cast<std::size_t>(size), protection, MAP_SHARED, fd_, 0);
-  if (view == MAP_FAILED) return false;
+  if (view == MAP_FAILED) {
+    if (errno == ENOMEM) mapFailure_ = MapFailure::kNoAddressSpace;
+    return false;
+  }
   data_ = static_cast<std::uint8_t*>(view);
   size_ = size;
+  mapFailure_ = MapFailure::kNone;
   return true;
 }
 

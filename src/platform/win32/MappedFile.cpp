@@ -30,22 +30,38 @@ bool MappedFile::Open(const std::string& windowsPath, Access access) {
 
 bool MappedFile::Map(std::uint64_t size) {
   Unmap();
-  if (file_ == nullptr || size == 0 || size > std::numeric_limits<SIZE_T>::max()) return false;
+  mapFailure_ = MapFailure::kOther;
+  if (file_ == nullptr || size == 0) return false;
   if (access_ == Access::kRead && size > FileSize()) return false;
   const bool write = access_ != Access::kRead;
+  // Creating the mapping extends the file to `size` for a writer: this is
+  // where a full disk shows.
   HANDLE mapping = CreateFileMappingA(static_cast<HANDLE>(file_), nullptr,
                                       write ? PAGE_READWRITE : PAGE_READONLY,
                                       static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), nullptr);
-  if (mapping == nullptr) return false;
-  void* view = MapViewOfFile(mapping, write ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0,
-                             static_cast<SIZE_T>(size));
+  if (mapping == nullptr) {
+    if (GetLastError() == ERROR_DISK_FULL) mapFailure_ = MapFailure::kNoDiskSpace;
+    return false;
+  }
+  // A view beyond SIZE_T (a 32-bit process) has no room, like one that
+  // MapViewOfFile cannot place.
+  void* view = size > std::numeric_limits<SIZE_T>::max()
+                   ? nullptr
+                   : MapViewOfFile(mapping, write ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0,
+                                   static_cast<SIZE_T>(size));
   if (view == nullptr) {
+    const DWORD error = GetLastError();
+    if (size > std::numeric_limits<SIZE_T>::max() || error == ERROR_NOT_ENOUGH_MEMORY ||
+        error == ERROR_COMMITMENT_LIMIT) {
+      mapFailure_ = MapFailure::kNoAddressSpace;
+    }
     CloseHandle(mapping);
     return false;
   }
   mapping_ = mapping;
   data_ = static_cast<std::uint8_t*>(view);
   size_ = size;
+  mapFailure_ = MapFailure::kNone;
   return true;
 }
 

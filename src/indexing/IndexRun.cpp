@@ -131,6 +131,8 @@ void IndexRun::IndexFoundFile(const FoundFile& entry, Result* last,
       indexer_.SetDocumentsIndexed(indexed);
       if (indexed % static_cast<std::int32_t>(kShowEvery) == 0) {
         if (filesFound_.load() >= *lastShownFound) ShowFound(lastShownFound);
+        // The view may hold the run here (a test's gate): an abort pressed
+        // meanwhile is seen at the next file's message dispatch.
         if (view_ != nullptr) view_->ShowDocumentsIndexed(indexed);
       }
     }

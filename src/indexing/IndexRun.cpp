@@ -38,10 +38,12 @@ IndexRun::IndexRun(Catalog& catalog, Indexer& indexer, ExtensionMap& extensions,
 IndexRun::~IndexRun() = default;
 
 void IndexRun::SetQueueLimits(std::int32_t pauseAbove, std::int32_t resumeAt,
-                              std::chrono::milliseconds checkInterval) {
+                              std::chrono::milliseconds checkInterval,
+                              FileQueue::WaitListener waitListener) {
   queuePauseAbove_ = pauseAbove;
   queueResumeAt_ = resumeAt;
   queueCheckInterval_ = checkInterval;
+  queueWaitListener_ = std::move(waitListener);
 }
 
 Result IndexRun::Run(IndexView* view) {
@@ -56,7 +58,8 @@ Result IndexRun::Run(IndexView* view) {
   std::thread enumerator;
   try {
     extensions_.Load(settingsPath_);
-    fileQueue_ = std::make_unique<FileQueue>(queuePauseAbove_, queueResumeAt_, queueCheckInterval_);
+    fileQueue_ = std::make_unique<FileQueue>(queuePauseAbove_, queueResumeAt_, queueCheckInterval_,
+                                             queueWaitListener_);
     try {
       enumerator = std::thread([this] { EnumerateDrives(); });
     } catch (const std::system_error&) {

@@ -79,6 +79,7 @@ TEST_F(ServeProgramTest, TheToolServesThroughTheProgramBesideItsOwnFile) {
   EXPECT_EQ(fs::canonical("/proc/" + std::to_string(server.pid) + "/exe"),
             fs::canonical(QUORVAN_TOOL).parent_path() / cli::kServeProgramName);
   httplib::Client client("127.0.0.1", std::stoi(started.substr(at + announce.size())));
+  client.set_read_timeout(kHangBound);  // only a bound on a hang
   const httplib::Result page = client.Get("/");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);

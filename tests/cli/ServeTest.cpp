@@ -68,6 +68,12 @@ class ServeTest : public RunIndexFixture {
     ASSERT_TRUE(server_->Bind(0, &error, kToken)) << error;
     listener_ = std::thread([this] { server_->Listen(); });
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+    // No answer is late on a slow machine: the bound only ends a hang.
+    client_->set_connection_timeout(kHangBound);
+    client_->set_read_timeout(kHangBound);
+    client_->set_write_timeout(kHangBound);
+    // Answered once the listener serves: a Stop before that would be lost.
+    ASSERT_TRUE(Get("/"));
   }
   void StopServer() {
     if (!server_) return;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/BuildGate.h"
+
 namespace quorvan::cli {
 
 // Exit codes shared by the commands.
@@ -51,6 +53,9 @@ struct CliIo {
   // routes Ctrl-C into `interrupted` (and the end signals into `terminated`)
   // only while a run can be aborted.
   std::function<void(bool)> catchInterrupts;
+  // Where index runs wait for a test (see BuildGate); none unless the
+  // process's environment names one at its start.
+  BuildGate buildGate;
   // How this process runs `serve`. The `quorvan` program hands it to the
   // search page program beside it, so that only that program loads the HTTP
   // library; the search page program serves in process. Null: `serve` fails

@@ -6,7 +6,8 @@
 
 namespace quorvan::cli {
 
-ConsoleIndexHost::ConsoleIndexHost(CliIo& io, bool assumeYes) : io_(io), assumeYes_(assumeYes) {}
+ConsoleIndexHost::ConsoleIndexHost(CliIo& io, bool assumeYes)
+    : io_(io), assumeYes_(assumeYes), gate_(io.buildGate) {}
 
 int ConsoleIndexHost::RunModal(IndexDialog& dialog) {
   dialog_ = &dialog;
@@ -37,6 +38,7 @@ void ConsoleIndexHost::ShowDocumentsIndexed(std::int32_t count) {
   indexed_ = count;
   countersShown_ = true;
   DrawCounters();
+  gate_.AtDocumentsIndexed(count);
 }
 
 void ConsoleIndexHost::DrawCounters() {

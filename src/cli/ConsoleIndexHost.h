@@ -41,6 +41,7 @@ class ConsoleIndexHost : public DialogHost {
 
   CliIo& io_;
   bool assumeYes_;
+  BuildGate gate_;            // this run's copy of the process's gate
   bool terminating_ = false;  // the process was asked to end: the run is aborted
   IndexDialog* dialog_ = nullptr;
   IndexOutcome outcome_ = IndexOutcome::None;

@@ -43,6 +43,7 @@ int ToolMain(int argc, char** argv, ServeRunner serve) {
   io.interrupted = &interrupted;
   io.terminated = &terminated;
   io.catchInterrupts = CatchInterrupts;
+  io.buildGate = BuildGate::FromEnvironment();
   io.serve = std::move(serve);
   const int code = RunQuorvan(args, io);
   std::cout.flush();

@@ -101,9 +101,11 @@ class EngineCore {
   void SetSkipListener(IndexRun::SkipListener listener) {
     run_.SetSkipListener(std::move(listener));
   }
+  // The run's queue limits and, for tests, its wait listener (see FileQueue).
   void SetQueueLimits(std::int32_t pauseAbove, std::int32_t resumeAt,
-                      std::chrono::milliseconds checkInterval) {
-    run_.SetQueueLimits(pauseAbove, resumeAt, checkInterval);
+                      std::chrono::milliseconds checkInterval,
+                      FileQueue::WaitListener waitListener = {}) {
+    run_.SetQueueLimits(pauseAbove, resumeAt, checkInterval, std::move(waitListener));
   }
 
   // ---- search (search/Query) ----

@@ -5,8 +5,11 @@
 namespace quorvan {
 
 FileQueue::FileQueue(std::int32_t pauseAbove, std::int32_t resumeAt,
-                     std::chrono::milliseconds checkInterval)
-    : pauseAbove_(pauseAbove), resumeAt_(resumeAt), checkInterval_(checkInterval) {}
+                     std::chrono::milliseconds checkInterval, WaitListener waitListener)
+    : pauseAbove_(pauseAbove),
+      resumeAt_(resumeAt),
+      checkInterval_(checkInterval),
+      waitListener_(std::move(waitListener)) {}
 
 FileQueue::~FileQueue() = default;
 
@@ -18,13 +21,19 @@ void FileQueue::Push(const FoundFile& entry) {
   // Flow control: the consumer wakes us when it brings the queue down to the
   // resume level; the periodic check is the fallback the limits promise.
   while (static_cast<std::int32_t>(entries_.size()) > resumeAt_) {
+    if (waitListener_) {
+      waitListener_(Wait::ProducerPaused, static_cast<std::int32_t>(entries_.size()));
+    }
     drained_.wait_for(hold, checkInterval_);
   }
 }
 
 bool FileQueue::Pop(FoundFile* entry) {
   std::unique_lock<std::mutex> hold(lock_);
-  available_.wait(hold, [this] { return finished_ || !entries_.empty(); });
+  while (!finished_ && entries_.empty()) {
+    if (waitListener_) waitListener_(Wait::ConsumerIdle, 0);
+    available_.wait(hold);
+  }
   if (entries_.empty()) return false;
   *entry = std::move(entries_.front());
   entries_.pop_front();

@@ -5,11 +5,17 @@
 // brought them down to `resumeAt` or fewer (800), checking at least once per
 // `checkInterval` (one second). The limits are parameters so tests can use
 // small ones.
+//
+// A wait listener lets a test see where a thread blocks, instead of sleeping
+// and hoping it got there: it is told just before every wait, the producer's
+// periodic checks included. The run passes none, and then the queue behaves
+// and costs as without it.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 #include "platform/DirectorySearch.h"
@@ -29,8 +35,18 @@ class FileQueue {
   static constexpr std::int32_t kResumeAt = 800;
   static constexpr std::chrono::milliseconds kCheckInterval{1000};
 
+  // Where a thread is about to block.
+  enum class Wait {
+    ProducerPaused,  // in Push: more than resumeAt entries wait
+    ConsumerIdle,    // in Pop: nothing waits and the queue is not finished
+  };
+  // Called on the blocking thread with the queue's lock held, with the number
+  // of entries waiting then; it must not call back into the queue.
+  using WaitListener = std::function<void(Wait, std::int32_t waiting)>;
+
   explicit FileQueue(std::int32_t pauseAbove = kPauseAbove, std::int32_t resumeAt = kResumeAt,
-                     std::chrono::milliseconds checkInterval = kCheckInterval);
+                     std::chrono::milliseconds checkInterval = kCheckInterval,
+                     WaitListener waitListener = {});
   virtual ~FileQueue();
   FileQueue(const FileQueue&) = delete;
   FileQueue& operator=(const FileQueue&) = delete;
@@ -53,9 +69,10 @@ class FileQueue {
   const std::int32_t pauseAbove_;
   const std::int32_t resumeAt_;
   const std::chrono::milliseconds checkInterval_;
+  const WaitListener waitListener_;
 
-  // Thread notes: the limits are fixed at construction and read by both
-  // threads; everything below lock_ is touched only with lock_ held.
+  // Thread notes: the limits and the listener are fixed at construction and
+  // read by both threads; everything below lock_ is touched only with lock_ held.
   mutable std::mutex lock_;
   std::condition_variable available_;  // an entry waits, or the queue is finished
   std::condition_variable drained_;    // the count fell to resumeAt or fewer

@@ -38,10 +38,12 @@ IndexRun::IndexRun(Catalog& catalog, Indexer& indexer, ExtensionMap& extensions,
 IndexRun::~IndexRun() = default;
 
 void IndexRun::SetQueueLimits(std::int32_t pauseAbove, std::int32_t resumeAt,
-                              std::chrono::milliseconds checkInterval) {
+                              std::chrono::milliseconds checkInterval,
+                              FileQueue::WaitListener waitListener) {
   queuePauseAbove_ = pauseAbove;
   queueResumeAt_ = resumeAt;
   queueCheckInterval_ = checkInterval;
+  queueWaitListener_ = std::move(waitListener);
 }
 
 Result IndexRun::Run(IndexView* view) {
@@ -56,7 +58,8 @@ Result IndexRun::Run(IndexView* view) {
   std::thread enumerator;
   try {
     extensions_.Load(settingsPath_);
-    fileQueue_ = std::make_unique<FileQueue>(queuePauseAbove_, queueResumeAt_, queueCheckInterval_);
+    fileQueue_ = std::make_unique<FileQueue>(queuePauseAbove_, queueResumeAt_, queueCheckInterval_,
+                                             queueWaitListener_);
     try {
       enumerator = std::thread([this] { EnumerateDrives(); });
     } catch (const std::system_error&) {
@@ -152,6 +155,8 @@ void IndexRun::IndexFoundFile(const FoundFile& entry, Result* last,
       indexer_.SetDocumentsIndexed(indexed);
       if (indexed % static_cast<std::int32_t>(kShowEvery) == 0) {
         if (filesFound_.load() >= *lastShownFound) ShowFound(lastShownFound);
+        // The view may hold the run here (a test's gate): an abort pressed
+        // meanwhile is seen at the next file's message dispatch.
         if (view_ != nullptr) view_->ShowDocumentsIndexed(indexed);
       }
     }

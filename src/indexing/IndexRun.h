@@ -31,14 +31,13 @@
 
 #include "base/Result.h"
 #include "filters/FilterFactory.h"
+#include "indexing/FileQueue.h"
 #include "platform/FileOps.h"
 
 namespace quorvan {
 
 class Catalog;
 class ExtensionMap;
-class FileQueue;
-struct FoundFile;
 class Indexer;
 class IndexView;
 
@@ -78,9 +77,13 @@ class IndexRun {
   // so it must be safe to call from both.
   using SkipListener = std::function<void(SkipReason, const std::string&)>;
   void SetSkipListener(SkipListener listener) { skipListener_ = std::move(listener); }
-  // Flow control of the following runs' queues (see FileQueue).
+  // Flow control of the following runs' queues, and the queue's wait
+  // listener for tests (see FileQueue; none by default), which is called on
+  // the enumeration thread when the walk pauses and on the run's thread when
+  // the run waits for files.
   void SetQueueLimits(std::int32_t pauseAbove, std::int32_t resumeAt,
-                      std::chrono::milliseconds checkInterval);
+                      std::chrono::milliseconds checkInterval,
+                      FileQueue::WaitListener waitListener = {});
 
  private:
   // The enumeration thread's routine and its walk; both return 0. `onPath`
@@ -113,6 +116,7 @@ class IndexRun {
   std::int32_t queuePauseAbove_ = 1000;
   std::int32_t queueResumeAt_ = 800;
   std::chrono::milliseconds queueCheckInterval_{1000};
+  FileQueue::WaitListener queueWaitListener_;
 };
 
 }  // namespace quorvan

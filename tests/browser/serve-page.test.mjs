@@ -3,6 +3,11 @@
 // while watching the counters, and abort a build. Prints one line
 // "browser: N passed, M failed" and exits non-zero on any failure.
 //
+// The builds are held at a known point, whatever the machine's speed: the
+// server is started with a build gate (QUORVAN_BUILD_GATE names a FIFO), at
+// which each run waits with its first count of indexed documents on show
+// until this test writes to the FIFO and closes it.
+//
 //   node serve-page.test.mjs QUORVAN_BINARY OUTPUT_FOLDER
 // Screenshots go to OUTPUT_FOLDER/serve-results.png and serve-build.png.
 
@@ -40,9 +45,12 @@ places.forEach((place, i) => {
   fs.writeFileSync(path.join(docs, "river", `${place.toLowerCase()}.txt`),
     `${place} notes. The river runs past the ${place.toLowerCase()} ${"and on ".repeat(i)}to the sea.\n`);
 });
-// Enough documents that a build takes a while and its counters can be seen moving.
+// Enough documents that the count a run is held at (its first, 10) is well
+// below the final one.
+const fillers = 300;
+const allDocuments = fillers + places.length;
 const fillerText = "Ledger of stores: rope, canvas, tar, nails, lamp oil and biscuits. ".repeat(40);
-for (let i = 0; i < 6000; i++) {
+for (let i = 0; i < fillers; i++) {
   fs.writeFileSync(path.join(docs, "filler", `f${String(i).padStart(5, "0")}.txt`), fillerText + i);
 }
 const settingsFile = path.join(prefix, "dosdevices", "c:", "QuorVan.ini");
@@ -60,8 +68,18 @@ tool("config", "set", "output", "HitPages", "5");
 tool("config", "set", "Divisions", "Opening", "0 30");
 tool("index", "--yes");
 
+// The build gate, and a way to let a held run go on. The FIFO is opened
+// through the promise API, so that the event loop goes on while the open
+// waits for the run to reach the gate.
+const gate = path.join(scratch, "build.gate");
+execFileSync("mkfifo", [gate]);
+const releaseBuild = () => fs.promises.writeFile(gate, "");
+
 // The server, on a free port; it prints its address first.
-const server = spawn(quorvan, ["serve", "--port", "0"], { env, stdio: ["ignore", "pipe", "inherit"] });
+const server = spawn(quorvan, ["serve", "--port", "0"], {
+  env: { ...env, QUORVAN_BUILD_GATE: gate },
+  stdio: ["ignore", "pipe", "inherit"],
+});
 const address = await new Promise((resolve, reject) => {
   let text = "";
   server.stdout.on("data", (chunk) => {
@@ -70,7 +88,8 @@ const address = await new Promise((resolve, reject) => {
     if (match) resolve(match[0]);
   });
   server.on("exit", (code) => reject(new Error(`quorvan serve ended with ${code}`)));
-  setTimeout(() => reject(new Error("quorvan serve did not start")), 10000);
+  // Only a bound on a hang: a start takes a fraction of this on any machine.
+  setTimeout(() => reject(new Error("quorvan serve did not start")), 60000);
 });
 
 const userData = fs.mkdtempSync(path.join(os.tmpdir(), "quorvan-chromium-"));
@@ -93,7 +112,9 @@ try {
     check("the abort question is the dialog's", dialog.message() === "Are you sure you want to abort the indexing?", dialog.message());
     dialog.accept();
   });
-  page.setDefaultTimeout(20000);
+  // Every wait below is for a state that stays until the test acts; the
+  // timeout only turns a hang into a failure.
+  page.setDefaultTimeout(60000);
 
   // Search: focus is in the query box, Enter searches.
   await page.goto(address);
@@ -134,57 +155,41 @@ try {
   await page.waitForFunction(() => /Saved HitsPerPage = 25/.test(document.querySelector("#settings-notice").textContent));
   check("the setting is in the settings file", /HitsPerPage=25/.test(fs.readFileSync(settingsFile, "latin1")));
 
-  // Build: the counters move and the closing message comes.
+  // Build: the run is held with its first count on show; a search meanwhile
+  // is told the catalog is being built; once let go, the closing message.
+  const heldWithACount = () => page.waitForFunction(() =>
+    !document.querySelector("#abort").hidden && Number(document.querySelector("#indexed").value) > 0);
   await page.click("nav a[data-view=build]");
   await page.click("#start");
-  const seen = new Set();
-  let shot = false;
-  let beingBuilt = "";
-  for (let i = 0; i < 600; i++) {
-    const state = await page.evaluate(() => ({
-      indexed: document.querySelector("#indexed").value,
-      found: document.querySelector("#found").value,
-      running: !document.querySelector("#abort").hidden,
-      done: !!document.querySelector("#message[open]"),
-    }));
-    if (state.done) break;
-    if (beingBuilt === "") {
-      // A search while the build runs gets the catalog's answer. The server
-      // must say the build runs both before and after the answer, or the
-      // answer may come from either side of its end: then ask again.
-      beingBuilt = await page.evaluate(async () => {
-        const runState = async () => (await (await fetch("/api/index/status")).json()).state;
-        if ((await runState()) !== "running") return "";
-        const answer = await (await fetch("/api/search?q=river")).json();
-        return (await runState()) === "running" ? answer.error || "(answered with hits)" : "";
-      });
-    }
-    if (state.running && Number(state.indexed) > 0) {
-      seen.add(state.indexed);
-      if (!shot) {
-        await page.screenshot({ path: path.join(outputFolder, "serve-build.png") });
-        shot = true;
-      }
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  check("the build screenshot was taken while running", shot);
-  // A count shown while the run goes on, below the final 6007, is a counter
-  // that moves (a fast machine may finish between two of the page's polls
-  // after the first one, so two distinct values are not required).
-  check("the counters moved", [...seen].some((v) => Number(v) > 0 && Number(v) < 6007), JSON.stringify([...seen]));
-  check("a search during the build is told so", /being built/.test(beingBuilt || ""), beingBuilt);
-  await page.waitForSelector("#message[open]", { timeout: 120000 });
+  await heldWithACount();
+  await page.screenshot({ path: path.join(outputFolder, "serve-build.png") });
+  const held = await page.evaluate(async () => ({
+    indexed: Number(document.querySelector("#indexed").value),
+    found: Number(document.querySelector("#found").value),
+    state: (await (await fetch("/api/index/status")).json()).state,
+    search: await (await fetch("/api/search?q=river")).json(),
+  }));
+  check("the held build shows its counters", held.state === "running" && held.indexed > 0 &&
+        held.indexed < allDocuments && held.found >= held.indexed, JSON.stringify(held));
+  check("a search during the build is told so", /being built/.test(held.search.error || ""),
+        JSON.stringify(held.search));
+  await releaseBuild();
+  await page.waitForSelector("#message[open]");
   const caption = await textOf(page, "#message-caption");
   const closing = await textOf(page, "#message-text");
-  check("the closing message", caption === "Indexing Finished" && /^Processed 6007 documents in \d+ (minutes and \d+ )?seconds\.$/.test(closing), `${caption}: ${closing}`);
+  const processed = new RegExp(`^Processed ${allDocuments} documents in \\d+ (minutes and \\d+ )?seconds\\.$`);
+  check("the closing message", caption === "Indexing Finished" && processed.test(closing), `${caption}: ${closing}`);
   await page.click("#message-ok");
 
-  // Abort asks first, then ends the run with the dialog's message.
+  // Abort asks first (the dialog handler above answers), the server takes
+  // the press while the run is held, and the run ends with the dialog's
+  // message once let go.
   await page.click("#start");
-  await page.waitForSelector("#abort:not([hidden])");
+  await heldWithACount();
   await page.click("#abort");
-  await page.waitForSelector("#message[open]", { timeout: 120000 });
+  await page.waitForFunction(() => document.querySelector("#abort").disabled);  // "Aborting…"
+  await releaseBuild();
+  await page.waitForSelector("#message[open]");
   const aborted = `${await textOf(page, "#message-caption")}: ${await textOf(page, "#message-text")}`;
   check("an aborted build says so", aborted === "Indexing: Indexing Aborted", aborted);
 

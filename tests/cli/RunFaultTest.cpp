@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -27,7 +27,9 @@
 #include <csignal>
 #include <system_error>
 
+#include "GateKeeper.h"
 #include "ToolProcess.h"
+#include "common/PollUntil.h"
 #endif
 
 namespace quorvan::test {
@@ -151,10 +153,22 @@ TEST_F(RunFaultTest, AWordIndexThatCannotGrowEndsTheRunAtOnceNamingTheLimit) {
 
 #if defined(QUORVAN_TOOL) && !defined(_WIN32)
 // The real program in a process of its own, its output in `outName` in the
-// scratch folder.
+// scratch folder; `extraEnvironment` as StartProgram takes it.
 pid_t StartTool(const TestEnv& env, const std::vector<std::string>& args,
-                const std::string& outName) {
-  return StartProgram(QUORVAN_TOOL, args, platform::NativePath(env.Path(outName)));
+                const std::string& outName, const std::vector<std::string>& extraEnvironment = {}) {
+  return StartProgram(QUORVAN_TOOL, args, platform::NativePath(env.Path(outName)),
+                      extraEnvironment);
+}
+
+// A run of `quorvan index` that waits at `gate` with its first ten documents
+// indexed (its signals caught, the catalog held for building); -1 when it
+// does not get there, after ending it.
+pid_t StartHeldRun(const TestEnv& env, GateKeeper& gate, const std::string& outName) {
+  const pid_t run = StartTool(env, {"index"}, outName, {gate.Variable()});
+  if (gate.WaitUntilHeld()) return run;
+  ::kill(run, SIGKILL);
+  WaitProgram(run);
+  return -1;
 }
 
 struct ToolOutcome {
@@ -167,8 +181,10 @@ ToolOutcome RunTool(const TestEnv& env, const std::vector<std::string>& args) {
   return {code, env.ReadFile("tool.out")};
 }
 
-// kill -9 at points spread over a whole run, each followed by a search and,
-// at the end, a run that completes.
+// kill -9 in the middle of a run and at points spread over a whole run,
+// each followed by a search and, at the end, a run that completes. Every
+// point must keep the catalog: the spread's timing picks which points are
+// tried, never the verdict.
 TEST_F(RunFaultTest, KilledRunsNeverCostTheCatalog) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(RunTool(env_, {"index"}).code, 0);
@@ -177,6 +193,19 @@ TEST_F(RunFaultTest, KilledRunsNeverCostTheCatalog) {
   ToolOutcome search = RunTool(env_, {"search", "alpha"});
   ASSERT_EQ(search.code, 0) << search.output;
   ASSERT_TRUE(Contains(search.output, Found(kDocuments))) << search.output;
+
+  {
+    SCOPED_TRACE("killed while held with ten documents indexed");
+    GateKeeper gate(platform::NativePath(env_.Path("run.gate")));
+    ASSERT_TRUE(gate.made());
+    const pid_t run = StartHeldRun(env_, gate, "run.out");
+    ASSERT_GT(run, 0) << "the run never reached the gate: " << env_.ReadFile("run.out");
+    ::kill(run, SIGKILL);
+    EXPECT_EQ(WaitProgram(run), 128 + SIGKILL);
+    search = RunTool(env_, {"search", "alpha"});
+    EXPECT_EQ(search.code, 0) << search.output;
+    EXPECT_TRUE(Contains(search.output, Found(kDocuments))) << search.output;
+  }
 
   std::mt19937 random(20261215);
   // Up to a little past the run's own length, so some kills meet the save.
@@ -200,32 +229,26 @@ TEST_F(RunFaultTest, KilledRunsNeverCostTheCatalog) {
 }
 
 // SIGTERM and SIGHUP abort the run like the user's abort: the documents
-// indexed so far are saved and searchable.
+// indexed so far are saved and searchable. The signal arrives while the run
+// waits at a test's gate with ten documents indexed; the run sees it at its
+// next file once let go.
 TEST_F(RunFaultTest, EndSignalsAbortTheRunAndSaveWhatWasIndexed) {
+  GateKeeper gate(platform::NativePath(env_.Path("run.gate")));
+  ASSERT_TRUE(gate.made());
   for (int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
-    const pid_t run = StartTool(env_, {"index"}, "run.out");
-    // The staging word index exists once the run has started, with the
-    // signals caught.
-    for (int wait = 0; wait < 10000 && !env_.Exists("catalog/WordMap.bin.new"); ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const pid_t run = StartHeldRun(env_, gate, "run.out");
+    ASSERT_GT(run, 0) << "the run never reached the gate: " << env_.ReadFile("run.out");
     ::kill(run, signal);
+    gate.Release();
     EXPECT_EQ(WaitProgram(run), cli::kExitAborted);
-    EXPECT_TRUE(Contains(env_.ReadFile("run.out"), "Indexing Aborted")) << env_.ReadFile("run.out");
-    // The counters are printed once at the end when the output is no terminal.
     const std::string output = env_.ReadFile("run.out");
-    const std::size_t at = output.find("Documents Indexed ");
-    ASSERT_NE(at, std::string::npos) << output;
-    const int indexed = std::atoi(output.c_str() + at + 18);
+    EXPECT_TRUE(Contains(output, "Indexing Aborted")) << output;
+    // The counters are printed once at the end when the output is no terminal.
+    EXPECT_TRUE(Contains(output, "Documents Indexed 10\n")) << output;
     const ToolOutcome search = RunTool(env_, {"search", "alpha"});
-    if (indexed > 0) {
-      EXPECT_EQ(search.code, 0) << search.output;
-      EXPECT_TRUE(Contains(search.output, Found(indexed))) << search.output;
-    } else {
-      EXPECT_EQ(search.code, cli::kExitFailed) << search.output;
-      EXPECT_TRUE(Contains(search.output, "'alpha' is not in the catalog")) << search.output;
-    }
+    EXPECT_EQ(search.code, 0) << search.output;
+    EXPECT_TRUE(Contains(search.output, Found(10))) << search.output;
     EXPECT_EQ(CatalogFolderNames().size(), 6u);
   }
 }
@@ -241,16 +264,16 @@ TEST_F(RunFaultTest, AnEndSignalStopsTheDocumentBeingRead) {
     GTEST_SKIP() << "no sparse file of a terabyte here";
   }
   const pid_t run = StartTool(env_, {"index"}, "run.out");
-  // The run is reading the file once the process holds it open.
+  // The run is reading the file once the process holds it open, and it
+  // holds it open until it stops reading.
   const std::string descriptors = "/proc/" + std::to_string(run) + "/fd";
-  bool reading = false;
-  for (int wait = 0; wait < 20000 && !reading; ++wait) {
+  const bool reading = PollUntil([&] {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
-      if (std::filesystem::read_symlink(entry.path(), error) == huge) reading = true;
+      if (std::filesystem::read_symlink(entry.path(), error) == huge) return true;
     }
-    if (!reading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+    return false;
+  });
   ::kill(run, reading ? SIGTERM : SIGKILL);
   ASSERT_TRUE(reading) << "the run never opened the file";
   EXPECT_EQ(WaitProgram(run), cli::kExitAborted);
@@ -266,22 +289,26 @@ TEST_F(RunFaultTest, AnEndSignalStopsTheDocumentBeingRead) {
 
 // Searches in eight processes, again and again while a build runs: each one
 // is refused (the catalog is being built) or finds every document of a
-// complete catalog, the old one or the new one.
+// complete catalog, the old one or the new one. The build waits at a test's
+// gate until every searcher has searched once while it holds the catalog.
 TEST_F(RunFaultTest, SearchesDuringABuildAreRefusedOrServedWhole) {
   ASSERT_EQ(RunTool(env_, {"index"}).code, 0);
-  const pid_t build = StartTool(env_, {"index"}, "build.out");
+  GateKeeper gate(platform::NativePath(env_.Path("build.gate")));
+  ASSERT_TRUE(gate.made());
   // The searches start once the build holds the catalog (a search holding it
   // first would refuse the build).
-  for (int wait = 0; wait < 10000 && !env_.Exists("catalog/WordMap.bin.new"); ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  const pid_t build = StartHeldRun(env_, gate, "build.out");
+  ASSERT_GT(build, 0) << "the build never reached the gate: " << env_.ReadFile("build.out");
   std::atomic<bool> built{false};
   std::mutex mutex;
+  std::condition_variable searched;
+  int firstSearchesDone = 0;
   std::map<std::string, int> outcomes;  // what the searches printed, by kind
   std::vector<std::thread> searchers;
   for (int i = 0; i < 8; ++i) {
     searchers.emplace_back([&, i] {
       const std::string out = "search" + std::to_string(i) + ".out";
+      bool first = true;
       do {
         const int code = WaitProgram(StartTool(env_, {"search", "alpha"}, out));
         const std::string output = env_.ReadFile(out);
@@ -290,9 +317,19 @@ TEST_F(RunFaultTest, SearchesDuringABuildAreRefusedOrServedWhole) {
         if (code == cli::kExitUnavailable && Contains(output, "it is being built")) kind = "refused";
         const std::lock_guard<std::mutex> lock(mutex);
         ++outcomes[kind];
+        if (first) ++firstSearchesDone;
+        first = false;
+        searched.notify_all();
       } while (!built.load());
     });
   }
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(
+        searched.wait_for(lock, std::chrono::minutes(1), [&] { return firstSearchesDone == 8; }));
+    EXPECT_GE(outcomes["refused"], 8);  // each first search met the held build
+  }
+  gate.Release();
   EXPECT_EQ(WaitProgram(build), 0) << env_.ReadFile("build.out");
   built.store(true);
   for (std::thread& searcher : searchers) searcher.join();

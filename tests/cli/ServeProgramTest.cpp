@@ -6,15 +6,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "CliRun.h"
 #include "ToolProcess.h"
 #include "cli/ServeProgram.h"
+#include "common/PollUntil.h"
 #include "common/TestEnv.h"
 #include "platform/Paths.h"
 
@@ -49,15 +48,14 @@ class ServeProgramTest : public ::testing::Test {
     return platform::NativePath(env_.Path(name));
   }
 
-  // The output so far once it holds `text`, or after 20 seconds without it.
+  // The output so far once it holds `text` (output is only ever added to),
+  // or when it still does not after the hang bound.
   std::string OutputOnce(const std::string& outName, const std::string& text) const {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::string output;
-    do {
+    PollUntil([&] {
       output = env_.Exists(outName) ? env_.ReadFile(outName) : "";  // made by the child
-      if (Contains(output, text)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < limit);
+      return Contains(output, text);
+    });
     return output;
   }
 
@@ -81,6 +79,7 @@ TEST_F(ServeProgramTest, TheToolServesThroughTheProgramBesideItsOwnFile) {
   EXPECT_EQ(fs::canonical("/proc/" + std::to_string(server.pid) + "/exe"),
             fs::canonical(QUORVAN_TOOL).parent_path() / cli::kServeProgramName);
   httplib::Client client("127.0.0.1", std::stoi(started.substr(at + announce.size())));
+  client.set_read_timeout(kHangBound);  // only a bound on a hang
   const httplib::Result page = client.Get("/");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -20,10 +19,12 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "GateKeeper.h"
 #include "RunIndexFixture.h"
 #include "cli/serve/DocumentOpener.h"
 #include "cli/serve/RequestGuard.h"
 #include "cli/serve/SearchServer.h"
+#include "common/PollUntil.h"
 #include "filters/DocumentFilter.h"
 #include "platform/Paths.h"
 
@@ -61,12 +62,18 @@ class ServeTest : public RunIndexFixture {
     RunIndexFixture::TearDown();
   }
 
-  void StartServer() {
-    server_ = std::make_unique<SearchServer>(opener_);
+  void StartServer(cli::BuildGate gate = {}) {
+    server_ = std::make_unique<SearchServer>(opener_, std::move(gate));
     std::string error;
     ASSERT_TRUE(server_->Bind(0, &error, kToken)) << error;
     listener_ = std::thread([this] { server_->Listen(); });
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+    // No answer is late on a slow machine: the bound only ends a hang.
+    client_->set_connection_timeout(kHangBound);
+    client_->set_read_timeout(kHangBound);
+    client_->set_write_timeout(kHangBound);
+    // Answered once the listener serves: a Stop before that would be lost.
+    ASSERT_TRUE(Get("/"));
   }
   void StopServer() {
     if (!server_) return;
@@ -354,6 +361,47 @@ TEST_F(ServeTest, BuildRunsWithCountersAndSearchesWaitForIt) {
   EXPECT_EQ(Json::parse(Search("q=apple"))["found"], 3);
 }
 
+// A test's gate holds each run at its first count of indexed documents: the
+// status shows that count while the run waits, searches are refused, and an
+// Abort pressed meanwhile ends the run at its next document after the
+// release, not before and not at the end.
+TEST_F(ServeTest, ARunHeldAtTheGateShowsItsCountAndTakesAnAbortAfterTheRelease) {
+  WriteNumberedDocuments(20, "filler");  // 23 documents: the first count, 10, is no final one
+  GateKeeper gate(platform::NativePath(env_.Path("build.gate")));
+  ASSERT_TRUE(gate.made());
+  StopServer();
+  StartServer(cli::BuildGate(gate.path()));
+  for (const bool abort : {true, false}) {
+    SCOPED_TRACE(abort ? "aborted while held" : "let go");
+    ASSERT_EQ(Post("/api/index/start", Json::object())->status, 202);
+    ASSERT_TRUE(gate.WaitUntilHeld());  // every run waits there, the second too
+    Json status = Body(Get("/api/index/status"));
+    EXPECT_EQ(status["state"], "running");
+    EXPECT_EQ(status["indexed"], 10);
+    int code = 0;
+    Search("q=apple", &code);
+    EXPECT_EQ(code, 503);
+    if (abort) {
+      EXPECT_EQ(Post("/api/index/abort", Json::object())->status, 200);
+      status = Body(Get("/api/index/status"));
+      EXPECT_EQ(status["state"], "running");  // the held run has not seen it yet
+      EXPECT_EQ(status["aborting"], true);
+    }
+    gate.Release();
+    ASSERT_TRUE(PollUntil([&] { return Body(Get("/api/index/status"))["state"] != "running"; }))
+        << "the run waited again after its release";
+    server_->WaitForBuild();
+    status = Body(Get("/api/index/status"));
+    if (abort) {
+      EXPECT_EQ(status["message"]["text"], "Indexing Aborted");
+      EXPECT_EQ(status["indexed"], 10);
+    } else {
+      EXPECT_EQ(status["message"]["caption"], "Indexing Finished");
+      EXPECT_EQ(status["indexed"], 23);
+    }
+  }
+}
+
 // xdg-open gets the path as one argument, never read by a shell, and runs in
 // a session of its own.
 TEST(XdgOpenerTest, ThePathIsOneArgumentAndNoShellReadsIt) {
@@ -375,9 +423,8 @@ TEST(XdgOpenerTest, ThePathIsOneArgumentAndNoShellReadsIt) {
   const std::string error = opener.Open(path);
   ::setenv("PATH", savedPath.c_str(), 1);
   ASSERT_EQ(error, "");
-  for (int i = 0; i < 500 && !env.Exists("bin/opened.txt"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  // The script runs apart from this process and leaves its record whole.
+  ASSERT_TRUE(PollUntil([&] { return env.Exists("bin/opened.txt"); })) << "xdg-open never ran";
   const std::string got = env.ReadFile("bin/opened.txt");
   EXPECT_EQ(got.rfind("1|" + path + "|", 0), 0u) << got;
   EXPECT_NE(got.substr(got.rfind('|') + 1), std::to_string(::getsid(0))) << got;

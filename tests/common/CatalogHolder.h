@@ -4,13 +4,12 @@
 // Init(load), reports the result in TAG.txt beside the settings file and
 // holds the catalog until it is released.
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "base/Result.h"
+#include "common/PollUntil.h"
 #include "common/TestEnv.h"
 
 #ifdef _WIN32
@@ -39,19 +38,18 @@ class CatalogHolder {
   CatalogHolder(const CatalogHolder&) = delete;
   CatalogHolder& operator=(const CatalogHolder&) = delete;
 
-  // The holder's Init result; 1 when it did not answer within a minute.
+  // The holder's Init result; 1 when it did not answer within the hang bound.
   Result InitResult() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (pipe_ != nullptr && std::chrono::steady_clock::now() < deadline) {
-      if (env_.Exists(tag_ + ".txt")) {
-        const std::string text = env_.ReadFile(tag_ + ".txt");
-        if (text.find('\n') != std::string::npos) {
-          return static_cast<Result>(std::strtol(text.c_str(), nullptr, 10));
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 1;
+    if (pipe_ == nullptr) return 1;
+    Result result = 1;
+    PollUntil([&] {
+      if (!env_.Exists(tag_ + ".txt")) return false;
+      const std::string text = env_.ReadFile(tag_ + ".txt");
+      if (text.find('\n') == std::string::npos) return false;  // not written whole yet
+      result = static_cast<Result>(std::strtol(text.c_str(), nullptr, 10));
+      return true;
+    });
+    return result;
   }
 
   // Lets the holder end; its exit status (0 when it ran as planned).

@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "RunIndexFixture.h"
+#include "common/PollUntil.h"
 #include "platform/Paths.h"
 
 #ifndef _WIN32
@@ -54,7 +57,7 @@ TEST_F(ChangingTreeTest, FilesThatChangeWhileQueuedAreReadAsTheyAreThen) {
   view.onDispatch = [&](int dispatch) {
     if (dispatch != 1) return;
     // Every file is queued before the first is read.
-    for (int wait = 0; wait < 5000 && core.filesFound() < 5; ++wait) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(PollUntil([&] { return core.filesFound() == 5; })) << core.filesFound();
     env_.Remove("docs/b.txt");
     WriteDocument("c.txt", "charlie");
     WriteDocument("d.txt", "delta dingo dingo");
@@ -163,29 +166,53 @@ TEST_F(ChangingTreeTest, ASecondEngineSearchesWhileTheFirstRebuilds) {
     ASSERT_EQ(first.RunIndex(nullptr), result::Ok);
     ASSERT_EQ(first.Save(), result::Ok);
   }
-  std::atomic<bool> done{false};
+  // What the searcher found, search by search, for the builder to wait on.
+  std::mutex mutex;
+  std::condition_variable searched;
   std::vector<int> seen;
+  bool done = false;
+  // The build's start and the searches take turns: a search that holds the
+  // catalog at that moment would refuse the build.
+  std::mutex turns;
   std::thread searcher([&] {
-    do {
-      seen.push_back(Hits("beta"));
-    } while (!done.load());
+    for (;;) {
+      int hits = 0;
+      {
+        std::lock_guard turn(turns);
+        hits = Hits("beta");
+      }
+      std::lock_guard lock(mutex);
+      seen.push_back(hits);
+      searched.notify_all();
+      if (done) break;
+    }
   });
   {
     EngineCore builder;
-    Result init = builder.Init(false);
-    // The searcher may hold the catalog at this moment; try until it lets go.
-    for (int attempt = 0; attempt < 2000 && init == result::CatalogUnavailable; ++attempt) {
-      std::this_thread::sleep_for(1ms);
-      init = builder.Init(false);
+    {
+      std::lock_guard turn(turns);
+      EXPECT_EQ(builder.Init(false), result::Ok);
     }
-    EXPECT_EQ(init, result::Ok);
-    EXPECT_EQ(builder.RunIndex(nullptr), result::Ok);
+    // The run waits at its first file for two more searches, so that one of
+    // them runs whole while the build holds the catalog.
+    RecordingView view;
+    view.onDispatch = [&](int dispatch) {
+      if (dispatch != 1) return;
+      std::unique_lock lock(mutex);
+      const std::size_t before = seen.size();
+      EXPECT_TRUE(searched.wait_for(lock, 1min, [&] { return seen.size() >= before + 2; }));
+    };
+    EXPECT_EQ(builder.RunIndex(&view), result::Ok);
     EXPECT_EQ(builder.Save(), result::Ok);
   }
-  done.store(true);
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
   searcher.join();
   ASSERT_FALSE(seen.empty());
   for (int hits : seen) EXPECT_TRUE(hits == 40 || hits == -2) << hits;
+  EXPECT_GE(std::count(seen.begin(), seen.end(), -2), 1);  // refused while the run held the catalog
   EXPECT_EQ(Hits("beta"), 40);
 }
 

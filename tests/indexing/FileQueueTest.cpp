@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -21,15 +24,72 @@ FoundFile Entry(int n) {
   return f;
 }
 
-// Waits up to two seconds for `condition`.
-template <typename F>
-bool Eventually(F condition) {
-  for (int i = 0; i < 400; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(5ms);
+// What the queue's wait listener and the test's producer report, for the
+// test to wait on instead of sleeping: every wait tells where a thread is.
+struct Seen {
+  int pauses = 0;         // waits of the producer in Push
+  int lastPaused = 0;     // the entries waiting at the latest of them
+  int mostPaused = 0;     // ... and at the fullest
+  int pausedInPush = -1;  // `pushed` at the latest pause: equal while that Push lasts
+  int idles = 0;          // waits of the consumer in Pop
+  int poppedAtIdle = -1;  // `popped` at the latest of them
+  int pushed = 0;         // Push calls returned
+  int popped = 0;         // Pop calls that returned an entry
+  bool producerDone = false;
+};
+
+class QueueWatch {
+ public:
+  // Runs on the queue's threads with the queue's lock held: it touches only
+  // the watch.
+  FileQueue::WaitListener Listener() {
+    return [this](FileQueue::Wait wait, std::int32_t waiting) {
+      Update([&](Seen& s) {
+        if (wait == FileQueue::Wait::ProducerPaused) {
+          ++s.pauses;
+          s.lastPaused = waiting;
+          s.mostPaused = std::max(s.mostPaused, static_cast<int>(waiting));
+          s.pausedInPush = s.pushed;
+        } else {
+          ++s.idles;
+          s.poppedAtIdle = s.popped;
+        }
+      });
+    };
   }
-  return condition();
-}
+  void Pushed() {
+    Update([](Seen& s) { ++s.pushed; });
+  }
+  void Popped() {
+    Update([](Seen& s) { ++s.popped; });
+  }
+  void ProducerDone() {
+    Update([](Seen& s) { s.producerDone = true; });
+  }
+
+  // True once `reached(seen)` holds; false after a minute without it (a hang).
+  template <typename F>
+  bool WaitUntil(F reached) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::minutes(1), [&] { return reached(seen_); });
+  }
+  Seen Now() {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  template <typename F>
+  void Update(F change) {
+    std::lock_guard lock(mutex_);
+    change(seen_);
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Seen seen_;
+};
 
 TEST(FileQueueTest, DeliversInArrivalOrderThenEndsAfterFinish) {
   FileQueue queue;
@@ -47,23 +107,27 @@ TEST(FileQueueTest, DeliversInArrivalOrderThenEndsAfterFinish) {
 }
 
 TEST(FileQueueTest, PopWaitsForAnEntryOrTheFinish) {
-  FileQueue queue;
-  std::atomic<int> popped{0};
+  QueueWatch watch;
+  FileQueue queue(FileQueue::kPauseAbove, FileQueue::kResumeAt, FileQueue::kCheckInterval,
+                  watch.Listener());
   std::atomic<bool> done{false};
   std::thread consumer([&] {
     FoundFile out;
-    while (queue.Pop(&out)) ++popped;
+    while (queue.Pop(&out)) watch.Popped();
     done = true;
   });
-  std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(popped.load(), 0);
+  // The consumer waits inside Pop on the empty queue: it has not come back.
+  ASSERT_TRUE(watch.WaitUntil([](const Seen& s) { return s.idles >= 1; }));
+  EXPECT_EQ(watch.Now().popped, 0);
+  EXPECT_FALSE(done.load());
+  // It takes the entry, then waits again for the next one or the finish.
   queue.Push(Entry(1));
-  EXPECT_TRUE(Eventually([&] { return popped.load() == 1; }));
+  ASSERT_TRUE(watch.WaitUntil([](const Seen& s) { return s.poppedAtIdle == 1; }));
   EXPECT_FALSE(done.load());
   queue.Finish();
-  EXPECT_TRUE(Eventually([&] { return done.load(); }));
   consumer.join();
-  EXPECT_EQ(popped.load(), 1);
+  EXPECT_TRUE(done.load());
+  EXPECT_EQ(watch.Now().popped, 1);
 }
 
 TEST(FileQueueTest, ClearDropsWaitingEntriesButNotTheFinish) {
@@ -84,39 +148,49 @@ TEST(FileQueueTest, ClearDropsWaitingEntriesButNotTheFinish) {
 // waits, stays stopped until the queue is down to the resume level, and the
 // queue never holds more than the limit plus the one entry that tripped it.
 TEST(FileQueueTest, ProducerPausesAboveTheLimitAndResumesAtTheLowMark) {
-  FileQueue queue(/*pauseAbove=*/5, /*resumeAt=*/3, /*checkInterval=*/10ms);
-  std::atomic<int> pushed{0};
+  QueueWatch watch;
+  FileQueue queue(/*pauseAbove=*/5, /*resumeAt=*/3, /*checkInterval=*/10ms, watch.Listener());
   std::thread producer([&] {
     for (int i = 0; i < 40; ++i) {
       queue.Push(Entry(i));
-      ++pushed;
+      watch.Pushed();
     }
     queue.Finish();
+    watch.ProducerDone();
   });
-  ASSERT_TRUE(Eventually([&] { return queue.count() == 6; }));
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(queue.count(), 6);  // paused, not creeping on
-  EXPECT_EQ(pushed.load(), 5);  // the sixth Push has not returned
+  // The sixth Push pauses with six entries waiting, and its periodic checks
+  // find the same six and pause again: it is not creeping on.
+  ASSERT_TRUE(watch.WaitUntil([](const Seen& s) { return s.pauses >= 3; }));
+  Seen seen = watch.Now();
+  EXPECT_EQ(seen.pushed, 5);  // the sixth Push has not returned
+  EXPECT_EQ(seen.mostPaused, 6);
+  EXPECT_EQ(seen.lastPaused, 6);
+  EXPECT_EQ(queue.count(), 6);
 
   FoundFile out;
   ASSERT_TRUE(queue.Pop(&out));
   ASSERT_TRUE(queue.Pop(&out));
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(queue.count(), 4);  // above the resume level: still paused
-  ASSERT_TRUE(queue.Pop(&out));
-  EXPECT_TRUE(Eventually([&] { return pushed.load() > 6; }));
+  // Four wait, above the resume level: its next check pauses again.
+  ASSERT_TRUE(watch.WaitUntil([](const Seen& s) { return s.lastPaused == 4; }));
+  EXPECT_EQ(watch.Now().pushed, 5);
+  EXPECT_EQ(queue.count(), 4);
+  ASSERT_TRUE(queue.Pop(&out));  // down to three: it goes on
+  ASSERT_TRUE(watch.WaitUntil([](const Seen& s) { return s.pushed > 5; }));
 
+  // From here on the consumer takes entries only while the producer is
+  // paused or done, so that it runs as far ahead as the queue lets it at
+  // every turn.
   int next = 3;
-  int most = 0;
-  while (queue.Pop(&out)) {
+  for (;;) {
+    ASSERT_TRUE(watch.WaitUntil(
+        [](const Seen& s) { return s.producerDone || s.pausedInPush == s.pushed; }));
+    if (!queue.Pop(&out)) break;
     EXPECT_EQ(std::string(out.path), Entry(next).path);
     ++next;
-    most = std::max(most, queue.count());
-    std::this_thread::sleep_for(1ms);
   }
   producer.join();
   EXPECT_EQ(next, 40);
-  EXPECT_LE(most, 6);
+  EXPECT_EQ(watch.Now().mostPaused, 6);  // at every pause, the resumed ones too
 }
 
 }  // namespace

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "RunIndexFixture.h"
 #include "filters/TextFilter.h"
+#include "indexing/FileQueue.h"
 #include "platform/DirectorySearch.h"
 #include "platform/FileAttributes.h"
 
@@ -208,16 +210,28 @@ TEST_F(RunIndexTest, AbortStopsTheDocumentBeingRead) {
 TEST_F(RunIndexTest, FlowControlHoldsTheWalkBackWhileTheRunIsSlow) {
   WriteNumberedDocuments(60, "word");
   EngineCore core;
-  core.SetQueueLimits(10, 8, 5ms);
+  std::mutex mutex;
+  std::condition_variable walkPaused;
+  std::int32_t mostWaitingAtAPause = 0;
+  core.SetQueueLimits(10, 8, 5ms, [&](FileQueue::Wait wait, std::int32_t waiting) {
+    if (wait != FileQueue::Wait::ProducerPaused) return;
+    std::lock_guard lock(mutex);
+    mostWaitingAtAPause = std::max(mostWaitingAtAPause, waiting);
+    walkPaused.notify_all();
+  });
   std::uint32_t mostAhead = 0;
   view_.onDispatch = [&](int popped) {
-    std::this_thread::sleep_for(2ms);
+    if (popped == 1) {
+      // The run goes on with its first file only once the walk is held back.
+      std::unique_lock lock(mutex);
+      EXPECT_TRUE(walkPaused.wait_for(lock, 1min, [&] { return mostWaitingAtAPause > 0; }));
+    }
     mostAhead = std::max(mostAhead, core.filesFound() - static_cast<std::uint32_t>(popped));
   };
   EXPECT_EQ(Run(core), result::Ok);
   EXPECT_EQ(core.documentsIndexed(), 60);
+  EXPECT_EQ(mostWaitingAtAPause, 11);  // the limit was reached and never passed
   EXPECT_LE(mostAhead, 11u);
-  EXPECT_GE(mostAhead, 9u);  // the walk did run ahead: the limit was reached
 }
 
 // A text filter that throws for one document, the way an outside component may.

@@ -21,12 +21,19 @@ TEST(Clock, FileTimeIsUtcSince1601) {
   EXPECT_LE(seconds, after + 1);
 }
 
+// The tick count advances at least by a sleep's length and at most by the
+// time the steady clock saw around it (one tick of slack each way: the
+// system's count may move in steps of 10 to 16 ms). Both bounds hold however
+// long the sleep really takes on a busy machine.
 TEST(Clock, TickCountAdvancesInMilliseconds) {
+  using std::chrono::steady_clock;
+  const steady_clock::time_point before = steady_clock::now();
   const std::uint32_t start = TickCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const std::uint32_t elapsed = TickCount() - start;  // modulo 2^32 like the system's
-  EXPECT_GE(elapsed, 40u);
-  EXPECT_LT(elapsed, 10000u);
+  const auto around = std::chrono::ceil<std::chrono::milliseconds>(steady_clock::now() - before);
+  EXPECT_GE(elapsed, 50u - 16u);
+  EXPECT_LE(elapsed, static_cast<std::uint64_t>(around.count()) + 16u);
 }
 
 TEST(TextCodec, AnsiToWideUsesWindows1252) {

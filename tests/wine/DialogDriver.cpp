@@ -7,7 +7,9 @@ namespace quorvan::test {
 
 namespace {
 
-constexpr DWORD kSafetyLimitMs = 30000;
+// Only a bound on a hang: every wait is for a state that stays until the
+// script acts (a window shown, a counter reached).
+constexpr DWORD kSafetyLimitMs = 60000;
 
 struct Search {
   DWORD thread;

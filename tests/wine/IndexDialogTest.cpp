@@ -456,9 +456,10 @@ TEST_F(IndexDialogTest, AScriptClientShowsTheDialogAndBuilds) {
   ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                              nullptr, &startup, &process))
       << command;
-  // The dialog's thread, found from its window, is the one to watch.
+  // The dialog's thread, found from its window, is the one to watch. The
+  // dialog stays until the driver closes it; the bound only ends a hang.
   HWND shown = nullptr;
-  for (int i = 0; i < 3000 && shown == nullptr; ++i) {
+  for (const DWORD start = GetTickCount(); shown == nullptr && GetTickCount() - start < 60000;) {
     shown = FindWindowA(nullptr, "Index Generator");
     if (shown == nullptr) Sleep(10);
   }
@@ -474,7 +475,7 @@ TEST_F(IndexDialogTest, AScriptClientShowsTheDialogAndBuilds) {
     driver.Join();
     EXPECT_TRUE(driver.failures.empty()) << ::testing::PrintToString(driver.failures);
   }
-  if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
+  if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
     ADD_FAILURE() << "the script did not end";
     TerminateProcess(process.hProcess, 98);
   }

@@ -559,8 +559,9 @@ BOOL CALLBACK MatchTitle(HWND window, LPARAM param) {
 }
 
 // The first visible top-level window whose title contains `part`, looking
-// `tries` times 100 ms apart.
-HWND WaitForWindow(const std::wstring& part, int tries = 200) {
+// `tries` times 100 ms apart (the default only bounds a hang: the windows
+// looked for stay until the test closes them).
+HWND WaitForWindow(const std::wstring& part, int tries = 600) {
   for (int i = 0; i < tries; ++i) {
     WindowSearch search{&part, nullptr};
     EnumWindows(MatchTitle, reinterpret_cast<LPARAM>(&search));
@@ -617,7 +618,7 @@ TEST_F(ScriptingControlTest, EditDocumentOpensTextFile) {
   std::string error;
   HWND window = nullptr;
   std::thread watcher([&] {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 300; ++i) {  // a minute at the most
       if (HWND box = WaitForWindow(L"Error during open", 1)) {
         error = ChildTexts(box);
         PostMessageW(box, WM_COMMAND, IDOK, 0);

@@ -109,8 +109,8 @@ std::string ContentTypeOf(const std::string& path) {
 
 }  // namespace
 
-SearchServer::SearchServer(DocumentOpener& opener)
-    : opener_(opener), server_(std::make_unique<httplib::Server>()) {}
+SearchServer::SearchServer(DocumentOpener& opener, BuildGate gate)
+    : opener_(opener), buildGate_(std::move(gate)), server_(std::make_unique<httplib::Server>()) {}
 
 SearchServer::~SearchServer() {
   Stop();
@@ -501,7 +501,7 @@ void SearchServer::StartIndex(httplib::Response& response) {
   if (building_) return Fail(response, 409, "a build is already running");
   if (builder_.joinable()) builder_.join();  // the last run has ended: building_ is false
   building_ = true;
-  host_ = std::make_shared<WebIndexHost>();
+  host_ = std::make_shared<WebIndexHost>(buildGate_);
   ++runNumber_;
   builder_ = std::thread([this, host = host_] {
     {

@@ -49,7 +49,8 @@ inline constexpr std::size_t kMaxQueryBytes = 4096;
 
 class SearchServer {
  public:
-  explicit SearchServer(DocumentOpener& opener);
+  // `gate`: where each index run waits for a test (see BuildGate); none by default.
+  explicit SearchServer(DocumentOpener& opener, BuildGate gate = {});
   // Stops serving; a running index run is aborted and waited for.
   ~SearchServer();
   SearchServer(const SearchServer&) = delete;
@@ -89,6 +90,7 @@ class SearchServer {
   int FindCatalogDocument(const std::string& windowsPath, httplib::Response& response);
 
   DocumentOpener& opener_;
+  const BuildGate buildGate_;  // each run starts from a copy
   std::function<void(EngineCore&)> buildSetup_;
   std::unique_ptr<httplib::Server> server_;
   std::unique_ptr<RequestGuard> guard_;

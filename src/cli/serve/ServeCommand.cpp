@@ -25,7 +25,7 @@ int ServeCommand(CliIo& io, const std::vector<std::string>&, const ServeOptions&
   serve::XdgOpener opener;
   int code = kExitOk;
   {
-    serve::SearchServer server(opener);
+    serve::SearchServer server(opener, io.buildGate);
     std::string error;
     if (!server.Bind(options.port, &error)) {
       io.err << "quorvan: serve: " << error << "\n";

@@ -43,8 +43,11 @@ void WebIndexHost::ShowFilesFound(std::int32_t count) {
 }
 
 void WebIndexHost::ShowDocumentsIndexed(std::int32_t count) {
-  std::lock_guard lock(mutex_);
-  state_.indexed = count;
+  {
+    std::lock_guard lock(mutex_);
+    state_.indexed = count;
+  }
+  gate_.AtDocumentsIndexed(count);  // without the lock: Snapshot answers while held
 }
 
 void WebIndexHost::DispatchMessages() {

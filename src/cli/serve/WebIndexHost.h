@@ -6,16 +6,23 @@
 // console. The page asks the abort question itself before it presses Abort,
 // so the dialog's question is answered with yes here.
 //
+// A test's BuildGate holds the build thread at the run's first count of
+// indexed documents, with the state showing that count: an Abort pressed
+// meanwhile is served at the run's next message dispatch after the release.
+//
 // Threads: RunModal and the IndexView calls run on the build thread;
-// PressAbort and Snapshot may be called from any thread at any time.
+// PressAbort and Snapshot may be called from any thread at any time, also
+// while the build thread waits at the gate.
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/IndexDialog.h"
+#include "cli/BuildGate.h"
 
 namespace quorvan::cli::serve {
 
@@ -34,6 +41,9 @@ class WebIndexHost : public DialogHost {
     std::vector<std::string> errors;  // the run's own messages, the latest kMaxErrors
   };
   static constexpr std::size_t kMaxErrors = 20;
+
+  // `gate`: where this host's run waits for a test (none: never).
+  explicit WebIndexHost(BuildGate gate = {}) : gate_(std::move(gate)) {}
 
   int RunModal(IndexDialog& dialog) override;
   MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
@@ -58,6 +68,7 @@ class WebIndexHost : public DialogHost {
   State state_;
   std::atomic<bool> abortPending_{false};
   IndexDialog* dialog_ = nullptr;  // build thread only
+  BuildGate gate_;                 // build thread only
 };
 
 }  // namespace quorvan::cli::serve

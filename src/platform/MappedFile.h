@@ -7,8 +7,12 @@
 // only and creates/truncates), CreateFileMappingA, MapViewOfFile.
 // POSIX: open, flock (shared for readers; exclusive and non-blocking for the
 // writer, taken before truncating, so a refused writer destroys nothing),
-// ftruncate, mmap, msync/munmap. The catalog replaces its files by renaming
-// new ones over them, and a lock on a file that was just replaced guards
+// posix_fallocate (zeros written where the file system has no allocation),
+// mmap, msync/munmap. A writer's growth claims its room before a page of it is
+// touched, so a full disk fails the Map instead of ending the process by
+// SIGBUS; a reader's view shows a hole in the file as zeros without touching
+// the file there, since some file systems give a hole room on its first read. The catalog replaces
+// its files by renaming new ones over them, and a lock on a file that was just replaced guards
 // nothing: Open returns only holding the file that is at the path after the
 // lock was taken.
 //
@@ -43,9 +47,10 @@ class MappedFile {
   virtual bool Open(const std::string& windowsPath, Access access);
 
   // Maps the whole file at `size` bytes. For a writer, a size above the file's
-  // size extends the file with zero bytes first. For a reader, `size` must not
-  // exceed the file's size. A size of 0 fails. Any earlier mapping is released
-  // first (its changes reach the file). False on failure (nothing mapped then).
+  // size extends the file with zero bytes first, claiming their room on disk
+  // (kNoDiskSpace when it is not there; the file keeps its size then). For a reader, `size` must
+  // not exceed the file's size. A size of 0 fails. Any earlier mapping is released first (its
+  // changes reach the file). False on failure (nothing mapped then).
   virtual bool Map(std::uint64_t size);
 
   // Why the last Map failed, for a message that names the limit met:

@@ -3,9 +3,16 @@
 #include <cstring>
 #include <string>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
+
 #include "common/TestEnv.h"
 #include "platform/FileOps.h"
 #include "platform/MappedFile.h"
+#include "platform/Paths.h"
 #include "platform/Process.h"
 
 namespace quorvan::platform {
@@ -174,6 +181,77 @@ TEST(MappedFile, SharingRuleAcrossProcesses) {
   EXPECT_EQ(TryInOtherProcess("write", path), 0);
   EXPECT_EQ(env.FileSize("m.bin"), 0u);
 }
+
+#ifndef _WIN32
+// A tmpfs of a few pages under the scratch folder, so that a full disk is met
+// at once; a machine where mounting is not allowed skips the test.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(test::TestEnv& env, const char* size)
+      : windowsFolder_(env.Path("small\\")), nativeFolder_(NativePath(windowsFolder_)) {
+    env.MakeFolder("small");
+    const std::string options = std::string("size=") + size;
+    mounted_ = ::mount("tmpfs", nativeFolder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(nativeFolder_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  bool mounted() const { return mounted_; }
+  std::string Path(const char* name) const { return windowsFolder_ + name; }
+  std::string NativeOf(const char* name) const { return nativeFolder_ + "/" + name; }
+
+ private:
+  std::string windowsFolder_;
+  std::string nativeFolder_;
+  bool mounted_ = false;
+};
+
+// A full disk fails the writer's growth with its reason; touching a page of a
+// grown view would have ended the process.
+TEST(MappedFile, GrowthOnAFullDiskFailsAndKeepsTheSize) {
+  test::TestEnv env;
+  SmallFileSystem small(env, "256k");
+  if (!small.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+  MappedFile file;
+  ASSERT_TRUE(file.Open(small.Path("m.bin"), Access::kWrite));
+  ASSERT_TRUE(file.Map(64 * 1024));
+  std::memset(file.data(), 'x', 64 * 1024);
+  EXPECT_FALSE(file.Map(4 * 1024 * 1024));
+  EXPECT_EQ(file.lastMapFailure(), MappedFile::MapFailure::kNoDiskSpace);
+  EXPECT_EQ(file.FileSize(), 64u * 1024);
+  ASSERT_TRUE(file.Map(128 * 1024));  // what fits still grows
+  EXPECT_EQ(file.data()[0], 'x');
+  std::memset(file.data() + 64 * 1024, 'y', 64 * 1024);
+}
+
+// A reader maps a file with holes larger than the disk's room (a file that
+// was grown sparse) and reads it whole: the holes read as zeros.
+TEST(MappedFile, ReaderReadsHolesOnAFullDiskAsZeros) {
+  test::TestEnv env;
+  SmallFileSystem small(env, "256k");
+  if (!small.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+  const std::uint64_t size = 4 * 1024 * 1024 + 100;
+  {
+    const int fd = ::open(small.NativeOf("m.bin").c_str(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "head", 4, 0), 4);
+    ASSERT_EQ(::pwrite(fd, "middle", 6, 2 * 1024 * 1024 + 10), 6);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    ::close(fd);
+  }
+  MappedFile reader;
+  ASSERT_TRUE(reader.Open(small.Path("m.bin"), Access::kRead));
+  ASSERT_TRUE(reader.Map(size));
+  std::uint64_t nonZero = 0;
+  for (std::uint64_t i = 0; i < size; ++i) nonZero += reader.data()[i] != 0;
+  EXPECT_EQ(nonZero, 10u);
+  EXPECT_EQ(std::memcmp(reader.data(), "head", 4), 0);
+  EXPECT_EQ(std::memcmp(reader.data() + 2 * 1024 * 1024 + 10, "middle", 6), 0);
+}
+#endif
 
 }  // namespace
 }  // namespace quorvan::platform

@@ -1,5 +1,6 @@
 #include "platform/MappedFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
@@ -13,6 +14,65 @@
 #include "platform/Paths.h"
 
 namespace quorvan::platform {
+namespace {
+
+// Extends the file from `from` to `to` bytes with zeros that the file system
+// has already given room to. A mapped page of a sparse file gets its room only
+// when it is first touched, and on a full disk that touch ends the process by
+// SIGBUS; a claim that fails here is a plain error instead. False when the room
+// is not there; the file then keeps its size.
+bool ClaimSpace(int fd, std::uint64_t from, std::uint64_t to) {
+  const int claimed =
+      ::posix_fallocate(fd, static_cast<off_t>(from), static_cast<off_t>(to - from));
+  if (claimed == 0) return true;
+  bool written = false;
+  if (claimed == EOPNOTSUPP || claimed == EINVAL) {
+    // A file system without allocation: zeros written claim the same room.
+    static const char kZeros[65536] = {};
+    std::uint64_t at = from;
+    while (at < to) {
+      const std::size_t chunk =
+          static_cast<std::size_t>(std::min<std::uint64_t>(to - at, sizeof kZeros));
+      const ssize_t done = ::pwrite(fd, kZeros, chunk, static_cast<off_t>(at));
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) break;
+      at += static_cast<std::uint64_t>(done);
+    }
+    written = at == to;
+  }
+  if (!written) (void)::ftruncate(fd, static_cast<off_t>(from));
+  return written;
+}
+
+// A reader's view of the file's holes is replaced by private zero pages: the
+// bytes read are the same zeros, but no page of the file is touched where it
+// has none, since some file systems (tmpfs) give a hole room on the first read
+// and end the process by SIGBUS when they have none left. Only whole pages
+// inside a hole are covered; a file system that cannot report holes reports
+// none, and the view stays as it is.
+void CoverHoles(int fd, std::uint8_t* view, std::uint64_t size) {
+  const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  const std::uint64_t viewEnd = (size + page - 1) / page * page;
+  std::uint64_t at = 0;
+  while (at < size) {
+    const off_t hole = ::lseek(fd, static_cast<off_t>(at), SEEK_HOLE);
+    if (hole < 0 || static_cast<std::uint64_t>(hole) >= size) return;
+    const off_t data = ::lseek(fd, hole, SEEK_DATA);
+    const std::uint64_t holeEnd = data < 0 || static_cast<std::uint64_t>(data) >= size
+                                      ? viewEnd
+                                      : static_cast<std::uint64_t>(data);
+    const std::uint64_t first = (static_cast<std::uint64_t>(hole) + page - 1) / page * page;
+    const std::uint64_t last = holeEnd / page * page;
+    if (first < last) {
+      ::mmap(view + first, static_cast<std::size_t>(last - first), PROT_READ,
+             MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    }
+    if (holeEnd >= size) return;
+    at = holeEnd;
+  }
+}
+
+}  // namespace
 
 MappedFile::~MappedFile() { Close(); }
 
@@ -65,7 +125,7 @@ bool MappedFile::Map(std::uint64_t size) {
     mapFailure_ = MapFailure::kNoAddressSpace;
     return false;
   }
-  if (size > onDisk && ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+  if (size > onDisk && !ClaimSpace(fd_, onDisk, size)) {
     mapFailure_ = MapFailure::kNoDiskSpace;
     return false;
   }
@@ -76,6 +136,7 @@ bool MappedFile::Map(std::uint64_t size) {
     return false;
   }
   data_ = static_cast<std::uint8_t*>(view);
+  if (access_ == Access::kRead) CoverHoles(fd_, data_, size);
   size_ = size;
   mapFailure_ = MapFailure::kNone;
   return true;

@@ -41,12 +41,16 @@ IndexOutcome IndexDialog::OnStart() {
   host_.ShowItem(kItemAbort, true);
   host_.EnableItem(kItemClose, false);
 
+  discardRun_ = false;
   const std::uint32_t start = ticks_();
   const Result run = core_->RunIndex(&host_);
   const std::uint32_t end = ticks_();
 
   IndexOutcome outcome;
-  if (result::Failed(run) || result::Failed(core_->Save())) {
+  if (discardRun_) {
+    outcome =
+        Conclude(IndexOutcome::Aborted, "Indexing Aborted", "Indexing", MessageIcon::Exclamation);
+  } else if (result::Failed(run) || result::Failed(core_->Save())) {
     outcome = Conclude(IndexOutcome::Failed, "An error occured during indexing.", "Error",
                        MessageIcon::Stop);
   } else if (core_->abortRequested()) {
@@ -78,6 +82,12 @@ void IndexDialog::OnAbort() {
       core_ != nullptr) {
     core_->RequestAbort();
   }
+}
+
+void IndexDialog::OnEndRequested() {
+  if (core_ == nullptr) return;
+  discardRun_ = true;
+  core_->RequestAbort();
 }
 
 void IndexDialog::OnClose(int commandId) { host_.EndDialog(commandId); }

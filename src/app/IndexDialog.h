@@ -5,8 +5,8 @@
 // in the command-line tool a console, in tests a recording host.
 //
 // Thread notes: everything here runs on the thread that shows the dialog;
-// the only call that may come while a run is under way is OnAbort, from the
-// host's DispatchMessages on that same thread.
+// the only calls that may come while a run is under way are OnAbort and
+// OnEndRequested, from the host's DispatchMessages on that same thread.
 
 #include <cstdint>
 #include <functional>
@@ -79,8 +79,13 @@ class IndexDialog {
   // Start Indexing: a fresh catalog, one index run, the save and the closing
   // message. Returns how the run ended.
   IndexOutcome OnStart();
-  // Abort Indexing: asks, and on Yes sets the core's abort flag.
+  // Abort Indexing: asks, and on Yes sets the core's abort flag; the
+  // documents indexed so far are saved.
   void OnAbort();
+  // The process is told to end: the run is aborted without asking and nothing
+  // of it is saved, so the previous catalog stays whole (the staging files go
+  // with the catalog object). Like OnAbort, it may come while a run is under way.
+  void OnEndRequested();
   // Close or Escape: ends the dialog with the command's id.
   void OnClose(int commandId);
 
@@ -94,6 +99,7 @@ class IndexDialog {
   DialogHost& host_;
   TickSource ticks_;
   IndexOutcome lastOutcome_ = IndexOutcome::None;
+  bool discardRun_ = false;  // OnEndRequested came during this run
 };
 
 // The engine's Index operation: the Index Generator flow shown modally through

@@ -47,8 +47,11 @@ struct CliIo {
   // Set (asynchronously) when the user presses Ctrl-C; null: never.
   std::atomic<bool>* interrupted = nullptr;
   // Set (asynchronously) when the process is asked to end (SIGTERM, SIGHUP):
-  // a run is aborted without asking, and what it indexed is saved; null: never.
+  // a run is aborted without asking, and nothing of it is saved; null: never.
   std::atomic<bool>* terminated = nullptr;
+  // The abort question can be answered on `in` (the program's standard input
+  // is a terminal); without an answer, Ctrl-C ends a run like SIGTERM.
+  bool questionsAnswerable = true;
   // Called with true before an index run and false after it, so the process
   // routes Ctrl-C into `interrupted` (and the end signals into `terminated`)
   // only while a run can be aborted.

@@ -61,14 +61,15 @@ void ConsoleIndexHost::EndCounterLine() {
 }
 
 void ConsoleIndexHost::DispatchMessages() {
-  if (io_.terminated != nullptr && io_.terminated->exchange(false)) {
-    // Nobody is there to answer (the terminal may be gone): the question is
-    // answered with yes.
-    terminating_ = true;
-  } else if (io_.interrupted == nullptr || !io_.interrupted->exchange(false)) {
-    return;
+  const bool terminated = io_.terminated != nullptr && io_.terminated->exchange(false);
+  const bool interrupted = io_.interrupted != nullptr && io_.interrupted->exchange(false);
+  if (dialog_ == nullptr) return;
+  // Ctrl-C with nobody to answer the question ends the tool like SIGTERM.
+  if (terminated || (interrupted && !io_.questionsAnswerable)) {
+    dialog_->OnEndRequested();
+  } else if (interrupted) {
+    dialog_->OnAbort();  // the Abort button
   }
-  if (dialog_ != nullptr) dialog_->OnAbort();  // the Abort button
 }
 
 MessageAnswer ConsoleIndexHost::ShowMessage(const std::string& text, const std::string& caption,
@@ -77,7 +78,7 @@ MessageAnswer ConsoleIndexHost::ShowMessage(const std::string& text, const std::
     if (lineOpen_) io_.out << "\n";
     lineOpen_ = false;
     io_.err << caption << " " << text << " (y/N) ";
-    if (assumeYes_ || terminating_) {
+    if (assumeYes_) {
       io_.err << "y\n";
       return MessageAnswer::Yes;
     }

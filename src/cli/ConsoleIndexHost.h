@@ -1,8 +1,9 @@
 #pragma once
 // The Index Generator dialog in a console: Start is pressed at once, the two
 // counters are shown (updated on one line on a terminal, once at the end
-// otherwise), Ctrl-C asks the abort question (SIGTERM and SIGHUP abort
-// without waiting for an answer), message boxes are printed as
+// otherwise), Ctrl-C asks the abort question (on "y" the documents indexed
+// so far are saved), SIGTERM and SIGHUP, and Ctrl-C when the question cannot
+// be answered, end the run keeping the previous catalog whole, message boxes are printed as
 // "caption: text" lines, and Close is pressed when the run is over.
 
 #include <cstdint>
@@ -41,8 +42,7 @@ class ConsoleIndexHost : public DialogHost {
 
   CliIo& io_;
   bool assumeYes_;
-  BuildGate gate_;            // this run's copy of the process's gate
-  bool terminating_ = false;  // the process was asked to end: the run is aborted
+  BuildGate gate_;  // this run's copy of the process's gate
   IndexDialog* dialog_ = nullptr;
   IndexOutcome outcome_ = IndexOutcome::None;
   std::int32_t found_ = 0;

@@ -19,8 +19,8 @@ extern "C" void OnInterrupt(int) {
   std::signal(SIGINT, OnInterrupt);  // some platforms reset the handler on delivery
 }
 
-// SIGTERM and SIGHUP end an index run like the user's abort: what was indexed
-// is saved and the previous catalog is replaced only by a complete save.
+// SIGTERM and SIGHUP end an index run without saving it: the previous catalog
+// stays whole.
 extern "C" void OnTerminate(int signal) {
   terminated.store(true);
   std::signal(signal, OnTerminate);
@@ -40,6 +40,7 @@ int ToolMain(int argc, char** argv, ServeRunner serve) {
   std::vector<std::string> args(argv + 1, argv + argc);
   CliIo io{std::cout, std::cerr, std::cin};
   io.terminal = platform::StandardOutputIsTerminal();
+  io.questionsAnswerable = platform::StandardInputIsTerminal();
   io.interrupted = &interrupted;
   io.terminated = &terminated;
   io.catchInterrupts = CatchInterrupts;

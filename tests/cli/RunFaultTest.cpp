@@ -228,14 +228,16 @@ TEST_F(RunFaultTest, KilledRunsNeverCostTheCatalog) {
   EXPECT_EQ(CatalogFolderNames().size(), 6u);
 }
 
-// SIGTERM and SIGHUP abort the run like the user's abort: the documents
-// indexed so far are saved and searchable. The signal arrives while the run
-// waits at a test's gate with ten documents indexed; the run sees it at its
-// next file once let go.
-TEST_F(RunFaultTest, EndSignalsAbortTheRunAndSaveWhatWasIndexed) {
+// SIGTERM, SIGHUP and Ctrl-C without a terminal to answer the abort question
+// (the run's input is /dev/null) end the run and keep the previous catalog
+// whole: nothing of the run is saved and no staging file is left. The signal
+// arrives while the run waits at a test's gate with ten documents indexed;
+// the run sees it at its next file once let go.
+TEST_F(RunFaultTest, EndSignalsAbortTheRunAndKeepThePreviousCatalog) {
+  ASSERT_EQ(RunTool(env_, {"index"}).code, 0);
   GateKeeper gate(platform::NativePath(env_.Path("run.gate")));
   ASSERT_TRUE(gate.made());
-  for (int signal : {SIGTERM, SIGHUP}) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(signal);
     const pid_t run = StartHeldRun(env_, gate, "run.out");
     ASSERT_GT(run, 0) << "the run never reached the gate: " << env_.ReadFile("run.out");
@@ -248,15 +250,16 @@ TEST_F(RunFaultTest, EndSignalsAbortTheRunAndSaveWhatWasIndexed) {
     EXPECT_TRUE(Contains(output, "Documents Indexed 10\n")) << output;
     const ToolOutcome search = RunTool(env_, {"search", "alpha"});
     EXPECT_EQ(search.code, 0) << search.output;
-    EXPECT_TRUE(Contains(search.output, Found(10))) << search.output;
+    EXPECT_TRUE(Contains(search.output, Found(kDocuments))) << search.output;
     EXPECT_EQ(CatalogFolderNames().size(), 6u);
   }
 }
 
 // An end signal reaches the document being read: a file far too long to be
 // read in a test's time (a sparse terabyte) is left where the reading was,
-// the run saves what it indexed, and the catalog checks sound.
+// the previous catalog stays, and it checks sound.
 TEST_F(RunFaultTest, AnEndSignalStopsTheDocumentBeingRead) {
+  ASSERT_EQ(RunTool(env_, {"index"}).code, 0);
   WriteDocument("huge.txt", "zulu ");
   const std::filesystem::path huge =
       std::filesystem::canonical(platform::NativePath(env_.Path("docs/huge.txt")));
@@ -279,9 +282,9 @@ TEST_F(RunFaultTest, AnEndSignalStopsTheDocumentBeingRead) {
   EXPECT_EQ(WaitProgram(run), cli::kExitAborted);
   const std::string output = env_.ReadFile("run.out");
   EXPECT_TRUE(Contains(output, "Indexing Aborted")) << output;
-  const ToolOutcome search = RunTool(env_, {"search", "zulu"});
+  const ToolOutcome search = RunTool(env_, {"search", "alpha"});
   EXPECT_EQ(search.code, 0) << search.output;
-  EXPECT_TRUE(Contains(search.output, Found(1))) << search.output;
+  EXPECT_TRUE(Contains(search.output, Found(kDocuments))) << search.output;
   const ToolOutcome check = RunTool(env_, {"check"});
   EXPECT_EQ(check.code, 0) << check.output;
   EXPECT_EQ(CatalogFolderNames().size(), 6u);

@@ -6,4 +6,6 @@ namespace quorvan::platform {
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 
+bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+
 }  // namespace quorvan::platform

@@ -96,10 +96,12 @@ FileImage ReadImage(const std::string& path, bool whole, std::size_t headerEvery
       image.readable = false;
     }
   } else if (headerEvery > 0 && headers != nullptr) {
-    // Relative steps of one block: offsets stay small on every platform.
+    // Steps of one block, each a 64-bit seek: fseek works a relative step out
+    // from the absolute position, which may pass what its `long` holds.
+    const auto step = static_cast<std::int64_t>(headerEvery - 4);
     for (std::uint64_t at = 0; at + headerEvery <= image.size; at += headerEvery) {
       unsigned char head[4];
-      if ((at > 0 && std::fseek(file, static_cast<long>(headerEvery - 4), SEEK_CUR) != 0) ||
+      if ((at > 0 && !platform::SeekFile(file, step, SEEK_CUR)) ||
           std::fread(head, 1, 4, file) != 4) {
         image.readable = false;
         break;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "platform/DirectorySearch.h"
 #include "platform/FileSystem.h"
 #include "platform/MappedFile.h"
+#include "platform/Paths.h"
 
 namespace quorvan::platform {
 namespace {
@@ -60,6 +62,37 @@ TEST(LargeFile, BlockFileAppendsAtTheEndPastTwoAndFourGigabytes) {
     EXPECT_EQ(env.FileSize("blocks.bin"), end + 9);
     EXPECT_EQ(env.ReadAt("blocks.bin", end - 1, 10), std::string(1, '\0') + "tail5678!");
     EXPECT_EQ(env.ReadAt("blocks.bin", 0, 4), "head");
+  }
+}
+
+// Every origin of a 64-bit seek, to and from places past 4 GB.
+TEST(LargeFile, SeekFileReachesPastFourGigabytesFromEveryOrigin) {
+  test::TestEnv env;
+  env.WriteFile("s.bin", "");
+  const std::uint64_t size = 5 * kGigabyte;
+  if (!env.ResizeFile("s.bin", size)) GTEST_SKIP() << "no sparse file of 5 GB here";
+  std::FILE* file = OpenFile(env.Path("s.bin"), "r+b");
+  ASSERT_NE(file, nullptr);
+  struct Step {
+    std::int64_t offset;
+    int origin;
+    char mark;
+    std::uint64_t landsAt;
+  };
+  const Step steps[] = {
+      {std::int64_t{9} << 29, SEEK_SET, 'a', 9 * (kGigabyte / 2)},  // 4.5 GB
+      {std::int64_t{1} << 28, SEEK_CUR, 'b', 9 * (kGigabyte / 2) + 1 + (kGigabyte / 4)},
+      {-3, SEEK_END, 'c', size - 3},
+      {-(std::int64_t{3} << 30), SEEK_CUR, 'd', size - 2 - 3 * kGigabyte},  // back below 2 GB
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(SeekFile(file, step.offset, step.origin)) << step.mark;
+    ASSERT_EQ(std::fputc(step.mark, file), step.mark);
+  }
+  ASSERT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(env.FileSize("s.bin"), size);
+  for (const Step& step : steps) {
+    EXPECT_EQ(env.ReadAt("s.bin", step.landsAt, 1), std::string(1, step.mark)) << step.mark;
   }
 }
 

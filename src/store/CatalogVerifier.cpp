@@ -86,10 +86,16 @@ FileImage ReadImage(const std::string& path, bool whole, std::size_t headerEvery
     if (sized.Open(path, platform::MappedFile::Access::kRead)) image.size = sized.FileSize();
   }
   if (whole) {
-    try {
-      image.bytes.resize(image.size);
-    } catch (const std::bad_alloc&) {
+    // A file larger than a string can hold (past 2 GB in a 32-bit build)
+    // cannot be read whole: asking for it would throw, or cut its size.
+    if (image.size > image.bytes.max_size()) {
       image.readable = false;
+    } else {
+      try {
+        image.bytes.resize(static_cast<std::size_t>(image.size));
+      } catch (const std::bad_alloc&) {
+        image.readable = false;
+      }
     }
     if (image.readable && image.size > 0 &&
         std::fread(image.bytes.data(), 1, image.size, file) != image.size) {

@@ -23,7 +23,7 @@ class StdioBlockFile final : public BlockFile {
   }
 
   bool Append(const void* buffer, std::size_t size) override {
-    if (std::fseek(file_, 0, SEEK_END) != 0) return false;
+    if (!SeekFile(file_, 0, SEEK_END)) return false;
     return std::fwrite(buffer, 1, size, file_) == size && std::fflush(file_) == 0;
   }
 

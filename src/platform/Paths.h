@@ -11,6 +11,7 @@
 // A path that starts with '\' is on drive C. When "c:" is missing at first
 // use, it is created as a link to $QUORVAN_PREFIX/drive_c.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ std::string NativePath(const std::string& windowsPath);
 // fopen() on NativePath(windowsPath); the mode is fopen's ("rb", "w+b", "ab").
 // Returns null when the file cannot be opened.
 std::FILE* OpenFile(const std::string& windowsPath, const char* mode);
+
+// fseek() with a 64-bit offset (fseeko on POSIX, _fseeki64 on Windows):
+// fseek's `long` has 32 bits on Windows, x64 included, and on 32-bit systems,
+// while block files and documents may pass 2 GB. False on failure.
+bool SeekFile(std::FILE* file, std::int64_t offset, int origin);
 
 struct DriveMapping {
   char letter;         // lower case 'a' .. 'z'

@@ -86,20 +86,28 @@ FileImage ReadImage(const std::string& path, bool whole, std::size_t headerEvery
     if (sized.Open(path, platform::MappedFile::Access::kRead)) image.size = sized.FileSize();
   }
   if (whole) {
-    try {
-      image.bytes.resize(image.size);
-    } catch (const std::bad_alloc&) {
+    // A file larger than a string can hold (past 2 GB in a 32-bit build)
+    // cannot be read whole: asking for it would throw, or cut its size.
+    if (image.size > image.bytes.max_size()) {
       image.readable = false;
+    } else {
+      try {
+        image.bytes.resize(static_cast<std::size_t>(image.size));
+      } catch (const std::bad_alloc&) {
+        image.readable = false;
+      }
     }
     if (image.readable && image.size > 0 &&
         std::fread(image.bytes.data(), 1, image.size, file) != image.size) {
       image.readable = false;
     }
   } else if (headerEvery > 0 && headers != nullptr) {
-    // Relative steps of one block: offsets stay small on every platform.
+    // Steps of one block, each a 64-bit seek: fseek works a relative step out
+    // from the absolute position, which may pass what its `long` holds.
+    const auto step = static_cast<std::int64_t>(headerEvery - 4);
     for (std::uint64_t at = 0; at + headerEvery <= image.size; at += headerEvery) {
       unsigned char head[4];
-      if ((at > 0 && std::fseek(file, static_cast<long>(headerEvery - 4), SEEK_CUR) != 0) ||
+      if ((at > 0 && !platform::SeekFile(file, step, SEEK_CUR)) ||
           std::fread(head, 1, 4, file) != 4) {
         image.readable = false;
         break;

@@ -144,6 +144,24 @@ TEST_F(CheckCommandTest, EachDamageIsNamedAndASearchMeetingItSaysSo) {
   }
 }
 
+// FileNames.bin grown past 2 GB with empty blocks (a sparse file): the check
+// at a search's open steps to its last block header and finds it empty. A
+// 32-bit build cannot read the file whole for the full check, and says so.
+TEST_F(CheckCommandTest, ABlockFilePastTwoGigabytesIsCheckedToItsEnd) {
+  const std::uint64_t blocks = (std::uint64_t{1} << 31) / 25004 + 2;
+  if (!env_.ResizeFile(File("FileNames.bin"), blocks * 25004)) {
+    GTEST_SKIP() << "no sparse file past 2 GB here";
+  }
+  const Outcome searched = Quorvan({"search", "harbour"});
+  EXPECT_EQ(searched.code, cli::kExitUnavailable) << searched.out;
+  EXPECT_TRUE(Contains(searched.err, "FileNames.bin: the last block is empty")) << searched.err;
+  if (sizeof(void*) == 4) {
+    const Outcome checked = Quorvan({"check"});
+    EXPECT_EQ(checked.code, cli::kExitFailed) << checked.out;
+    EXPECT_TRUE(Contains(checked.out, "FileNames.bin: cannot be read")) << checked.out;
+  }
+}
+
 TEST_F(CheckCommandTest, AMissingFileOrCatalogIsNamed) {
   env_.Remove(File("WordPos.bin"));
   Outcome checked = Quorvan({"check"});

@@ -124,4 +124,22 @@ std::uint64_t TestEnv::FileSize(const std::string& relative) const {
   return fs::file_size(fs::path(platform::NativePath(Path(relative))));
 }
 
+bool TestEnv::ResizeFile(const std::string& relative, std::uint64_t size) {
+  std::error_code ec;
+  fs::resize_file(fs::path(platform::NativePath(Path(relative))), size, ec);
+  return !ec;
+}
+
+std::string TestEnv::ReadAt(const std::string& relative, std::uint64_t offset,
+                            std::size_t count) const {
+  std::ifstream in(fs::path(platform::NativePath(Path(relative))), std::ios::binary);
+  if (!in.seekg(static_cast<std::streamoff>(offset))) {
+    throw std::runtime_error("cannot seek in " + Path(relative));
+  }
+  std::string bytes(count, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(count));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
 }  // namespace quorvan::test

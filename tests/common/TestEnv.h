@@ -43,6 +43,12 @@ class TestEnv {
   // log read this way shows only what was written since the last take).
   std::string TakeFile(const std::string& relative);
   std::uint64_t FileSize(const std::string& relative) const;
+  // Sets an existing file's size; a larger size adds zero bytes, which most
+  // file systems store as a hole (a sparse file). False when the file system
+  // refuses the size.
+  bool ResizeFile(const std::string& relative, std::uint64_t size);
+  // `count` bytes of the file from byte `offset` on (fewer at its end).
+  std::string ReadAt(const std::string& relative, std::uint64_t offset, std::size_t count) const;
 
  private:
   std::string root_;        // Windows path of the scratch folder

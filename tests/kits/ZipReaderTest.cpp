@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "DocumentBuilders.h"
 #include "kits/common/ZipReader.h"
 
@@ -81,6 +83,20 @@ TEST(ZipReader, RefusesDamagedArchives) {
     const KitError e = ExtractOne(c.bytes, "m", out);
     EXPECT_EQ(e.Step(), c.step) << c.what << " group " << e.Group();
     EXPECT_TRUE(out.empty() || out == "stale") << c.what;
+  }
+}
+
+// Deflate stores incompressible bytes nearly as they are, so such a member's
+// compressed size is about its own size. Around 4 MiB, 1032 times that size
+// (the most deflate can expand) passes 2^32: the bound must not wrap in 32 bits.
+TEST(ZipReader, ReadsIncompressibleMembersAroundFourMegabytes) {
+  std::mt19937 random(7);
+  for (const std::size_t size : {4161500u, 4163000u, 4165000u}) {
+    std::string noise(size, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    std::string out;
+    EXPECT_TRUE(ExtractOne(MakeZip({{"noise", noise, true}}), "noise", out).Ok()) << size;
+    EXPECT_TRUE(out == noise) << size;
   }
 }
 

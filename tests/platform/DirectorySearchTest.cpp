@@ -272,16 +272,26 @@ TEST(DirectorySearch, FileLookupKeepsNamesOnlyWhileTheFolderIsUnchanged) {
 }
 #endif
 
+// Times after January 2038 too, which 32-bit seconds since 1970 cannot hold.
 TEST(DirectorySearch, SetLastWriteTime) {
   test::TestEnv env;
-  env.WriteFile("f.txt", "x");
-  // 2001-02-03 04:05:06.7 UTC
-  const std::uint64_t when = 126256455067000000ull;
-  ASSERT_TRUE(SetLastWriteTime(env.Path("f.txt"), when));
-  FindRecord record;
-  ASSERT_TRUE(LookUpFile(env.Path("f.txt"), &record));
-  EXPECT_EQ(record.lastWriteTime, when);
-  EXPECT_FALSE(SetLastWriteTime(env.Path("gone.txt"), when));
+  env.WriteFile("dir/f.txt", "x");
+  const std::uint64_t times[] = {
+      126256455067000000ull,  // 2001-02-03 04:05:06.7 UTC
+      137919572480000000ull,  // 2038-01-19 03:14:08 UTC, one second past 32 bits
+      157783680000001234ull,  // 2100-12-31 00:00:00.0001234 UTC
+  };
+  for (const std::uint64_t when : times) {
+    SCOPED_TRACE(when);
+    ASSERT_TRUE(SetLastWriteTime(env.Path("dir\\f.txt"), when));
+    FindRecord record;
+    ASSERT_TRUE(LookUpFile(env.Path("dir\\f.txt"), &record));
+    EXPECT_EQ(record.lastWriteTime, when);
+    const auto listed = ListAll(env.Path("dir\\*.*"), nullptr);
+    ASSERT_EQ(listed.count("f.txt"), 1u);
+    EXPECT_EQ(listed.at("f.txt").lastWriteTime, when);
+  }
+  EXPECT_FALSE(SetLastWriteTime(env.Path("gone.txt"), times[0]));
 }
 
 }  // namespace

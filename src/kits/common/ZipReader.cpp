@@ -165,8 +165,10 @@ KitError ZipReader::Extract(const ZipEntry& entry, std::string& out) const {
 
 KitError ZipReader::Inflate(Bytes compressed, std::uint32_t expected, std::string& out) const {
   // Deflate cannot expand beyond about 1032:1; a declared size past that is a
-  // lie, refused before anything is allocated for it.
-  if (expected > compressed.Size() * 1032 + 1024) return QUORVAN_KIT_FAIL(ZipInflate);
+  // lie, refused before anything is allocated for it. The bound is formed in
+  // 64 bits: from about 4 MiB of compressed data it passes a 32-bit size_t.
+  const std::uint64_t mostInflated = std::uint64_t{compressed.Size()} * 1032 + 1024;
+  if (expected > mostInflated) return QUORVAN_KIT_FAIL(ZipInflate);
   z_stream stream{};
   if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return QUORVAN_KIT_FAIL(ZipInflate);
   // The declared size is already within the ceiling; one byte more shows a

@@ -154,4 +154,10 @@ bool MapDrive(char letter, const std::string& folder, std::string* error) {
   return true;
 }
 
+bool SeekFile(std::FILE* file, std::int64_t offset, int origin) {
+  // off_t has 64 bits here: 32-bit builds define _FILE_OFFSET_BITS=64.
+  static_assert(sizeof(off_t) == sizeof(std::int64_t));
+  return ::fseeko(file, static_cast<off_t>(offset), origin) == 0;
+}
+
 }  // namespace quorvan::platform

@@ -24,4 +24,8 @@ bool MapDrive(char, const std::string&, std::string* error) {
 
 std::string PrefixFolder() { return std::string(); }
 
+bool SeekFile(std::FILE* file, std::int64_t offset, int origin) {
+  return ::_fseeki64(file, offset, origin) == 0;
+}
+
 }  // namespace quorvan::platform

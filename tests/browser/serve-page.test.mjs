@@ -87,9 +87,9 @@ const address = await new Promise((resolve, reject) => {
     const match = text.match(/http:\/\/127\.0\.0\.1:\d+\//);
     if (match) resolve(match[0]);
   });
+  // A server that never prints its address is ended by scripts/test-browser's
+  // time limit; one that ends first is reported here.
   server.on("exit", (code) => reject(new Error(`quorvan serve ended with ${code}`)));
-  // Only a bound on a hang: a start takes a fraction of this on any machine.
-  setTimeout(() => reject(new Error("quorvan serve did not start")), 60000);
 });
 
 const userData = fs.mkdtempSync(path.join(os.tmpdir(), "quorvan-chromium-"));

@@ -46,8 +46,14 @@ class RunFaultTest : public RunIndexFixture {
     env_.SetSetting("WordMap", "init", "1");
     env_.SetSetting("WordPos", "init", "1");
     env_.SetSetting("output", "HitPages", "2");  // room for every document
+    WriteDocuments(40);
+  }
+
+  // The kDocuments documents d0000.txt ..., each `repeats` times the five
+  // words alpha to epsilon (so 5 x `repeats` positions).
+  void WriteDocuments(int repeats) {
     std::string text;
-    for (int i = 0; i < 40; ++i) text += "alpha beta gamma delta epsilon ";
+    for (int i = 0; i < repeats; ++i) text += "alpha beta gamma delta epsilon ";
     for (int i = 0; i < kDocuments; ++i) {
       char name[16];
       std::snprintf(name, sizeof name, "d%04d.txt", i);
@@ -118,13 +124,7 @@ TEST_F(RunFaultTest, AWordIndexThatCannotGrowEndsTheRunAtOnceNamingTheLimit) {
   ASSERT_EQ(Quorvan({"index"}).code, 0);
   // 2,000 positions a document: the 1 MB of WordPos.bin is full after about
   // 130 of the 300 documents.
-  std::string text;
-  for (int i = 0; i < 400; ++i) text += "alpha beta gamma delta epsilon ";
-  for (int i = 0; i < kDocuments; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "d%04d.txt", i);
-    WriteDocument(name, text);
-  }
+  WriteDocuments(400);
   struct Case {
     const char* what;
     void (*arm)(FaultyFiles&);

@@ -56,9 +56,11 @@ class ScratchCatalog {
  public:
   ScratchCatalog() {
     namespace fs = std::filesystem;
-    folder_ = fs::temp_directory_path() / ("quorvan-bench-" + std::to_string(std::random_device{}()));
+    folder_ =
+        fs::temp_directory_path() / ("quorvan-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(folder_ / "catalog");
-    quorvan::platform::WriteEnvironmentVariable("QUORVAN_PREFIX", (folder_ / "prefix").string().c_str());
+    quorvan::platform::WriteEnvironmentVariable("QUORVAN_PREFIX",
+                                                (folder_ / "prefix").string().c_str());
     quorvan::platform::MapDrive('q', folder_.string(), nullptr);
     quorvan::platform::WriteEnvironmentVariable("windir", "Q:\\");
     quorvan::SettingsFile::WriteString(quorvan::SettingsFile::GetSettingsPath(), "index", "Catalog",
@@ -105,7 +107,8 @@ void BM_FindExistingWords(benchmark::State& state) {
   Fill(dictionary);
   for (auto _ : state) {
     for (const std::string& word : Words()) {
-      benchmark::DoNotOptimize(dictionary.FindOrInsert(word.c_str(), HashWord(word.c_str()), false));
+      benchmark::DoNotOptimize(
+          dictionary.FindOrInsert(word.c_str(), HashWord(word.c_str()), false));
     }
   }
   state.SetItemsProcessed(state.iterations() * kWords);

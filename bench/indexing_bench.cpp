@@ -6,9 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -47,8 +47,8 @@ std::string MakeDocument(std::mt19937& random, const std::vector<std::string>& v
     if (k < 4) {
       text += std::to_string(random() % 100000);
     } else {
-      std::size_t w = std::lower_bound(cumulative.begin(), cumulative.end(), pick(random)) -
-                      cumulative.begin();
+      std::size_t w =
+          std::lower_bound(cumulative.begin(), cumulative.end(), pick(random)) - cumulative.begin();
       text += vocabulary[w];
     }
     if (k % 13 == 0) text += ',';
@@ -104,10 +104,12 @@ class Corpus {
 
  private:
   Corpus() {
-    folder_ = fs::temp_directory_path() / ("quorvan-bench-" + std::to_string(std::random_device{}()));
+    folder_ =
+        fs::temp_directory_path() / ("quorvan-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(folder_ / "prefix");
     fs::create_directories(folder_ / "drive" / "catalog");
-    quorvan::platform::WriteEnvironmentVariable("QUORVAN_PREFIX", (folder_ / "prefix").string().c_str());
+    quorvan::platform::WriteEnvironmentVariable("QUORVAN_PREFIX",
+                                                (folder_ / "prefix").string().c_str());
     quorvan::platform::MapDrive('q', (folder_ / "drive").string(), nullptr);
     quorvan::platform::WriteEnvironmentVariable("windir", "Q:\\");
     std::ofstream(folder_ / "drive" / "QuorVan.ini", std::ios::binary)
@@ -128,7 +130,8 @@ class Corpus {
     }
     for (int f = 0; f < kFiles; ++f) {
       std::string name = "doc" + std::to_string(f) + ".txt";
-      std::ofstream(folder_ / "drive" / name, std::ios::binary) << MakeDocument(random, vocabulary, cumulative);
+      std::ofstream(folder_ / "drive" / name, std::ios::binary)
+          << MakeDocument(random, vocabulary, cumulative);
       paths_.push_back("Q:\\" + name);
     }
   }
@@ -196,7 +199,8 @@ void BM_IndexDocument(benchmark::State& state) {
   for (auto _ : state) {
     EngineCore core;
     std::clock_t start = std::clock();
-    if (core.BuildCatalog(corpus.paths()) != quorvan::result::Ok || core.documentsIndexed() != kFiles) {
+    if (core.BuildCatalog(corpus.paths()) != quorvan::result::Ok ||
+        core.documentsIndexed() != kFiles) {
       state.SkipWithError("catalog build failed");
       return;
     }

@@ -54,7 +54,8 @@ class Corpus {
     root_ = fs::temp_directory_path() / ("quorvan-search-bench-" + std::to_string(seed()));
     const fs::path data = root_ / "data";
     fs::create_directories(data / "catalog");
-    quorvan::platform::WriteEnvironmentVariable("QUORVAN_PREFIX", (root_ / "prefix").string().c_str());
+    quorvan::platform::WriteEnvironmentVariable("QUORVAN_PREFIX",
+                                                (root_ / "prefix").string().c_str());
     std::string error;
     if (!quorvan::platform::MapDrive('q', data.string(), &error)) {
       std::fprintf(stderr, "cannot map drive Q: %s\n", error.c_str());
@@ -86,7 +87,8 @@ class Corpus {
       entries[r] = dictionary.FindOrInsert(word.c_str(), quorvan::HashWord(word.c_str()), true);
       if (entries[r] == nullptr) return false;
     }
-    for (std::uint32_t f = 0; f < kFolders; ++f) fs::create_directories(data / "docs" / std::to_string(f));
+    for (std::uint32_t f = 0; f < kFolders; ++f)
+      fs::create_directories(data / "docs" / std::to_string(f));
 
     std::map<std::uint32_t, std::vector<std::uint32_t>> positions;
     for (std::uint32_t id = 0; id < kDocuments; ++id) {

@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -33,8 +33,8 @@ class BenchFolder {
                                                 (folder_ / "prefix").string().c_str());
     quorvan::platform::MapDrive('q', folder_.string(), nullptr);
     quorvan::platform::WriteEnvironmentVariable("windir", "q:\\");
-    quorvan::SettingsFile::WriteString(quorvan::SettingsFile::GetSettingsPath(), "index",
-                                       "Catalog", "q:\\");
+    quorvan::SettingsFile::WriteString(quorvan::SettingsFile::GetSettingsPath(), "index", "Catalog",
+                                       "q:\\");
   }
   ~BenchFolder() {
     std::error_code ignored;

@@ -15,8 +15,8 @@ namespace quorvan::fuzz {
 inline constexpr std::array<const char*, 6> kCatalogFiles = {
     "WordMap.bin", "WordPos.bin", "DictRoot.bin", "DictWords.bin", "FileMap.bin", "FileNames.bin"};
 // Their block sizes (0: no blocks, the file is used as it is).
-inline constexpr std::array<std::size_t, 6> kCatalogBlockSizes = {0, 0, 120004, 100004, 108004,
-                                                                  25004};
+inline constexpr std::array<std::size_t, 6> kCatalogBlockSizes = {0,      0,      120004,
+                                                                  100004, 108004, 25004};
 
 // Points the settings at Q:\catalog\ with small word index files, a division
 // named "Head" and short result pages.
@@ -42,10 +42,10 @@ inline bool BuildSmallCatalog() {
                 "<!-- hidden --></body></html>");
   EngineCore core;
   core.LoadExtensionMap();
-  const Result built = core.BuildCatalog(std::vector<CatalogSource>{
-      {env.Path("docs/harbour.txt"), kFilterText},
-      {env.Path("docs/lighthouse.txt"), kFilterText},
-      {env.Path("docs/garden.htm"), kFilterHtml}});
+  const Result built =
+      core.BuildCatalog(std::vector<CatalogSource>{{env.Path("docs/harbour.txt"), kFilterText},
+                                                   {env.Path("docs/lighthouse.txt"), kFilterText},
+                                                   {env.Path("docs/garden.htm"), kFilterHtml}});
   return !result::Failed(built) && !result::Failed(core.Save());
 }
 

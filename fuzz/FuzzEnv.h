@@ -5,8 +5,8 @@
 // it), so every file a target writes stays inside that folder.
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -39,8 +39,8 @@ inline std::string StoredZip(const std::vector<std::pair<std::string, std::strin
     put16(s, v >> 16);
   };
   for (const auto& [name, content] : members) {
-    const std::uint32_t crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+    const std::uint32_t crc = static_cast<std::uint32_t>(crc32(
+        0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
     const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
     const std::uint32_t size = static_cast<std::uint32_t>(content.size());
     put32(out, 0x04034b50);
@@ -60,7 +60,8 @@ inline std::string StoredZip(const std::vector<std::pair<std::string, std::strin
   out += directory;
   put32(out, 0x06054b50);
   put16(out, 0), put16(out, 0);
-  put16(out, static_cast<unsigned>(members.size())), put16(out, static_cast<unsigned>(members.size()));
+  put16(out, static_cast<unsigned>(members.size())),
+      put16(out, static_cast<unsigned>(members.size()));
   put32(out, static_cast<std::uint32_t>(directory.size())), put32(out, start);
   put16(out, 0);
   return out;

@@ -58,13 +58,15 @@ bool SameText(const char* a, const char* b) {
 void CompareWithLoaded(EngineCore& core, Dictionary& words, FileTable& files,
                        const std::vector<std::string>& queries) {
   for (const std::string& query : queries) {
-    const DictEntry* mapped = core.dictionary()->FindOrInsert(query.c_str(), HashWord(query.c_str()), false);
+    const DictEntry* mapped =
+        core.dictionary()->FindOrInsert(query.c_str(), HashWord(query.c_str()), false);
     const DictEntry* loaded = words.FindOrInsert(query.c_str(), HashWord(query.c_str()), false);
     if ((mapped == nullptr) != (loaded == nullptr)) std::abort();
     if (mapped != nullptr &&
         (mapped->wordOffset != loaded->wordOffset || mapped->chainHead != loaded->chainHead ||
          mapped->occurrenceCount != loaded->occurrenceCount ||
-         !SameText(core.dictionary()->WordText(mapped->wordOffset), words.WordText(loaded->wordOffset)))) {
+         !SameText(core.dictionary()->WordText(mapped->wordOffset),
+                   words.WordText(loaded->wordOffset)))) {
       std::abort();
     }
   }
@@ -74,7 +76,8 @@ void CompareWithLoaded(EngineCore& core, Dictionary& words, FileTable& files,
     const char* loadedPath = nullptr;
     const FileMapRecord* mapped = core.fileTable()->Lookup(id, &mappedPath);
     const FileMapRecord* loaded = files.Lookup(id, &loadedPath);
-    if ((mapped == nullptr) != (loaded == nullptr) || !SameText(mappedPath, loadedPath)) std::abort();
+    if ((mapped == nullptr) != (loaded == nullptr) || !SameText(mappedPath, loadedPath))
+      std::abort();
     if (mapped != nullptr &&
         (mapped->documentId != loaded->documentId || mapped->wordCount != loaded->wordCount ||
          std::strcmp(mapped->excerpt, loaded->excerpt) != 0)) {
@@ -92,7 +95,7 @@ void WriteSeed(const char* path) {
   for (std::size_t i = 0; i < fuzz::kCatalogFiles.size(); ++i) {
     std::string bytes = fuzz::Env().ReadFile(std::string("catalog/") + fuzz::kCatalogFiles[i]);
     std::size_t end = bytes.find_last_not_of('\0') + 1;  // npos + 1 == 0
-    if (fuzz::kCatalogBlockSizes[i] == 0) {  // whole entries after the count
+    if (fuzz::kCatalogBlockSizes[i] == 0) {              // whole entries after the count
       const std::size_t entry = i == 0 ? 16 : 4;
       end = std::max<std::size_t>(end, 4);
       end = 4 + (end - 4 + entry - 1) / entry * entry;

@@ -20,10 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string settingsText;    // the settings file as every input finds it
-fs::path dosDevices;         // the scratch prefix's drive mappings
-fs::path driveQ;             // the folder drive Q: stands for
-fs::path mappedFolder;       // where `drive X FOLDER` maps
+std::string settingsText;  // the settings file as every input finds it
+fs::path dosDevices;       // the scratch prefix's drive mappings
+fs::path driveQ;           // the folder drive Q: stands for
+fs::path mappedFolder;     // where `drive X FOLDER` maps
 
 void RestoreState() {
   quorvan::fuzz::Env().WriteFile("QuorVan.ini", settingsText);

@@ -4,8 +4,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorvan::kits;
-  const std::string zip = StoredZip(
-      {{"content.xml", std::string_view(reinterpret_cast<const char*>(data), size)}});
+  const std::string zip =
+      StoredZip({{"content.xml", std::string_view(reinterpret_cast<const char*>(data), size)}});
   Workbook book(SheetFuzzLimits());
   book.LoadBytes(Bytes(zip.data(), zip.size()));
   return 0;

@@ -35,10 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string where = nul == std::string::npos ? std::string() : rest.substr(nul + 1);
   const char* whereArg = (choice & 1) ? where.c_str() : nullptr;
 
-  const Result setup = (choice & 2)
-                           ? core->InitSearch(query.c_str())
-                           : core->InitSearchEx(query.c_str(), whereArg, distance, maxDistance,
-                                                dateMode, days);
+  const Result setup = (choice & 2) ? core->InitSearch(query.c_str())
+                                    : core->InitSearchEx(query.c_str(), whereArg, distance,
+                                                         maxDistance, dateMode, days);
   if (setup == result::Ok) {
     if (core->ExecuteSearch() != result::Ok) std::abort();
     if (core->CreatePageText(static_cast<std::int8_t>(choice) >> 2).empty()) std::abort();

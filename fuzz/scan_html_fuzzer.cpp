@@ -20,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = quorvan::fuzz::Env().Path("doc.htm");
   // The size the run found: the file's, or one told short or long.
   std::uint32_t sizeLow = static_cast<std::uint32_t>(raw.size());
-  if (data[1] < 32) sizeLow = sizeLow * data[1] / 32;
-  else if (data[1] > 240) sizeLow += data[1];
+  if (data[1] < 32)
+    sizeLow = sizeLow * data[1] / 32;
+  else if (data[1] > 240)
+    sizeLow += data[1];
 
   static quorvan::HtmlFilter filter;
   static quorvan::WordScanner scanner;

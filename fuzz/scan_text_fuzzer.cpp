@@ -40,12 +40,14 @@ Tokens ExpectedTokens(const std::string& text) {
   std::string run;
   bool digits = true;
   auto flush = [&] {
-    if (!run.empty()) tokens.emplace_back(digits ? quorvan::kTokenNumber : quorvan::kTokenWord, run);
+    if (!run.empty())
+      tokens.emplace_back(digits ? quorvan::kTokenNumber : quorvan::kTokenWord, run);
     run.clear();
     digits = true;
   };
   for (char c : text) {
-    const unsigned char b = static_cast<unsigned char>(c) < 0x20 ? ' ' : static_cast<unsigned char>(c);
+    const unsigned char b =
+        static_cast<unsigned char>(c) < 0x20 ? ' ' : static_cast<unsigned char>(c);
     if (quorvan::IsSeparatorByte(b)) {
       flush();
       continue;
@@ -75,19 +77,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       raw.rfind("\xEF\xBB\xBF", 0) == 0;
   static quorvan::TextFilter filter;
   static quorvan::WordScanner scanner;
-  const std::int32_t opened = scanner.BeginDocument(path.c_str(), &filter, 0,
-                                                    static_cast<std::uint32_t>(raw.size()));
+  const std::int32_t opened =
+      scanner.BeginDocument(path.c_str(), &filter, 0, static_cast<std::uint32_t>(raw.size()));
   if (opened != (marked ? 1 : 0)) std::abort();
   if (opened == 0) {
     Tokens tokens;
     std::int32_t r;
-    while ((r = scanner.NextToken()) == 1) tokens.emplace_back(filter.tokenType(), filter.tokenText());
+    while ((r = scanner.NextToken()) == 1)
+      tokens.emplace_back(filter.tokenType(), filter.tokenText());
     if (r != 0 || tokens != ExpectedTokens(text)) std::abort();
     scanner.EndDocument();
 
     // Again as document indexing takes tokens: the same ones, each with the
     // key of its text.
-    if (scanner.BeginDocument(path.c_str(), &filter, 0, static_cast<std::uint32_t>(raw.size())) != 0) {
+    if (scanner.BeginDocument(path.c_str(), &filter, 0, static_cast<std::uint32_t>(raw.size())) !=
+        0) {
       std::abort();
     }
     Tokens words;

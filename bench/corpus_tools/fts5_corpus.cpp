@@ -53,15 +53,19 @@ int main(int argc, char** argv) {
   const double start = corpus::CpuSeconds();
   sqlite3* db = nullptr;
   Check(sqlite3_open(argv[2], &db), db, "open");
-  Check(sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
-                         "CREATE VIRTUAL TABLE docs USING fts5(path, body);",
+  Check(sqlite3_exec(db,
+                     "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
+                     "CREATE VIRTUAL TABLE docs USING fts5(path, body);",
                      nullptr, nullptr, nullptr),
         db, "create");
   sqlite3_stmt* insert = nullptr;
-  Check(sqlite3_prepare_v2(db, "INSERT INTO docs VALUES(?, ?)", -1, &insert, nullptr), db, "prepare");
+  Check(sqlite3_prepare_v2(db, "INSERT INTO docs VALUES(?, ?)", -1, &insert, nullptr), db,
+        "prepare");
   for (const auto& doc : docs) {
-    sqlite3_bind_text(insert, 1, doc.path.c_str(), static_cast<int>(doc.path.size()), SQLITE_STATIC);
-    sqlite3_bind_text(insert, 2, doc.text.c_str(), static_cast<int>(doc.text.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert, 1, doc.path.c_str(), static_cast<int>(doc.path.size()),
+                      SQLITE_STATIC);
+    sqlite3_bind_text(insert, 2, doc.text.c_str(), static_cast<int>(doc.text.size()),
+                      SQLITE_STATIC);
     Check(sqlite3_step(insert), db, "insert");
     sqlite3_reset(insert);
   }

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
       ok = core.InitSearchEx(text.c_str(), "", q.distance, true, 0, 0) == quorvan::result::Ok &&
            core.ExecuteSearch() == quorvan::result::Ok;
     });
-    std::printf("query %s %.1f %ld\n", q.label.c_str(), us, ok ? static_cast<long>(core.hitCount()) : -1L);
+    std::printf("query %s %.1f %ld\n", q.label.c_str(), us,
+                ok ? static_cast<long>(core.hitCount()) : -1L);
   }
   return 0;
 }

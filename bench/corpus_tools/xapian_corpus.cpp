@@ -26,10 +26,10 @@ std::string Lower(std::string word) {
 Xapian::Query Build(const corpus::Query& q) {
   std::vector<Xapian::Query> terms;
   for (const auto& w : q.words) terms.emplace_back(Lower(w));
-  Xapian::Query query = q.distance != 0
-                            ? Xapian::Query(Xapian::Query::OP_NEAR, terms.begin(), terms.end(),
-                                            q.distance + 1)
-                            : Xapian::Query(Xapian::Query::OP_AND, terms.begin(), terms.end());
+  Xapian::Query query =
+      q.distance != 0
+          ? Xapian::Query(Xapian::Query::OP_NEAR, terms.begin(), terms.end(), q.distance + 1)
+          : Xapian::Query(Xapian::Query::OP_AND, terms.begin(), terms.end());
   for (const auto& w : q.excluded) {
     query = Xapian::Query(Xapian::Query::OP_AND_NOT, query, Xapian::Query(Lower(w)));
   }

@@ -24,7 +24,9 @@ std::string ProcessedMessage(std::uint32_t documents, std::uint32_t startTick,
 }
 
 IndexDialog::IndexDialog(EngineCore* core, DialogHost& host, TickSource ticks)
-    : core_(core), host_(host), ticks_(ticks ? std::move(ticks) : TickSource(platform::TickCount)) {}
+    : core_(core),
+      host_(host),
+      ticks_(ticks ? std::move(ticks) : TickSource(platform::TickCount)) {}
 
 void IndexDialog::OnInitDialog() {
   if (core_ == nullptr) host_.EnableItem(kItemStart, false);
@@ -54,8 +56,8 @@ IndexOutcome IndexDialog::OnStart() {
     outcome = Conclude(IndexOutcome::Failed, "An error occured during indexing.", "Error",
                        MessageIcon::Stop);
   } else if (core_->abortRequested()) {
-    outcome = Conclude(IndexOutcome::Aborted, "Indexing Aborted", "Indexing",
-                       MessageIcon::Exclamation);
+    outcome =
+        Conclude(IndexOutcome::Aborted, "Indexing Aborted", "Indexing", MessageIcon::Exclamation);
   } else {
     const std::uint32_t shown = host_.ReadItemNumber(kItemIndexed);
     outcome = Conclude(IndexOutcome::Finished, ProcessedMessage(shown, start, end),

@@ -21,12 +21,12 @@ class EngineCore;
 class IndexDialog;
 
 // Items and commands of the Index Generator dialog.
-inline constexpr int kItemClose = 1;     // also the Close command
-inline constexpr int kItemCancel = 2;    // the Escape key
-inline constexpr int kItemAbort = 201;   // "Abort Indexing"
-inline constexpr int kItemFound = 202;   // documents found
-inline constexpr int kItemIndexed = 203; // documents indexed
-inline constexpr int kItemStart = 206;   // "Start Indexing"
+inline constexpr int kItemClose = 1;      // also the Close command
+inline constexpr int kItemCancel = 2;     // the Escape key
+inline constexpr int kItemAbort = 201;    // "Abort Indexing"
+inline constexpr int kItemFound = 202;    // documents found
+inline constexpr int kItemIndexed = 203;  // documents indexed
+inline constexpr int kItemStart = 206;    // "Start Indexing"
 
 enum class MessageButtons { Ok, YesNo };
 enum class MessageIcon { Stop, Question, Exclamation, Information };

@@ -46,7 +46,8 @@ inline std::uint64_t StopFlags(std::uint64_t v, std::uint64_t as, std::uint64_t 
 inline std::size_t RunWithout(const unsigned char* p, std::size_t n, unsigned char a,
                               unsigned char b) {
   const void* at = std::memchr(p, a, n);
-  const std::size_t k = at != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(at) - p) : n;
+  const std::size_t k =
+      at != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(at) - p) : n;
   at = std::memchr(p, b, k);
   return at != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(at) - p) : k;
 }

@@ -38,8 +38,8 @@ int CheckCommand(CliIo& io) {
 std::string CatalogDamageAtOpen(const std::string& folder) {
   const CatalogReport report = CatalogVerifier::Verify(folder, CatalogVerifier::Depth::kQuick);
   if (!report.checked || report.absent || report.damage.empty()) return "";
-  std::string text = "the catalog in " + ShownPath(folder) + " is damaged (" +
-                     TerminalText(report.damage.front());
+  std::string text =
+      "the catalog in " + ShownPath(folder) + " is damaged (" + TerminalText(report.damage.front());
   if (report.damage.size() > 1) text += "; and more";
   return text + "); quorvan check lists the damage, quorvan index rebuilds the catalog";
 }

@@ -65,8 +65,8 @@ std::string CommandError(const std::vector<std::string>& args) {
     }
     return "config: unknown command '" + second + "'; commands: " + kConfigCommands;
   }
-  return std::string(first.rfind('-', 0) == 0 ? "unknown option '" : "unknown command '") +
-         first + "'; commands: " + kCommands;
+  return std::string(first.rfind('-', 0) == 0 ? "unknown option '" : "unknown command '") + first +
+         "'; commands: " + kCommands;
 }
 
 }  // namespace
@@ -160,12 +160,11 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
                    "With --distance: the words must never come that close")
         ->needs(distance);
     newerOption = search->add_option("--newer", newer, "Only files changed within DAYS days")
-                            ->option_text("DAYS")
-                            ->check(WholeNumber(0, 0x7FFFFFFF));
-    olderOption =
-        search->add_option("--older", older, "Only files changed before DAYS days ago")
-            ->option_text("DAYS")
-            ->check(WholeNumber(0, 0x7FFFFFFF));
+                      ->option_text("DAYS")
+                      ->check(WholeNumber(0, 0x7FFFFFFF));
+    olderOption = search->add_option("--older", older, "Only files changed before DAYS days ago")
+                      ->option_text("DAYS")
+                      ->check(WholeNumber(0, 0x7FFFFFFF));
     newerOption->excludes(olderOption);
     search->add_option("--page", searchOptions.page, "The result page for --html (from 1)")
         ->option_text("P")
@@ -241,8 +240,8 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
   if (search != nullptr && search->parsed()) {
     const std::string misplaced = OptionAmongWords(searchOptions.words);
     if (!misplaced.empty() && std::find(args.begin(), args.end(), "--") == args.end()) {
-      return UsageError(io, "search: '" + misplaced +
-                                "' follows the query words; put options before the words");
+      return UsageError(
+          io, "search: '" + misplaced + "' follows the query words; put options before the words");
     }
     if (newerOption->count() > 0) searchOptions.newer = newer;
     if (olderOption->count() > 0) searchOptions.older = older;

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/Cli.h"
 #include "app/IndexDialog.h"
+#include "cli/Cli.h"
 
 namespace quorvan::cli {
 

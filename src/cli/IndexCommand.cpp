@@ -23,8 +23,8 @@ constexpr std::uint32_t kDrivesCapacity = 32;  // as the index run reads the key
 
 // Warns about each drive that cannot be walked; false when none can.
 bool CheckConfiguredDrives(CliIo& io, const std::string& settingsPath) {
-  const std::vector<DriveCheck> checks = CheckDrives(
-      SettingsFile::ReadString(settingsPath, "index", "drives", "", kDrivesCapacity));
+  const std::vector<DriveCheck> checks =
+      CheckDrives(SettingsFile::ReadString(settingsPath, "index", "drives", "", kDrivesCapacity));
   bool anyWalkable = false;
   for (const DriveCheck& check : checks) {
     if (check.problem.empty()) {
@@ -103,16 +103,13 @@ int IndexCommand(CliIo& io, const IndexOptions& options) {
   const std::string log = SettingsFile::ReadString(settingsPath, "debug", "inputlog", "", 261);
   if (!log.empty()) io.out << "Filter log: " << ShownPath(log) << "\n";
   switch (host.outcome()) {
-    case IndexOutcome::Finished:
-      return kExitOk;
-    case IndexOutcome::Aborted:
-      return kExitAborted;
+    case IndexOutcome::Finished: return kExitOk;
+    case IndexOutcome::Aborted: return kExitAborted;
     case IndexOutcome::LockFailed:
       io.err << "quorvan: index: " << CatalogLockCause(settingsPath, folder) << "\n";
       return kExitUnavailable;
     case IndexOutcome::Failed:
-    case IndexOutcome::None:
-      break;
+    case IndexOutcome::None: break;
   }
   return kExitFailed;
 }

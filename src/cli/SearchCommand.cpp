@@ -12,8 +12,8 @@
 #include "cli/QueryWords.h"
 #include "cli/TerminalText.h"
 #include "core/EngineCore.h"
-#include "search/Division.h"
 #include "platform/Paths.h"
+#include "search/Division.h"
 #include "settings/SettingsFile.h"
 
 namespace quorvan::cli {
@@ -143,8 +143,8 @@ int SearchCommand(CliIo& io, const SearchOptions& options) {
       return kExitUsage;
     }
     // The 20 characters query setup reads of a division.
-    const std::string text = SettingsFile::ReadString(
-        SettingsFile::GetSettingsPath(), "Divisions", options.where.c_str(), "0 100", 20);
+    const std::string text = SettingsFile::ReadString(SettingsFile::GetSettingsPath(), "Divisions",
+                                                      options.where.c_str(), "0 100", 20);
     const Division division = ReadDivision(text);
     if (division.Adjusted()) {
       io.err << "quorvan: search: warning: division '" << options.where << "' is '"

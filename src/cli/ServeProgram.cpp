@@ -34,8 +34,8 @@ int StartServeProgram(CliIo& io, const std::vector<std::string>& args, const Ser
   io.err.flush();
   ::execv(program.c_str(), argv.data());
   const int error = errno;
-  io.err << "quorvan: serve: cannot start the search page program " << TerminalText(program)
-         << ": " << std::strerror(error) << "\n";
+  io.err << "quorvan: serve: cannot start the search page program " << TerminalText(program) << ": "
+         << std::strerror(error) << "\n";
   return kExitUnavailable;
 }
 

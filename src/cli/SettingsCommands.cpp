@@ -34,7 +34,7 @@ constexpr const char* kKnownSettings =
 
 std::vector<std::string> KeysOf(const std::string& section) {
   return SplitKeyList(SettingsFile::ReadString(SettingsFile::GetSettingsPath(), section.c_str(),
-                                             nullptr, "", kKeyListCapacity));
+                                               nullptr, "", kKeyListCapacity));
 }
 
 // Names and values that would break the line structure of the settings file

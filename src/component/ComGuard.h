@@ -5,11 +5,11 @@
 
 #include <new>
 
-#define QUORVAN_COM_GUARD(body)          \
-  try {                                  \
-    body                                 \
-  } catch (const std::bad_alloc&) {      \
-    return E_OUTOFMEMORY;                \
-  } catch (...) {                        \
-    return E_UNEXPECTED;                 \
+#define QUORVAN_COM_GUARD(body)     \
+  try {                             \
+    body                            \
+  } catch (const std::bad_alloc&) { \
+    return E_OUTOFMEMORY;           \
+  } catch (...) {                   \
+    return E_UNEXPECTED;            \
   }

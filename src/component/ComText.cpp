@@ -12,8 +12,8 @@ HRESULT AnsiArgument::Convert(BSTR text) {
   const UINT length = SysStringLen(text);
   if (length == 0) return S_OK;
   if (length > INT_MAX) return E_OUTOFMEMORY;
-  const int needed = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0,
-                                         nullptr, nullptr);
+  const int needed =
+      WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
   if (needed <= 0) return E_OUTOFMEMORY;
   try {
     text_.resize(static_cast<std::size_t>(needed));
@@ -46,8 +46,8 @@ std::string WideToUtf8(const std::wstring& text) {
                                          nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(needed > 0 ? needed : 0), '\0');
   if (needed > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
-                        needed, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), needed,
+                        nullptr, nullptr);
   }
   return out;
 }
@@ -58,8 +58,7 @@ std::wstring Utf8ToWide(const std::string& text) {
       MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring out(static_cast<std::size_t>(needed > 0 ? needed : 0), L'\0');
   if (needed > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
-                        needed);
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), needed);
   }
   return out;
 }

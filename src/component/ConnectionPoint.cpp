@@ -95,8 +95,8 @@ void ConnectionPoint::FireLong(DISPID id, LONG value) {
     arg.vt = VT_I4;
     arg.lVal = value;
     DISPPARAMS params{&arg, nullptr, 1, 0};
-    dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr,
-                     nullptr, nullptr);
+    dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
+                     nullptr);
     dispatch->Release();
   });
 }
@@ -107,8 +107,7 @@ void ConnectionPoint::DisconnectAll() {
   for (CONNECTDATA& s : gone) s.pUnk->Release();
 }
 
-HRESULT EnumPoints(ConnectionPoint* const* points, std::size_t count,
-                   IEnumConnectionPoints** out) {
+HRESULT EnumPoints(ConnectionPoint* const* points, std::size_t count, IEnumConnectionPoints** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
   std::vector<IConnectionPoint*> items;
@@ -118,7 +117,7 @@ HRESULT EnumPoints(ConnectionPoint* const* points, std::size_t count,
     return E_OUTOFMEMORY;
   }
   return Enumerator<IEnumConnectionPoints, IConnectionPoint*>::Create(IID_IEnumConnectionPoints,
-                                                                     items, 0, out);
+                                                                      items, 0, out);
 }
 
 HRESULT FindPoint(ConnectionPoint* const* points, std::size_t count, REFIID iid,

@@ -48,9 +48,7 @@ HRESULT EngineObject::init(VARIANT_BOOL fLoad) {
   QUORVAN_COM_GUARD(return core_->Init(fLoad != VARIANT_FALSE);)
 }
 
-HRESULT EngineObject::index() {
-  QUORVAN_COM_GUARD(return ShowIndexDialogWindow(*core_, &events_);)
-}
+HRESULT EngineObject::index() { QUORVAN_COM_GUARD(return ShowIndexDialogWindow(*core_, &events_);) }
 
 HRESULT EngineObject::InitSearch(BSTR szWords, VARIANT_BOOL* fAllWordsFound) {
   if (fAllWordsFound == nullptr) return E_POINTER;
@@ -91,9 +89,9 @@ HRESULT EngineObject::InitSearchEx(BSTR szWords, BSTR szWhere, LONG lDistance, L
     HRESULT converted = words.Convert(szWords);
     if (SUCCEEDED(converted)) converted = where.Convert(szWhere);
     if (FAILED(converted)) return converted;
-    const Result r = core_->InitSearchEx(words.get(), where.get(),
-                                         static_cast<std::uint32_t>(lDistance), bMaxDistance != 0,
-                                         nOp, nDays);
+    const Result r =
+        core_->InitSearchEx(words.get(), where.get(), static_cast<std::uint32_t>(lDistance),
+                            bMaxDistance != 0, nOp, nDays);
     *nStatus = SearchStatus(r);
     return r;
   })

@@ -187,7 +187,8 @@ Result ShowIndexDialogWindow(EngineCore& core, ConnectionPoint* events) {
   // the control parented on the dialog's host window.
   core.SetFilterFactory([](FilterKind kind, std::uintptr_t hostWindow) {
     std::unique_ptr<DocumentFilter> filter;
-    if (kind == kFilterWord) filter = std::make_unique<WordFilter>(hostWindow, MakeWindowWordCarrier());
+    if (kind == kFilterWord)
+      filter = std::make_unique<WordFilter>(hostWindow, MakeWindowWordCarrier());
     return filter;
   });
   IndexDialogWindow window(events);

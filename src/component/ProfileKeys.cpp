@@ -7,8 +7,7 @@
 namespace quorvan::component {
 
 std::string ProfileKeys::Get(const std::string& section, const std::string& key) const {
-  return SettingsFile::ReadString(settingsPath_, section.c_str(), key.c_str(), "",
-                                  kValueCapacity);
+  return SettingsFile::ReadString(settingsPath_, section.c_str(), key.c_str(), "", kValueCapacity);
 }
 
 void ProfileKeys::Set(const std::string& section, const std::string& key,
@@ -24,8 +23,8 @@ void ProfileKeys::Set(const std::string& section, const std::string& key,
 
 std::string ProfileKeys::First(const std::string& section) {
   section_ = section;
-  keyList_ = SettingsFile::ReadString(settingsPath_, section.c_str(), nullptr, "",
-                                      kKeyListCapacity);
+  keyList_ =
+      SettingsFile::ReadString(settingsPath_, section.c_str(), nullptr, "", kKeyListCapacity);
   const std::string first(keyList_.c_str());
   cursor_ = first.empty() ? 0 : static_cast<std::uint32_t>(first.size() + 1);
   return first;

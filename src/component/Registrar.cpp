@@ -176,10 +176,10 @@ class Parser {
       const char* name;
       RegistryRoot root;
     } kRoots[] = {
-        {"HKCR", RegistryRoot::ClassesRoot},  {"HKEY_CLASSES_ROOT", RegistryRoot::ClassesRoot},
-        {"HKCU", RegistryRoot::CurrentUser},  {"HKEY_CURRENT_USER", RegistryRoot::CurrentUser},
-        {"HKLM", RegistryRoot::LocalMachine}, {"HKEY_LOCAL_MACHINE", RegistryRoot::LocalMachine},
-        {"HKU", RegistryRoot::Users},         {"HKEY_USERS", RegistryRoot::Users},
+        {"HKCR", RegistryRoot::ClassesRoot},   {"HKEY_CLASSES_ROOT", RegistryRoot::ClassesRoot},
+        {"HKCU", RegistryRoot::CurrentUser},   {"HKEY_CURRENT_USER", RegistryRoot::CurrentUser},
+        {"HKLM", RegistryRoot::LocalMachine},  {"HKEY_LOCAL_MACHINE", RegistryRoot::LocalMachine},
+        {"HKU", RegistryRoot::Users},          {"HKEY_USERS", RegistryRoot::Users},
         {"HKCC", RegistryRoot::CurrentConfig}, {"HKEY_CURRENT_CONFIG", RegistryRoot::CurrentConfig},
     };
     for (const auto& r : kRoots) {
@@ -289,7 +289,8 @@ class Runner {
     for (const Entry& e : entries) {
       const std::string path = parent.empty() ? e.name : parent + "\\" + e.name;
       if (e.isValue) {
-        if (!SetValue(parent, e.name, e)) return Fail("cannot set value '" + e.name + "' of " + parent);
+        if (!SetValue(parent, e.name, e))
+          return Fail("cannot set value '" + e.name + "' of " + parent);
         continue;
       }
       if (e.modifier == Modifier::Delete) {
@@ -315,9 +316,7 @@ class Runner {
       if (e.isValue || e.modifier == Modifier::Delete) continue;
       const std::string path = parent.empty() ? e.name : parent + "\\" + e.name;
       switch (e.modifier) {
-        case Modifier::ForceRemove:
-          ok = writer_.DeleteTree(root_, path) && ok;
-          break;
+        case Modifier::ForceRemove: ok = writer_.DeleteTree(root_, path) && ok; break;
         default:
           // What the script wrote goes: its subkeys and named values; the key
           // itself too unless it is NoRemove or still has other subkeys.

@@ -57,8 +57,7 @@ class RegistryWriter {
                          const std::string& value) = 0;
   virtual bool SetNumber(RegistryRoot root, const std::string& path, const std::string& name,
                          std::uint32_t value) = 0;
-  virtual bool DeleteValue(RegistryRoot root, const std::string& path,
-                           const std::string& name) = 0;
+  virtual bool DeleteValue(RegistryRoot root, const std::string& path, const std::string& name) = 0;
   // The key and all its subkeys.
   virtual bool DeleteTree(RegistryRoot root, const std::string& path) = 0;
   // The key only when it has no subkeys (then true); a key with subkeys

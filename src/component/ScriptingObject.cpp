@@ -147,8 +147,8 @@ HRESULT ScriptingObject::GetWrongSearchWord(BSTR* szWords) {
   return S_OK;
 }
 
-HRESULT ScriptingObject::InitSearchEx(BSTR szWords, BSTR szWhere, LONG lDistance,
-                                      LONG bMaxDistance, INT nOp, INT nDays, LONG* nStatus) {
+HRESULT ScriptingObject::InitSearchEx(BSTR szWords, BSTR szWhere, LONG lDistance, LONG bMaxDistance,
+                                      INT nOp, INT nDays, LONG* nStatus) {
   if (engine_ != nullptr) {
     engine_->InitSearchEx(szWords, szWhere, lDistance, bMaxDistance, nOp, nDays, nStatus);
   }
@@ -166,53 +166,46 @@ HRESULT ScriptingObject::CreateHTMLString(INT nPageNo, BSTR* pszOutput) {
   return S_OK;
 }
 
-HRESULT ScriptingObject::GetProfileKey(BSTR szSection, BSTR szKey, BSTR* szValue) {
-  QUORVAN_COM_GUARD({
-    std::string section;
-    std::string key;
-    HRESULT hr = TextOf(szSection, &section);
-    if (SUCCEEDED(hr)) hr = TextOf(szKey, &key);
-    if (FAILED(hr)) return hr;
-    return Return(keys_.Get(section, key), szValue);
-  })
-}
+HRESULT ScriptingObject::GetProfileKey(BSTR szSection, BSTR szKey,
+                                       BSTR* szValue){QUORVAN_COM_GUARD({
+  std::string section;
+  std::string key;
+  HRESULT hr = TextOf(szSection, &section);
+  if (SUCCEEDED(hr)) hr = TextOf(szKey, &key);
+  if (FAILED(hr)) return hr;
+  return Return(keys_.Get(section, key), szValue);
+})}
 
-HRESULT ScriptingObject::SetProfileKey(BSTR szSection, BSTR szKey, BSTR szValue) {
-  QUORVAN_COM_GUARD({
-    std::string section;
-    std::string key;
-    std::string value;
-    HRESULT hr = TextOf(szSection, &section);
-    if (SUCCEEDED(hr)) hr = TextOf(szKey, &key);
-    if (SUCCEEDED(hr)) hr = TextOf(szValue, &value);
-    if (FAILED(hr)) return hr;
-    keys_.Set(section, key, value);
-    return S_OK;
-  })
-}
+HRESULT ScriptingObject::SetProfileKey(BSTR szSection, BSTR szKey, BSTR szValue){QUORVAN_COM_GUARD({
+  std::string section;
+  std::string key;
+  std::string value;
+  HRESULT hr = TextOf(szSection, &section);
+  if (SUCCEEDED(hr)) hr = TextOf(szKey, &key);
+  if (SUCCEEDED(hr)) hr = TextOf(szValue, &value);
+  if (FAILED(hr)) return hr;
+  keys_.Set(section, key, value);
+  return S_OK;
+})}
 
-HRESULT ScriptingObject::GetFirstProfileKey(BSTR szSection, BSTR* szKey) {
-  QUORVAN_COM_GUARD({
-    std::string section;
-    const HRESULT hr = TextOf(szSection, &section);
-    if (FAILED(hr)) return hr;
-    return Return(keys_.First(section), szKey);
-  })
-}
+HRESULT ScriptingObject::GetFirstProfileKey(BSTR szSection, BSTR* szKey){QUORVAN_COM_GUARD({
+  std::string section;
+  const HRESULT hr = TextOf(szSection, &section);
+  if (FAILED(hr)) return hr;
+  return Return(keys_.First(section), szKey);
+})}
 
 HRESULT ScriptingObject::GetNextProfileKey(BSTR* szKey) {
   QUORVAN_COM_GUARD(return Return(keys_.Next(), szKey);)
 }
 
-HRESULT ScriptingObject::EditDocument(BSTR szDocument) {
-  QUORVAN_COM_GUARD({
-    std::string path;
-    const HRESULT hr = TextOf(szDocument, &path);
-    if (FAILED(hr)) return hr;
-    OpenDocument(BackslashPath(path));
-    return S_OK;
-  })
-}
+HRESULT ScriptingObject::EditDocument(BSTR szDocument){QUORVAN_COM_GUARD({
+  std::string path;
+  const HRESULT hr = TextOf(szDocument, &path);
+  if (FAILED(hr)) return hr;
+  OpenDocument(BackslashPath(path));
+  return S_OK;
+})}
 
 HRESULT ScriptingObject::EnumConnectionPoints(IEnumConnectionPoints** out) {
   ConnectionPoint* points[] = {&propertyNotify_};

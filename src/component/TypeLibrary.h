@@ -33,11 +33,9 @@ class DispatchHelper {
  public:
   static HRESULT GetTypeInfoCount(UINT* count);
   static HRESULT GetTypeInfo(REFIID iid, UINT index, ITypeInfo** info);
-  static HRESULT GetIDsOfNames(REFIID iid, REFIID riid, LPOLESTR* names, UINT count,
-                               DISPID* ids);
+  static HRESULT GetIDsOfNames(REFIID iid, REFIID riid, LPOLESTR* names, UINT count, DISPID* ids);
   static HRESULT Invoke(REFIID iid, void* self, DISPID id, REFIID riid, WORD flags,
-                        DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
-                        UINT* argError);
+                        DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception, UINT* argError);
 };
 
 }  // namespace quorvan::component

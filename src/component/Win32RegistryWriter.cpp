@@ -47,8 +47,8 @@ bool Win32RegistryWriter::SetValue(RegistryRoot root, const std::string& path,
     return false;
   }
   const std::wstring valueName = Utf8ToWide(name);
-  return Check(RegSetValueExW(k.key, name.empty() ? nullptr : valueName.c_str(), 0, type, data,
-                              size));
+  return Check(
+      RegSetValueExW(k.key, name.empty() ? nullptr : valueName.c_str(), 0, type, data, size));
 }
 
 bool Win32RegistryWriter::SetString(RegistryRoot root, const std::string& path,

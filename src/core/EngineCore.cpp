@@ -31,7 +31,8 @@ Result EngineCore::BuildCatalog(const std::vector<std::string>& windowsPaths) {
   std::vector<CatalogSource> sources;
   try {
     sources.reserve(windowsPaths.size());
-    for (const std::string& path : windowsPaths) sources.push_back(CatalogSource{path, kFilterNone});
+    for (const std::string& path : windowsPaths)
+      sources.push_back(CatalogSource{path, kFilterNone});
   } catch (const std::bad_alloc&) {
     return result::OutOfMemory;
   }

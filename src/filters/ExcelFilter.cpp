@@ -140,7 +140,8 @@ bool ExcelFilter::Walk(const char* path, std::shared_ptr<AutoObject>& workbook) 
     text_ = platform::WideToAnsi(gathered);
     gathered.clear();
     gathered.shrink_to_fit();
-    textLength_ = text_.size() > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(text_.size());
+    textLength_ =
+        text_.size() > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(text_.size());
     readPosition_ = 0;
   } else {
     Log(path, "Excelfilter: Unable to get worksheet collection");

@@ -105,7 +105,8 @@ std::int32_t HtmlFilter::Read(char* out, std::int32_t maxBytes) {
         length_ - position_, static_cast<std::uint32_t>(maxBytes - produced));
     // It ends at the bytes not delivered as they are: '<', '&' and the
     // control bytes.
-    const auto k = static_cast<std::uint32_t>(RunWithoutControlOr(data + position_, room, '<', '&'));
+    const auto k =
+        static_cast<std::uint32_t>(RunWithoutControlOr(data + position_, room, '<', '&'));
     std::memcpy(out + produced, data + position_, k);
     produced += static_cast<std::int32_t>(k);
     position_ += k;
@@ -119,8 +120,8 @@ std::int32_t HtmlFilter::Read(char* out, std::int32_t maxBytes) {
     } else if (c < 0x20) {
       out[produced++] = ' ';
     } else {  // '&'
-      std::uint32_t last = length_ - 1 - position_ < kEntityWindow ? length_ - 1
-                                                                   : position_ + kEntityWindow;
+      std::uint32_t last =
+          length_ - 1 - position_ < kEntityWindow ? length_ - 1 : position_ + kEntityWindow;
       std::uint32_t semicolon = position_ + 1;
       while (semicolon <= last && data[semicolon] != ';') ++semicolon;
       if (semicolon <= last) {

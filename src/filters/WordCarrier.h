@@ -7,8 +7,8 @@
 // messages (Windows) or by calling it directly (DirectWordCarrier).
 //
 // Handles are opaque values: a window or control handle, a document file
-// handle (32-bit, in the load block: platform::OpenClassicFile's), a memory block handle (32-bit, written
-// by the kit into the save block). Used on one thread only.
+// handle (32-bit, in the load block: platform::OpenClassicFile's), a memory block handle (32-bit,
+// written by the kit into the save block). Used on one thread only.
 
 #include <array>
 #include <cstdint>

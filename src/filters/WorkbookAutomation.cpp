@@ -81,9 +81,10 @@ class RangeObject : public AutoObject {
         return platform::kAutoOk;
       case id::kCount: {
         if (!args.empty()) return platform::kAutoBadParamCount;
-        const std::uint64_t n = part_ == Part::Rows      ? area_.rows
-                                : part_ == Part::Columns ? area_.columns
-                                                         : std::uint64_t{area_.rows} * area_.columns;
+        const std::uint64_t n = part_ == Part::Rows ? area_.rows
+                                : part_ == Part::Columns
+                                    ? area_.columns
+                                    : std::uint64_t{area_.rows} * area_.columns;
         if (n > 0x7FFFFFFF) return platform::kAutoException;  // the 32-bit Count overflows
         result = AutoValue::Int(static_cast<std::int32_t>(n));
         return platform::kAutoOk;
@@ -98,11 +99,11 @@ class RangeObject : public AutoObject {
         const std::int64_t row = area_.firstRow + r - 1, column = area_.firstColumn + c - 1;
         if (r < 1 || c < 1 || row > kits::kMaxRows || column > kits::kMaxColumns)
           return platform::kAutoException;
-        result = Object(std::make_shared<RangeObject>(
-            book_, sheet_,
-            kits::UsedRange{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column), 1,
-                            1},
-            Part::Cells));
+        result = Object(
+            std::make_shared<RangeObject>(book_, sheet_,
+                                          kits::UsedRange{static_cast<std::uint32_t>(row),
+                                                          static_cast<std::uint32_t>(column), 1, 1},
+                                          Part::Cells));
         return platform::kAutoOk;
       }
       case id::kValue:
@@ -157,8 +158,8 @@ class WorksheetObject : public AutoObject {
     if (dispid != id::kUsedRange || kind != InvokeKind::PropertyGet)
       return platform::kAutoMemberNotFound;
     if (!args.empty()) return platform::kAutoBadParamCount;
-    result = Object(std::make_shared<RangeObject>(book_, sheet_, sheet_->Range(),
-                                                  RangeObject::Part::Cells));
+    result = Object(
+        std::make_shared<RangeObject>(book_, sheet_, sheet_->Range(), RangeObject::Part::Cells));
     return platform::kAutoOk;
   }
 
@@ -184,7 +185,8 @@ class WorksheetsObject : public AutoObject {
     if (args.size() != 1) return platform::kAutoBadParamCount;
     if (args[0].type != Type::Int32) return platform::kAutoTypeMismatch;
     const std::int32_t index = args[0].int32;
-    if (index < 1 || static_cast<std::size_t>(index) > sheets.size()) return platform::kAutoBadIndex;
+    if (index < 1 || static_cast<std::size_t>(index) > sheets.size())
+      return platform::kAutoBadIndex;
     result = Object(std::make_shared<WorksheetObject>(book_, &sheets[index - 1]));
     return platform::kAutoOk;
   }

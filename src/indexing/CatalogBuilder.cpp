@@ -43,7 +43,8 @@ Result Indexer::BuildCatalog(const std::vector<CatalogSource>& sources, Extensio
     if (!platform::LookUpFile(source.path, &found) || found.IsDirectory()) continue;
     FileMapRecord* record = nullptr;
     const char* storedPath = nullptr;
-    if (result::Failed(catalog_.fileTable()->Add(source.path.c_str(), &record, &storedPath))) continue;
+    if (result::Failed(catalog_.fileTable()->Add(source.path.c_str(), &record, &storedPath)))
+      continue;
     SetPendingDocument(record, storedPath, kind, found.sizeHigh, found.sizeLow);
     if (IndexDocument() == 1) documentsIndexed_ += pendingCount_;
     pendingCount_ = 0;

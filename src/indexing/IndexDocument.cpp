@@ -93,8 +93,8 @@ std::uint32_t* Indexer::Chunk(std::uint32_t number) const {
 
 std::uint32_t Indexer::NewChunk() {
   if (chunksUsed_ == positionBlocks_.size() * kBlockChunks) {
-    positionBlocks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(
-        std::size_t{kBlockChunks} * kChunkSize));
+    positionBlocks_.push_back(
+        std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t{kBlockChunks} * kChunkSize));
   }
   return chunksUsed_++;
 }
@@ -112,7 +112,8 @@ void Indexer::AppendPosition(DocumentWord& word, std::uint32_t position) {
 
 void Indexer::ReserveWordSlot() {
   if (!wordSlots_.empty() && (words_.size() + 1) * 2 <= wordSlots_.size()) return;
-  std::vector<std::uint32_t> larger(wordSlots_.empty() ? kFirstWordSlots : wordSlots_.size() * 2, 0);
+  std::vector<std::uint32_t> larger(wordSlots_.empty() ? kFirstWordSlots : wordSlots_.size() * 2,
+                                    0);
   const std::size_t mask = larger.size() - 1;
   for (std::size_t w = 0; w < words_.size(); ++w) {
     std::size_t i = HomeSlot(words_[w].hash, mask);
@@ -174,7 +175,8 @@ void Indexer::WriteOccurrences(std::uint32_t documentId) {
   for (std::uint32_t w : order_) {
     const DocumentWord& word = words_[w];
     std::uint32_t* slots = nullptr;
-    if (wordIndex->AddOccurrences(documentId, word.entry->chainHead, word.kept, &slots) == nullptr ||
+    if (wordIndex->AddOccurrences(documentId, word.entry->chainHead, word.kept, &slots) ==
+            nullptr ||
         slots == nullptr) {
       continue;
     }

@@ -3,9 +3,9 @@
 // files one by one, keeps the view's counters up to date and honours an abort.
 
 #include <cstring>
-#include <string>
 #include <exception>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -13,8 +13,8 @@
 #include "filters/ExtensionMap.h"
 #include "indexing/FileQueue.h"
 #include "indexing/IndexRun.h"
-#include "indexing/Indexer.h"
 #include "indexing/IndexView.h"
+#include "indexing/Indexer.h"
 #include "platform/DirectorySearch.h"
 #include "platform/FileOps.h"
 #include "settings/SettingsFile.h"
@@ -136,8 +136,7 @@ void IndexRun::ShowFound(std::uint32_t* lastShownFound) {
   if (view_ != nullptr) view_->ShowFilesFound(static_cast<std::int32_t>(*lastShownFound));
 }
 
-void IndexRun::IndexFoundFile(const FoundFile& entry, Result* last,
-                              std::uint32_t* lastShownFound) {
+void IndexRun::IndexFoundFile(const FoundFile& entry, Result* last, std::uint32_t* lastShownFound) {
   try {
     FileMapRecord* record = nullptr;
     const char* storedPath = nullptr;
@@ -148,7 +147,7 @@ void IndexRun::IndexFoundFile(const FoundFile& entry, Result* last,
     if (indexer_.IndexDocument() == 1) {
       if (indexer_.lastSkipped()) {
         Skipped(indexer_.lastSkipReason() == OpenFailure::ByteOrderMark ? SkipReason::ByteOrderMark
-                                                                         : SkipReason::Unreadable,
+                                                                        : SkipReason::Unreadable,
                 entry.path);
       }
       const std::int32_t indexed = indexer_.documentsIndexed() + indexer_.pendingCount();
@@ -213,8 +212,7 @@ int IndexRun::WalkDirectory(const std::string& folder,
   return 0;
 }
 
-void IndexRun::WalkEntries(const std::string& folder,
-                           std::vector<platform::FileIdentity>& onPath) {
+void IndexRun::WalkEntries(const std::string& folder, std::vector<platform::FileIdentity>& onPath) {
   std::string prefix = folder;
   if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
   const std::string pattern = prefix + "*.*";
@@ -251,7 +249,8 @@ void IndexRun::WalkEntries(const std::string& folder,
     filesFound_.fetch_add(1);
     fileQueue_->Push(file);
   }
-  for (const std::string& name : search.LeftOut()) Skipped(SkipReason::NameNotListed, prefix + name);
+  for (const std::string& name : search.LeftOut())
+    Skipped(SkipReason::NameNotListed, prefix + name);
 }
 
 void IndexRun::Skipped(SkipReason reason, const std::string& path) const {

@@ -206,8 +206,8 @@ std::int32_t WordScanner::NextWord(ScannedToken& token) {
   // The byte behind the run is not consumed; it is borrowed for the
   // terminator and put back on the next call. A cut run ends after its kept
   // bytes.
-  const std::size_t tokenEnd = cut && position_ - start > kKeptRunBytes ? start + kKeptRunBytes
-                                                                          : position_;
+  const std::size_t tokenEnd =
+      cut && position_ - start > kKeptRunBytes ? start + kKeptRunBytes : position_;
   char* const tokenText = buffer_.data() + start;
   std::size_t length = tokenEnd - start;
   if (refilled || (seen & kNulByte) != 0) {

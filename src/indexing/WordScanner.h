@@ -13,8 +13,8 @@
 // its text had ended before the token being read (a fragment of a word is
 // never delivered).
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -76,14 +76,14 @@ class WordScanner {
   }
 
   DocumentFilter* filter_ = nullptr;
-  std::vector<char> buffer_;  // text plus two spare bytes; created on first use
-  std::size_t length_ = 0;    // bytes of text in the buffer
-  std::size_t position_ = 0;  // scan position
-  bool ended_ = false;        // the filter returned 0, or the reading was stopped
-  bool stopped_ = false;      // the stop check ended the reading
+  std::vector<char> buffer_;    // text plus two spare bytes; created on first use
+  std::size_t length_ = 0;      // bytes of text in the buffer
+  std::size_t position_ = 0;    // scan position
+  bool ended_ = false;          // the filter returned 0, or the reading was stopped
+  bool stopped_ = false;        // the stop check ended the reading
   std::size_t sinceCheck_ = 0;  // bytes read since the stop check was last asked
   std::function<bool()> stopCheck_;
-  bool borrowed_ = false;     // the last token's NUL stands at borrowedAt_
+  bool borrowed_ = false;  // the last token's NUL stands at borrowedAt_
   std::size_t borrowedAt_ = 0;
   char borrowedByte_ = 0;
 };

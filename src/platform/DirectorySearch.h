@@ -28,8 +28,8 @@ struct FindRecord {
   std::uint64_t lastWriteTime = 0;   // same
   std::uint32_t sizeHigh = 0;
   std::uint32_t sizeLow = 0;
-  char name[260] = {};       // the entry's name, NUL-terminated
-  char shortName[14] = {};   // 8.3 name where the platform has one, else empty
+  char name[260] = {};      // the entry's name, NUL-terminated
+  char shortName[14] = {};  // 8.3 name where the platform has one, else empty
 
   bool IsDirectory() const { return (attributes & kAttributeDirectory) != 0; }
 };

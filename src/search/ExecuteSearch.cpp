@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "search/Query.h"
 #include "platform/Clock.h"
 #include "platform/DirectorySearch.h"
+#include "search/Query.h"
 #include "store/WordIndex.h"
 
 namespace quorvan {
@@ -36,7 +36,8 @@ std::uint32_t DivisionBound(std::uint32_t percent, std::uint32_t wordCount) {
 std::int64_t DateLimit(std::int32_t days) {
   const std::int64_t seconds = std::int64_t{days} * 86400;
   const std::int64_t now = static_cast<std::int64_t>(platform::CurrentFileTime());
-  constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / kFileTimeUnitsPerSecond;
+  constexpr std::int64_t kLimit =
+      std::numeric_limits<std::int64_t>::max() / kFileTimeUnitsPerSecond;
   if (seconds >= kLimit) return std::numeric_limits<std::int64_t>::min();
   if (seconds <= -kLimit) return std::numeric_limits<std::int64_t>::max();
   // now - span only overflows upwards: now is positive and |span| < 2^63.
@@ -164,8 +165,8 @@ bool Query::CheckCandidate(std::uint32_t id, std::int64_t dateLimit) {
   const char* path = nullptr;
   const FileMapRecord* record = catalog_.fileTable()->Lookup(id, &path);
   if (record == nullptr || path == nullptr) return true;
-  const bool pass = distance_ == 0 ? DivisionTest(record->wordCount)
-                                   : DistanceTest(record->wordCount);
+  const bool pass =
+      distance_ == 0 ? DivisionTest(record->wordCount) : DistanceTest(record->wordCount);
   if (!pass) return true;
 
   // The file must exist; only a date condition needs its last-write time.
@@ -291,7 +292,8 @@ void Query::RankHits() {
   } catch (const std::bad_alloc&) {
     return;  // unranked, in the order found
   }
-  for (std::size_t i = 0; i < count; ++i) rankKeys_[i] = {HitDensity(*hits_[i], queryWordCount_), i};
+  for (std::size_t i = 0; i < count; ++i)
+    rankKeys_[i] = {HitDensity(*hits_[i], queryWordCount_), i};
   // Equal densities keep the order found: the position breaks the tie, which
   // makes the order that of a stable sort without the buffer one needs.
   std::sort(rankKeys_.begin(), rankKeys_.end(), [](const RankKey& a, const RankKey& b) {

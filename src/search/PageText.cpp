@@ -32,7 +32,8 @@ class PageBuilder {
     va_start(args, format);
     const int length = std::vsnprintf(scratch, sizeof(scratch), format, args);
     va_end(args);
-    if (length > 0) Add(std::string_view(scratch, std::min<std::size_t>(length, sizeof(scratch) - 1)));
+    if (length > 0)
+      Add(std::string_view(scratch, std::min<std::size_t>(length, sizeof(scratch) - 1)));
   }
 
   // Adds `text` with &, <, > and " written as character references.
@@ -99,9 +100,10 @@ void AddHitBlock(PageBuilder& page, const PageInput& input, const SearchResult& 
     page.Add(input.words[k].text);
     page.Format("(%u) ", hit.counts[k]);
   }
-  page.Add(" - <input type=\"button\" name=\"Edit\" value=\"Edit\" style=\"color: #000000; "
-           "font-family:  verdana, arial, sans-serif ; font-weight: bold; font-size: 8px; "
-           "background-color: #99CCFF;\" onclick=\"EditDocument('");
+  page.Add(
+      " - <input type=\"button\" name=\"Edit\" value=\"Edit\" style=\"color: #000000; "
+      "font-family:  verdana, arial, sans-serif ; font-weight: bold; font-size: 8px; "
+      "background-color: #99CCFF;\" onclick=\"EditDocument('");
   AddScriptPath(page, path);
   page.Add("')\" >");
   page.Add("</font>");
@@ -130,7 +132,8 @@ std::string RenderResultPage(const PageInput& input, std::int32_t pageNo) {
   const std::int64_t pageCount = pages;
 
   PageBuilder page;
-  page.Add("<table BGCOLOR=\"#FFFFFF\" width=\"95%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">");
+  page.Add(
+      "<table BGCOLOR=\"#FFFFFF\" width=\"95%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">");
   page.Add("<TBODY><tr> ");
   page.Add("<td colSpan=3> ");
   page.Add("<TABLE cellSpacing=0 cellPadding=5 width=\"95%\" border=0> ");

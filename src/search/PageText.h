@@ -25,9 +25,9 @@ struct PageQueryWord {
 };
 
 struct PageInput {
-  std::vector<PageQueryWord> words;                       // in query order
-  std::span<const std::unique_ptr<SearchResult>> hits;    // in rank order
-  std::int32_t hitsPerPage = 200;                         // below 1: 200
+  std::vector<PageQueryWord> words;                     // in query order
+  std::span<const std::unique_ptr<SearchResult>> hits;  // in rank order
+  std::int32_t hitsPerPage = 200;                       // below 1: 200
   std::uint32_t searchTimeMs = 0;
 };
 

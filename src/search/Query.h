@@ -74,8 +74,8 @@ class Query {
  private:
   // Reads "output"/`key` as "%d" does, at least 1; text without a number
   // keeps `current` (or `fallback` before the first setup).
-  std::int32_t ReadPageSetting(const char* key, const char* fallbackText,
-                               std::int32_t fallback, std::int32_t current) const;
+  std::int32_t ReadPageSetting(const char* key, const char* fallbackText, std::int32_t fallback,
+                               std::int32_t current) const;
   // Reads the named division into divisionFrom_ and divisionTo_.
   void SetDivision(const char* where);
   // Checks candidate document `id` (division or distance, file present, date)

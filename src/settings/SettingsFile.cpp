@@ -14,7 +14,9 @@ namespace {
 constexpr const char* kSettingsName = "QuorVan.ini";
 constexpr std::uint32_t kIntCapacity = 32;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Decimal text to a 32-bit value the way a 32-bit strtol reads it: white
 // space, an optional sign, digits; values beyond the range stick at its ends,
@@ -26,7 +28,8 @@ std::int32_t ParseDecimal(const char* text) {
   std::int64_t value = 0;
   for (; *text >= '0' && *text <= '9'; ++text) {
     value = value * 10 + (*text - '0');
-    if (value > static_cast<std::int64_t>(INT32_MAX) + 1) value = static_cast<std::int64_t>(INT32_MAX) + 1;
+    if (value > static_cast<std::int64_t>(INT32_MAX) + 1)
+      value = static_cast<std::int64_t>(INT32_MAX) + 1;
   }
   if (negative) value = -value;
   if (value > INT32_MAX) value = INT32_MAX;
@@ -71,7 +74,8 @@ std::string SettingsFile::ReadString(const std::string& settingsPath, const char
     if (length >= capacity) length = capacity - 1;
     std::string value(buffer.data(), length);
     // A list keeps each name's NUL, also that of a name cut at the capacity.
-    if ((key == nullptr || section == nullptr) && !value.empty() && value.back() != '\0') value += '\0';
+    if ((key == nullptr || section == nullptr) && !value.empty() && value.back() != '\0')
+      value += '\0';
     return value;
   } catch (const std::bad_alloc&) {
     return std::string();

@@ -25,8 +25,8 @@ class SettingsFile {
   // leading white space skipped, an optional sign, then digits up to the first
   // other character; no digits gives 0. At most 31 characters are read; the
   // default is passed as its decimal text.
-  static std::int32_t ReadInt(const std::string& settingsPath, const char* section,
-                              const char* key, std::int32_t defaultValue);
+  static std::int32_t ReadInt(const std::string& settingsPath, const char* section, const char* key,
+                              std::int32_t defaultValue);
 
   // The value cut to capacity - 1 characters (the default when absent).
   // With `key` null: the section's key names, each followed by a NUL (the
@@ -35,13 +35,12 @@ class SettingsFile {
   // with the cut name and its NUL. A missing or empty section gives the
   // default as a plain value.
   static std::string ReadString(const std::string& settingsPath, const char* section,
-                                const char* key, const char* defaultValue,
-                                std::uint32_t capacity);
+                                const char* key, const char* defaultValue, std::uint32_t capacity);
 
   // Writes (value non-null) or deletes (value null) a key; a null key deletes
   // the section. False when the file cannot be written.
-  static bool WriteString(const std::string& settingsPath, const char* section,
-                          const char* key, const char* value);
+  static bool WriteString(const std::string& settingsPath, const char* section, const char* key,
+                          const char* value);
 };
 
 }  // namespace quorvan

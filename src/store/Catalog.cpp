@@ -12,8 +12,8 @@ namespace {
 
 // The order in which staging files replace the catalog's: WordMap.bin, which
 // readers open (and lock) first, comes last.
-constexpr const char* kReplaceOrder[] = {"DictRoot.bin", "DictWords.bin", "FileMap.bin",
-                                         "FileNames.bin", "WordPos.bin", "WordMap.bin"};
+constexpr const char* kReplaceOrder[] = {"DictRoot.bin",  "DictWords.bin", "FileMap.bin",
+                                         "FileNames.bin", "WordPos.bin",   "WordMap.bin"};
 
 // Runs one step of Save; a step that runs out of memory reports OutOfMemory
 // instead of letting the exception leave the engine.

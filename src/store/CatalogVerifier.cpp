@@ -149,8 +149,8 @@ std::vector<std::uint32_t> CheckBlockHeaders(const std::string& name, const File
   }
   for (std::size_t b = 0; b + 1 < used.size(); ++b) {
     if (everyBlockButLastFull && used[b] < capacity) {
-      damage.Add(name + "/partial", name + ": block " + Num(b) + " holds " + Num(used[b]) +
-                                        " of " + Num(capacity) + " but is not the last block");
+      damage.Add(name + "/partial", name + ": block " + Num(b) + " holds " + Num(used[b]) + " of " +
+                                        Num(capacity) + " but is not the last block");
     }
   }
   if (!used.empty() && used.back() == 0) {
@@ -191,8 +191,8 @@ struct TextBlocks {
 std::uint32_t CheckWordIndexFile(const std::string& name, std::uint64_t size, std::uint32_t count,
                                  std::uint32_t entrySize, DamageList& damage) {
   if (size % kMegabyte != 0) {
-    damage.Add(name + "/size", name + ": " + Num(size) +
-                                   " bytes is not a whole number of megabytes (cut short?)");
+    damage.Add(name + "/size",
+               name + ": " + Num(size) + " bytes is not a whole number of megabytes (cut short?)");
   }
   if (size < 4) {
     damage.Add(name + "/count", name + ": too short to hold its count");
@@ -200,8 +200,8 @@ std::uint32_t CheckWordIndexFile(const std::string& name, std::uint64_t size, st
   }
   const std::uint64_t room = (size - 4) / entrySize;
   if (count > room) {
-    damage.Add(name + "/count", name + ": says " + Num(count) + " in use but holds only " +
-                                    Num(room));
+    damage.Add(name + "/count",
+               name + ": says " + Num(count) + " in use but holds only " + Num(room));
     return static_cast<std::uint32_t>(room);
   }
   return count;
@@ -274,8 +274,8 @@ class DeepCheck {
         const std::uint32_t nameOffset = U32(r + 8 + 204);
         const char* path = names.Resolve(nameOffset);
         if (path == nullptr || *path == '\0') {
-          damage_.Add("FileMap.bin/name", at + ": its path (offset " + Num(nameOffset) +
-                                              ") is not in " + kFileNames);
+          damage_.Add("FileMap.bin/name",
+                      at + ": its path (offset " + Num(nameOffset) + ") is not in " + kFileNames);
         }
         wordCounts_.push_back(U32(r + 4));
       }
@@ -291,8 +291,8 @@ class DeepCheck {
       const Record r = RecordAt(i);
       const std::string at = std::string(kWordMap) + ": record " + Num(i);
       if (r.documentId >= wordCounts_.size()) {
-        damage_.Add("WordMap.bin/document", at + " names document " + Num(r.documentId) +
-                                                ", which is not in " + kFileMap);
+        damage_.Add("WordMap.bin/document",
+                    at + " names document " + Num(r.documentId) + ", which is not in " + kFileMap);
       }
       if (r.positionCount == 0 || r.reserved != 0) {
         damage_.Add("WordMap.bin/fields", at + " has " + Num(r.positionCount) +
@@ -308,7 +308,8 @@ class DeepCheck {
       nextSlot = std::uint64_t{r.firstSlot} + r.positionCount;
       if (nextSlot > slots_) {
         damage_.Add("WordMap.bin/slots", at + ": its positions end at slot " + Num(nextSlot) +
-                                             ", past the " + Num(slots_) + " in use in " + kWordPos);
+                                             ", past the " + Num(slots_) + " in use in " +
+                                             kWordPos);
         continue;
       }
       const std::uint32_t limit =
@@ -342,8 +343,8 @@ class DeepCheck {
     if (data == nullptr) return;
     for (std::uint64_t at = usedEnd; at < size; ++at) {
       if (data[at] != 0) {
-        damage_.Add(std::string(name) + "/tail", std::string(name) + ": byte " + Num(at) +
-                                                     " past the used part is not zero");
+        damage_.Add(std::string(name) + "/tail",
+                    std::string(name) + ": byte " + Num(at) + " past the used part is not zero");
         return;
       }
     }
@@ -363,8 +364,8 @@ class DeepCheck {
         ++report_.words;
         const char* text = words.Resolve(U32(e));
         if (text == nullptr || *text == '\0') {
-          damage_.Add("DictRoot.bin/text", at + ": its text (offset " + Num(U32(e)) +
-                                               ") is not in " + kDictWords);
+          damage_.Add("DictRoot.bin/text",
+                      at + ": its text (offset " + Num(U32(e)) + ") is not in " + kDictWords);
         } else {
           std::string key(text);
           for (char& c : key) c = static_cast<char>(FoldChar(static_cast<std::uint8_t>(c)));
@@ -388,14 +389,14 @@ class DeepCheck {
         break;
       }
       if (reached_[i]++ != 0) {
-        damage_.Add("DictRoot.bin/shared", at + ": record " + Num(i) +
-                                               " is also reached by another chain");
+        damage_.Add("DictRoot.bin/shared",
+                    at + ": record " + Num(i) + " is also reached by another chain");
         break;
       }
       const Record r = RecordAt(i);
       if (!first && r.documentId >= lastDocument) {
-        damage_.Add("DictRoot.bin/order", at + ": its chain does not descend by document at record " +
-                                              Num(i));
+        damage_.Add("DictRoot.bin/order",
+                    at + ": its chain does not descend by document at record " + Num(i));
       }
       first = false;
       lastDocument = r.documentId;
@@ -482,7 +483,8 @@ CatalogReport CatalogVerifier::Verify(const std::string& windowsFolder, Depth de
   using Named = std::pair<const FileImage*, const char*>;
   for (const auto& [image, name] : {Named{&root, kDictRoot}, Named{&words, kDictWords},
                                     Named{&fileMap, kFileMap}, Named{&fileNames, kFileNames}}) {
-    if (!image->readable) damage.Add(std::string(name) + "/read", std::string(name) + ": cannot be read");
+    if (!image->readable)
+      damage.Add(std::string(name) + "/read", std::string(name) + ": cannot be read");
   }
   const auto rootUsed = CheckBlockHeaders(kDictRoot, root, sizeof(DictRootBlock),
                                           DictRootBlock::kCapacity, true, rootHeads, damage);

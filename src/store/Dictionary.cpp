@@ -69,7 +69,8 @@ WordKey MakeWordKey(const char* word) {
 
 WordKey MakeWordKey(const char* word, std::size_t length) {
   WordKeyBuilder builder;
-  for (std::size_t i = 0; i < length; ++i) builder.Add(kFoldTable[static_cast<std::uint8_t>(word[i])]);
+  for (std::size_t i = 0; i < length; ++i)
+    builder.Add(kFoldTable[static_cast<std::uint8_t>(word[i])]);
   return builder.Finish(length);
 }
 
@@ -89,7 +90,8 @@ constexpr std::size_t kFirstIndexSize = 1024;
 
 }  // namespace
 
-static_assert((kWordBuckets & (kWordBuckets - 1)) == 0, "the bucket fills the low bits of a slot key");
+static_assert((kWordBuckets & (kWordBuckets - 1)) == 0,
+              "the bucket fills the low bits of a slot key");
 
 Dictionary::IndexSlot& Dictionary::Probe(const char* word, const WordKey& key) {
   const std::size_t mask = index_.size() - 1;
@@ -97,7 +99,8 @@ Dictionary::IndexSlot& Dictionary::Probe(const char* word, const WordKey& key) {
   for (std::size_t i = HomeSlot(wanted, mask);; i = (i + 1) & mask) {
     IndexSlot& slot = index_[i];
     if (slot.entry == kFreeSlot) return slot;
-    if (slot.key == wanted && StoredWordIs(words_, EntryAt(slot.entry).wordOffset, word, key.length)) {
+    if (slot.key == wanted &&
+        StoredWordIs(words_, EntryAt(slot.entry).wordOffset, word, key.length)) {
       return slot;
     }
   }

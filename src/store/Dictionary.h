@@ -26,9 +26,9 @@
 
 namespace quorvan {
 
-inline constexpr std::uint32_t kNoRecord = 0xFFFFFFFFu;   // ends a chain
-inline constexpr std::uint32_t kNoText = 0xFFFFFFFFu;     // word offset before the text is stored
-inline constexpr std::uint32_t kMaxWordLength = 99999;    // longest storable word, in bytes
+inline constexpr std::uint32_t kNoRecord = 0xFFFFFFFFu;  // ends a chain
+inline constexpr std::uint32_t kNoText = 0xFFFFFFFFu;    // word offset before the text is stored
+inline constexpr std::uint32_t kMaxWordLength = 99999;   // longest storable word, in bytes
 
 // One word (12 bytes, in memory and on disk, little-endian).
 struct DictEntry {
@@ -160,8 +160,8 @@ class Dictionary {
 
   std::unique_ptr<MappedDictionary> mapped_;  // set while loaded for searching
   std::vector<IndexSlot> index_;
-  std::size_t indexed_ = 0;     // entries in index_
-  bool indexUsable_ = true;     // false: walk the buckets
+  std::size_t indexed_ = 0;  // entries in index_
+  bool indexUsable_ = true;  // false: walk the buckets
   std::array<std::vector<DictEntry*>, kWordBuckets> buckets_;
   std::vector<std::unique_ptr<DictRootBlock>> roots_;
   std::vector<std::unique_ptr<DictWordsBlock>> words_;

@@ -85,15 +85,16 @@ void FileTable::Load() {
   while (last > 0 && records_[last - 1]->used == 0) --last;
   if (last == 0) return;
   for (std::size_t i = 0; i + 1 < last; ++i) records_[i]->used = FileMapBlock::kCapacity;
-  count_ = static_cast<std::uint32_t>((last - 1) * FileMapBlock::kCapacity +
-                                      records_[last - 1]->used);
+  count_ =
+      static_cast<std::uint32_t>((last - 1) * FileMapBlock::kCapacity + records_[last - 1]->used);
 
   for (std::uint32_t id = 0; id < count_; ++id) {
     FileMapRecord& loaded =
         records_[id / FileMapBlock::kCapacity]->records[id % FileMapBlock::kCapacity];
     // A path that does not resolve is unlinked, so that a path stored later in
     // the free part of a name block cannot become its path.
-    if (store_detail::ResolveText(names_, loaded.nameOffset) == nullptr) loaded.nameOffset = kNoName;
+    if (store_detail::ResolveText(names_, loaded.nameOffset) == nullptr)
+      loaded.nameOffset = kNoName;
     // Readers take the excerpt as a C string: it must end inside its field.
     if (std::memchr(loaded.excerpt, 0, sizeof(loaded.excerpt)) == nullptr) {
       loaded.excerpt[kExcerptLength] = '\0';
@@ -115,8 +116,9 @@ void FileTable::LoadForSearching(const std::string& windowsFolder) {
 Result FileTable::Save(const char* suffix) {
   // A table loaded for searching holds no blocks: saving it would empty the catalog.
   if (mapped_) return result::NotReady;
-  return store_detail::SaveFilePair(suffix, kRecordFile, records_, store_detail::EmptyBlocks::LeaveOut,
-                                    kNameFile, names_, store_detail::EmptyBlocks::KeepInner);
+  return store_detail::SaveFilePair(suffix, kRecordFile, records_,
+                                    store_detail::EmptyBlocks::LeaveOut, kNameFile, names_,
+                                    store_detail::EmptyBlocks::KeepInner);
 }
 
 void FileTable::Reset() {

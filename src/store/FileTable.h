@@ -21,7 +21,7 @@
 
 namespace quorvan {
 
-inline constexpr std::uint32_t kExcerptLength = 200;  // excerpt bytes, NUL not counted
+inline constexpr std::uint32_t kExcerptLength = 200;   // excerpt bytes, NUL not counted
 inline constexpr std::uint32_t kNoName = 0xFFFFFFFFu;  // name offset of a record without a path
 
 // One document (216 bytes, in memory and on disk, little-endian).

@@ -18,8 +18,7 @@ constexpr std::uint32_t kScannedLookups = 4;
 bool MappedDictionary::Open(const std::string& windowsFolder) {
   Close();
   if (!roots_.Open(windowsFolder + "DictRoot.bin", SIZE_MAX) ||
-      !words_.Open(windowsFolder + "DictWords.bin",
-                   store_detail::kMaxTextBlocks<DictWordsBlock>)) {
+      !words_.Open(windowsFolder + "DictWords.bin", store_detail::kMaxTextBlocks<DictWordsBlock>)) {
     Close();
     return false;
   }

@@ -55,9 +55,9 @@ class MappedDictionary {
 
   store_detail::MappedBlocks<DictRootBlock> roots_;
   store_detail::MappedBlocks<DictWordsBlock> words_;
-  std::uint32_t scans_ = 0;        // look-ups answered by a scan so far
-  bool indexFailed_ = false;       // no memory for the index: scan on
-  std::vector<IndexSlot> index_;   // empty until built
+  std::uint32_t scans_ = 0;       // look-ups answered by a scan so far
+  bool indexFailed_ = false;      // no memory for the index: scan on
+  std::vector<IndexSlot> index_;  // empty until built
 };
 
 }  // namespace quorvan

@@ -8,8 +8,7 @@ namespace quorvan {
 bool MappedFileTable::Open(const std::string& windowsFolder) {
   Close();
   if (!records_.Open(windowsFolder + "FileMap.bin", kMaxRecordBlocks) ||
-      !names_.Open(windowsFolder + "FileNames.bin",
-                   store_detail::kMaxTextBlocks<FileNamesBlock>)) {
+      !names_.Open(windowsFolder + "FileNames.bin", store_detail::kMaxTextBlocks<FileNamesBlock>)) {
     Close();
     return false;
   }
@@ -17,8 +16,8 @@ bool MappedFileTable::Open(const std::string& windowsFolder) {
   std::size_t last = records_.size();
   while (last > 0 && records_.used(last - 1) == 0) --last;
   if (last > 0) {
-    count_ = static_cast<std::uint32_t>((last - 1) * FileMapBlock::kCapacity +
-                                        records_.used(last - 1));
+    count_ =
+        static_cast<std::uint32_t>((last - 1) * FileMapBlock::kCapacity + records_.used(last - 1));
   }
   return true;
 }

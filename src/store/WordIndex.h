@@ -38,10 +38,10 @@ inline constexpr std::uint64_t kMegabyte = 1048576;
 // One occurrence record (16 bytes, little-endian).
 struct WordMapRecord {
   std::uint32_t documentId;
-  std::uint16_t positionCount;  // 1 .. 65535
-  std::uint16_t reserved;       // never written; 0
-  std::uint32_t firstSlot;      // first of the record's slots in WordPos.bin
-  std::uint32_t previousRecord; // older record of the same word, or kNoRecord
+  std::uint16_t positionCount;   // 1 .. 65535
+  std::uint16_t reserved;        // never written; 0
+  std::uint32_t firstSlot;       // first of the record's slots in WordPos.bin
+  std::uint32_t previousRecord;  // older record of the same word, or kNoRecord
 };
 static_assert(sizeof(WordMapRecord) == 16);
 
@@ -76,7 +76,8 @@ class WordIndex {
     const std::uint32_t k = count % 65536;
     if (!readOnly_ && wordMap_ && wordPos_ && recordCount_ != kNoMoreRecords &&
         k <= UINT32_MAX - slotCount_) {
-      const std::uint64_t recordOffset = kHeaderSize + 16 * static_cast<std::uint64_t>(recordCount_);
+      const std::uint64_t recordOffset =
+          kHeaderSize + 16 * static_cast<std::uint64_t>(recordCount_);
       const std::uint64_t slotOffset = kHeaderSize + 4 * static_cast<std::uint64_t>(slotCount_);
       if (wordMap_->data() != nullptr && wordPos_->data() != nullptr &&
           recordOffset + 16 < wordMap_->size() &&

@@ -48,8 +48,9 @@ TEST(ByteRunsTest, PrintableAsciiRunEndsAtTheFirstOtherByte) {
       std::string text(19, 'q');
       text[at] = static_cast<char>(c);
       const bool printable = c >= 0x20 && c < 0x7F;
-      EXPECT_EQ(RunOfPrintableAscii(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
-                printable ? text.size() : at)
+      EXPECT_EQ(
+          RunOfPrintableAscii(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
+          printable ? text.size() : at)
           << c << " at " << at;
     }
   }

@@ -18,10 +18,10 @@ TEST(Ascii, FoldsOnlyAsciiLetters) {
     const char* b;
     int sign;  // of CompareAsciiNoCase(a, b)
   } const cases[] = {
-      {"TXT", "txt", 0},     {"Html", "htm", 1},  {"htm", "HTML", -1},
-      {"\xC4", "\xE4", -1},  // Windows-1252 letters do not fold
-      {"a", "\xC4", -1},     // bytes compare unsigned
-      {"@", "`", -1},        {"", "", 0},         {"[", "a", -1},  // '[' is not a letter
+      {"TXT", "txt", 0},    {"Html", "htm", 1}, {"htm", "HTML", -1},
+      {"\xC4", "\xE4", -1},                                      // Windows-1252 letters do not fold
+      {"a", "\xC4", -1},                                         // bytes compare unsigned
+      {"@", "`", -1},       {"", "", 0},        {"[", "a", -1},  // '[' is not a letter
   };
   for (const Case& c : cases) {
     const int got = CompareAsciiNoCase(c.a, c.b);
@@ -33,8 +33,7 @@ TEST(Ascii, FoldsOnlyAsciiLetters) {
 }
 
 TEST(KeyList, SplitsAtNulsAndStopsAtEmptyName) {
-  EXPECT_EQ(SplitKeyList(std::string("txt\0htm\0", 8)),
-            (std::vector<std::string>{"txt", "htm"}));
+  EXPECT_EQ(SplitKeyList(std::string("txt\0htm\0", 8)), (std::vector<std::string>{"txt", "htm"}));
   EXPECT_EQ(SplitKeyList(std::string("txt\0htm", 7)), (std::vector<std::string>{"txt", "htm"}));
   EXPECT_EQ(SplitKeyList(std::string("a\0\0b\0", 5)), (std::vector<std::string>{"a"}));
   EXPECT_TRUE(SplitKeyList(std::string()).empty());

@@ -11,10 +11,16 @@ TEST(VariantText, RendersNumbersWithFifteenDigits) {
   const struct {
     double value;
     const char* text;
-  } cases[] = {{3, "3"},          {-0.0, "0"},          {1.5, "1.5"},
-               {0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"},
-               {123456789012345, "123456789012345"}, {1e15, "1E+15"},
-               {1e-5, "1E-05"},   {0.0001, "0.0001"},   {-2.5e-7, "-2.5E-07"}};
+  } cases[] = {{3, "3"},
+               {-0.0, "0"},
+               {1.5, "1.5"},
+               {0.1 + 0.2, "0.3"},
+               {1.0 / 3, "0.333333333333333"},
+               {123456789012345, "123456789012345"},
+               {1e15, "1E+15"},
+               {1e-5, "1E-05"},
+               {0.0001, "0.0001"},
+               {-2.5e-7, "-2.5E-07"}};
   for (const auto& c : cases) EXPECT_EQ(NumberText(c.value), c.text) << c.value;
   EXPECT_EQ(BooleanText(true), "-1");
   EXPECT_EQ(BooleanText(false), "0");

@@ -25,12 +25,12 @@ TEST(Windows1252, Utf8ToWindows1252) {
   const Case cases[] = {
       {"plain", "plain"},
       {"caf\xC3\xA9 \xE2\x82\xAC \xC2\x81", "caf\xE9 \x80 \x81"},
-      {"\xE4\xB8\xAD", "?"},                // no byte for it
-      {"\xF0\x9F\x98\x80", "??"},          // beyond U+FFFF: two UTF-16 units
-      {"a\xC3", "a?"},                      // cut short
+      {"\xE4\xB8\xAD", "?"},              // no byte for it
+      {"\xF0\x9F\x98\x80", "??"},         // beyond U+FFFF: two UTF-16 units
+      {"a\xC3", "a?"},                    // cut short
       {"\xC0\xAF\xE0\x80\xAF", "?????"},  // overlong forms
-      {"\xED\xA0\x80x", "???x"},            // an encoded surrogate
-      {"\x80x", "?x"},                      // a lone continuation byte
+      {"\xED\xA0\x80x", "???x"},          // an encoded surrogate
+      {"\x80x", "?x"},                    // a lone continuation byte
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToWindows1252(c.utf8), c.expected) << c.utf8;
   std::string all;

@@ -41,7 +41,7 @@ class CheckCommandTest : public RunIndexFixture {
     return v;
   }
 
-  static constexpr const char* kFiles[] = {"WordMap.bin", "WordPos.bin", "DictRoot.bin",
+  static constexpr const char* kFiles[] = {"WordMap.bin",   "WordPos.bin", "DictRoot.bin",
                                            "DictWords.bin", "FileMap.bin", "FileNames.bin"};
   std::map<std::string, std::string> sound_;
   std::map<std::string, std::string> files_;
@@ -86,8 +86,7 @@ TEST_F(CheckCommandTest, EachDamageIsNamedAndASearchMeetingItSaysSo) {
       {"record count beyond the file",
        [](auto& t) { Put32(t.Bytes("WordMap.bin"), 0, 0x00FFFFFF); },
        "WordMap.bin: says 16777215 in use but holds only 65535", true},
-      {"block used beyond its capacity",
-       [](auto& t) { Put32(t.Bytes("FileMap.bin"), 0, 501); },
+      {"block used beyond its capacity", [](auto& t) { Put32(t.Bytes("FileMap.bin"), 0, 501); },
        "FileMap.bin: block 0 says 501 in use, more than its 500", true},
       {"chain head out of range",
        [](auto& t) { Put32(t.Bytes("DictRoot.bin"), 4 + 12 * 0 + 8, 4000); },
@@ -98,8 +97,7 @@ TEST_F(CheckCommandTest, EachDamageIsNamedAndASearchMeetingItSaysSo) {
       {"path offset out of range",
        [](auto& t) { Put32(t.Bytes("FileMap.bin"), 4 + 216 * 2 + 212, 30000); },
        "FileMap.bin: record 2: its path (offset 30000) is not in FileNames.bin", false},
-      {"record id out of place",
-       [](auto& t) { Put32(t.Bytes("FileMap.bin"), 4 + 216 * 1, 7); },
+      {"record id out of place", [](auto& t) { Put32(t.Bytes("FileMap.bin"), 4 + 216 * 1, 7); },
        "FileMap.bin: record 1 carries the id 7", false},
       {"slots beyond those in use",
        [](auto& t) { Put32(t.Bytes("WordMap.bin"), 4 + 16 * 2 + 8, 1000000); },
@@ -107,14 +105,11 @@ TEST_F(CheckCommandTest, EachDamageIsNamedAndASearchMeetingItSaysSo) {
       {"record of an unknown document",
        [](auto& t) { Put32(t.Bytes("WordMap.bin"), 4 + 16 * 0, 9); },
        "WordMap.bin: record 0 names document 9", false},
-      {"chain linking forwards",
-       [](auto& t) { Put32(t.Bytes("WordMap.bin"), 4 + 16 * 3 + 12, 3); },
+      {"chain linking forwards", [](auto& t) { Put32(t.Bytes("WordMap.bin"), 4 + 16 * 3 + 12, 3); },
        "WordMap.bin: record 3 links forwards to record 3", false},
-      {"position beyond its document",
-       [](auto& t) { Put32(t.Bytes("WordPos.bin"), 4, 5000); },
+      {"position beyond its document", [](auto& t) { Put32(t.Bytes("WordPos.bin"), 4, 5000); },
        "beyond its document's", false},
-      {"word index data past the count",
-       [](auto& t) { t.Bytes("WordPos.bin")[5000] = 1; },
+      {"word index data past the count", [](auto& t) { t.Bytes("WordPos.bin")[5000] = 1; },
        "WordPos.bin: byte 5000 past the used part is not zero", false},
       {"excerpt without an end",
        [](auto& t) { std::memset(&t.Bytes("FileMap.bin")[4 + 8], 'x', 204); },
@@ -134,8 +129,7 @@ TEST_F(CheckCommandTest, EachDamageIsNamedAndASearchMeetingItSaysSo) {
     const Outcome searched = Quorvan({"search", "harbour"});
     if (c.seenAtOpen) {
       EXPECT_EQ(searched.code, cli::kExitUnavailable) << searched.out;
-      EXPECT_TRUE(Contains(searched.err, "is damaged (" + std::string(c.reported)))
-          << searched.err;
+      EXPECT_TRUE(Contains(searched.err, "is damaged (" + std::string(c.reported))) << searched.err;
       EXPECT_FALSE(Contains(searched.out, "documents found")) << searched.out;
       for (const auto& [name, bytes] : files_) {
         EXPECT_EQ(env_.ReadFile(File(name)), bytes) << name << " changed by the refused search";

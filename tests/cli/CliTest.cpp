@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "RunIndexFixture.h"
 #include "CliRun.h"
+#include "RunIndexFixture.h"
 #ifdef QUORVAN_WORKBOOK_SERVER
 #include "wine/RegisteredWorkbookServer.h"
 #endif
@@ -74,7 +74,7 @@ TEST_F(CliTest, BadArgumentsGetOneLineAndExit64) {
     EXPECT_EQ(got.out, "");
     ASSERT_FALSE(got.err.empty());
     EXPECT_EQ(got.err.find('\n'), got.err.size() - 1) << got.err;  // one line
-    EXPECT_LT(got.err.size(), 120u) << got.err;                      // and a short one
+    EXPECT_LT(got.err.size(), 120u) << got.err;                    // and a short one
   }
 }
 
@@ -271,8 +271,9 @@ TEST_F(CliSearchTest, TextListsHitsInRankOrder) {
   EXPECT_EQ(got.code, 0) << got.err;
   EXPECT_EQ(got.out.substr(0, got.out.rfind("2 documents found")),
             "rank  density  words  path\n"
-            "1  0.6667  3  " + DrivePath("a.txt") + "\n    apple pear apple \n    apple(2) \n" +
-                "2  0.5000  2  " + DrivePath("b.txt") + "\n    apple banana \n    apple(1) \n");
+            "1  0.6667  3  " +
+                DrivePath("a.txt") + "\n    apple pear apple \n    apple(2) \n" + "2  0.5000  2  " +
+                DrivePath("b.txt") + "\n    apple banana \n    apple(1) \n");
 
   const Outcome excluded = Quorvan({"search", "apple", "-pear"});
   EXPECT_EQ(excluded.code, 0);

@@ -26,10 +26,10 @@ TEST(QueryWordsTest, SplitLikeIndexingAndExcludeWholeArguments) {
       {{"json.dumps"}, {"json", "dumps"}},
       {{"json-python", "a,b"}, {"json", "python", "a", "b"}},
       {{"-json-python", "x"}, {"-json", "-python", "x"}},
-      {{"...", "-", "apple"}, {"apple"}},          // arguments without a word give none
-      {{"caf\xC3\xA9"}, {"caf\xE9"}},              // UTF-8 becomes the catalog's code page
-      {{"caf\xE9"}, {"caf\xE9"}},                  // bytes that are no UTF-8 stay as they are
-      {{"it\xE2\x80\x99s"}, {"it", "s"}},          // U+2019 is 0x92, a separator
+      {{"...", "-", "apple"}, {"apple"}},  // arguments without a word give none
+      {{"caf\xC3\xA9"}, {"caf\xE9"}},      // UTF-8 becomes the catalog's code page
+      {{"caf\xE9"}, {"caf\xE9"}},          // bytes that are no UTF-8 stay as they are
+      {{"it\xE2\x80\x99s"}, {"it", "s"}},  // U+2019 is 0x92, a separator
       {{"2024"}, {"2024"}},
   };
   for (const Case& c : cases) {
@@ -62,7 +62,7 @@ TEST(TerminalTextTest, EveryByteThatNeedsCareIsFoundAtEveryPosition) {
 #endif
   const std::vector<Case> cases = {
       {'\x00', "\\x00"}, {'\x0A', "\\x0A"}, {'\x1F', "\\x1F"}, {'\x7F', "\\x7F"},
-      {' ', " "},         {'~', "~"},         {'\xE9', high},      {'\x80', euro},
+      {' ', " "},        {'~', "~"},        {'\xE9', high},    {'\x80', euro},
   };
   for (const Case& c : cases) {
     for (std::size_t at = 0; at < 19; ++at) {
@@ -109,9 +109,9 @@ TEST(CliErrorsTest, NameTheBadArgumentAndTheAcceptedForms) {
 TEST(CliErrorsTest, ConfigKeysWithoutSectionListsTheKnownKeys) {
   const Outcome got = Quorvan({"config", "keys"});
   EXPECT_EQ(got.code, 0);
-  for (const char* key : {"[index] Catalog", "[index] drives", "[ExtensionMap] EXT", "@word",
-                          "[output] HitsPerPage", "[output] HitPages", "[Divisions] NAME",
-                          "[WordMap] init, grow", "[debug] inputlog"}) {
+  for (const char* key :
+       {"[index] Catalog", "[index] drives", "[ExtensionMap] EXT", "@word", "[output] HitsPerPage",
+        "[output] HitPages", "[Divisions] NAME", "[WordMap] init, grow", "[debug] inputlog"}) {
     EXPECT_TRUE(Contains(got.out, key)) << key;
   }
 }
@@ -291,8 +291,9 @@ TEST_F(CliSkipTest, TheSummaryCountsWhatTheRunLeftOutAndVerboseListsIt) {
   std::string deep = "d";
   while (DrivePath(deep + "/x.txt").size() <= 259) deep += "/dddddddddddddddddddd";
   WriteDocument(deep + "/x.txt", "too deep");
-  std::vector<std::string> lines = {"  without a filter for their extension: " + DrivePath("b.pdf"),
-                                    "  text starting with a byte-order mark: " + DrivePath("bom.txt")};
+  std::vector<std::string> lines = {
+      "  without a filter for their extension: " + DrivePath("b.pdf"),
+      "  text starting with a byte-order mark: " + DrivePath("bom.txt")};
 #ifndef _WIN32
   // A name Windows paths cannot hold, made with the host's own call.
   std::FILE* file =

@@ -36,7 +36,7 @@ namespace quorvan::test {
 namespace {
 
 constexpr int kDocuments = 300;
-const char* const kCatalogFiles[] = {"WordMap.bin",  "WordPos.bin", "DictRoot.bin",
+const char* const kCatalogFiles[] = {"WordMap.bin",   "WordPos.bin", "DictRoot.bin",
                                      "DictWords.bin", "FileMap.bin", "FileNames.bin"};
 
 class RunFaultTest : public RunIndexFixture {
@@ -61,9 +61,7 @@ class RunFaultTest : public RunIndexFixture {
     }
   }
 
-  static std::string Found(int documents) {
-    return std::to_string(documents) + " documents found";
-  }
+  static std::string Found(int documents) { return std::to_string(documents) + " documents found"; }
 
   // The catalog folder's files, staging files included, by name.
   std::vector<std::string> CatalogFolderNames() const {
@@ -317,7 +315,8 @@ TEST_F(RunFaultTest, SearchesDuringABuildAreRefusedOrServedWhole) {
         const std::string output = env_.ReadFile(out);
         std::string kind = "exit " + std::to_string(code) + ": " + output;
         if (code == 0 && Contains(output, Found(kDocuments))) kind = "served";
-        if (code == cli::kExitUnavailable && Contains(output, "it is being built")) kind = "refused";
+        if (code == cli::kExitUnavailable && Contains(output, "it is being built"))
+          kind = "refused";
         const std::lock_guard<std::mutex> lock(mutex);
         ++outcomes[kind];
         if (first) ++firstSearchesDone;
@@ -349,7 +348,8 @@ TEST_F(RunFaultTest, SearchesDuringABuildAreRefusedOrServedWhole) {
 TEST_F(RunFaultTest, HeldCatalogsRefuseTheOtherSideAndLoseNothing) {
   ASSERT_EQ(Quorvan({"index"}).code, 0);
   std::map<std::string, std::string> saved;
-  for (const char* name : kCatalogFiles) saved[name] = env_.ReadFile(std::string("catalog/") + name);
+  for (const char* name : kCatalogFiles)
+    saved[name] = env_.ReadFile(std::string("catalog/") + name);
   const auto unchanged = [&] {
     for (const char* name : kCatalogFiles) {
       EXPECT_EQ(env_.ReadFile(std::string("catalog/") + name), saved[name]) << name;
@@ -359,8 +359,8 @@ TEST_F(RunFaultTest, HeldCatalogsRefuseTheOtherSideAndLoseNothing) {
   {
     std::vector<std::unique_ptr<CatalogHolder>> searchers;
     for (int i = 0; i < 8; ++i) {
-      searchers.push_back(std::make_unique<CatalogHolder>(env_, QUORVAN_CATALOG_HOLDER, true,
-                                                          ("searcher" + std::to_string(i)).c_str()));
+      searchers.push_back(std::make_unique<CatalogHolder>(
+          env_, QUORVAN_CATALOG_HOLDER, true, ("searcher" + std::to_string(i)).c_str()));
     }
     for (auto& searcher : searchers) ASSERT_EQ(searcher->InitResult(), result::Ok);
     const Outcome build = Quorvan({"index"});

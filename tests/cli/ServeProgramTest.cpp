@@ -44,9 +44,7 @@ struct StartedProgram {
 class ServeProgramTest : public ::testing::Test {
  protected:
   // The host path of `name` in the scratch folder.
-  std::string Host(const std::string& name) const {
-    return platform::NativePath(env_.Path(name));
-  }
+  std::string Host(const std::string& name) const { return platform::NativePath(env_.Path(name)); }
 
   // The output so far once it holds `text` (output is only ever added to),
   // or when it still does not after the hang bound.
@@ -92,7 +90,8 @@ TEST_F(ServeProgramTest, AToolWithoutTheSearchPageProgramSaysSo) {
   env_.MakeFolder("alone");
   fs::copy_file(QUORVAN_TOOL, Host("alone/quorvan"));
   fs::permissions(Host("alone/quorvan"), fs::perms::owner_exec, fs::perm_options::add);
-  const pid_t pid = StartProgram(Host("alone/quorvan"), {"serve", "--port", "0"}, Host("alone.out"));
+  const pid_t pid =
+      StartProgram(Host("alone/quorvan"), {"serve", "--port", "0"}, Host("alone.out"));
   EXPECT_EQ(WaitProgram(pid), cli::kExitUnavailable);
   // The folder as the kernel names the running program: links resolved.
   const fs::path expected = fs::canonical(Host("alone")) / cli::kServeProgramName;
@@ -104,7 +103,8 @@ TEST_F(ServeProgramTest, TheToolLoadsNoHttpLibrary) {
   // The libraries the dynamic loader maps for the tool (it lists them instead
   // of running the program). Each would be loaded and relocated at every
   // start of every command.
-  const pid_t pid = StartProgram(QUORVAN_TOOL, {}, Host("loaded.out"), {"LD_TRACE_LOADED_OBJECTS=1"});
+  const pid_t pid =
+      StartProgram(QUORVAN_TOOL, {}, Host("loaded.out"), {"LD_TRACE_LOADED_OBJECTS=1"});
   ASSERT_EQ(WaitProgram(pid), 0);
   const std::string loaded = env_.ReadFile("loaded.out");
   ASSERT_TRUE(Contains(loaded, "libc.so")) << loaded;

@@ -87,8 +87,8 @@ class ServeTest : public RunIndexFixture {
   httplib::Result Get(const std::string& path, httplib::Headers headers = {}) {
     return client_->Get(path.c_str(), headers);
   }
-  httplib::Result Post(const std::string& path, const Json& body,
-                       const std::string& token = kToken, httplib::Headers headers = {}) {
+  httplib::Result Post(const std::string& path, const Json& body, const std::string& token = kToken,
+                       httplib::Headers headers = {}) {
     if (!token.empty()) headers.emplace("X-Quorvan-Token", token);
     return client_->Post(path.c_str(), headers, body.dump(), "application/json");
   }
@@ -204,8 +204,8 @@ TEST_F(ServeTest, SettingsAreListedWrittenAndDeletedByTheControlsRules) {
   bool sawDrives = false;
   for (const auto& section : listed["sections"]) {
     for (const auto& key : section["keys"]) {
-      sawDrives = sawDrives || (section["name"] == "index" && key["key"] == "drives" &&
-                                key["value"] == "R");
+      sawDrives = sawDrives ||
+                  (section["name"] == "index" && key["key"] == "drives" && key["value"] == "R");
     }
   }
   EXPECT_TRUE(sawDrives) << listed;
@@ -243,9 +243,10 @@ TEST_F(ServeTest, WithoutTheTokenNothingIsWrittenStartedOrOpened) {
   const std::string before = Settings();
   const std::string catalogBefore = env_.ReadFile("catalog/FileMap.bin");
   for (const std::string& token : {std::string(), std::string(64, 'b'), kToken.substr(1)}) {
-    EXPECT_EQ(Post("/api/settings", {{"section", "index"}, {"key", "drives"}, {"value", "Z"}},
-                   token)->status,
-              403);
+    EXPECT_EQ(
+        Post("/api/settings", {{"section", "index"}, {"key", "drives"}, {"value", "Z"}}, token)
+            ->status,
+        403);
     EXPECT_EQ(Post("/api/settings", {{"section", "index"}, {"key", ""}}, token)->status, 403);
     EXPECT_EQ(Post("/api/open", {{"path", "R:/a.txt"}}, token)->status, 403);
     EXPECT_EQ(Post("/api/index/start", Json::object(), token)->status, 403);
@@ -324,10 +325,11 @@ class GateFilter : public DocumentFilter {
 TEST_F(ServeTest, BuildRunsWithCountersAndSearchesWaitForIt) {
   std::promise<void> open;
   server_->SetBuildSetup([gate = open.get_future().share()](EngineCore& core) {
-    core.SetFilterFactory([gate](FilterKind kind, std::uintptr_t) -> std::unique_ptr<DocumentFilter> {
-      if (kind == kFilterText) return std::make_unique<GateFilter>(gate);
-      return nullptr;
-    });
+    core.SetFilterFactory(
+        [gate](FilterKind kind, std::uintptr_t) -> std::unique_ptr<DocumentFilter> {
+          if (kind == kFilterText) return std::make_unique<GateFilter>(gate);
+          return nullptr;
+        });
   });
   EXPECT_EQ(Post("/api/index/start", Json::object())->status, 202);
   // The run is held at its first document: it is running until the gate opens.
@@ -410,10 +412,13 @@ TEST(XdgOpenerTest, ThePathIsOneArgumentAndNoShellReadsIt) {
   // The drive's own name holds a ':', which PATH would split at.
   const std::string folder = std::filesystem::canonical(platform::NativePath(env.Path("bin")));
   const std::string record = folder + "/opened.txt";
-  env.WriteFile("bin/xdg-open",
-                "#!/bin/sh\nprintf '%s|%s|' \"$#\" \"$1\" > \"" + record + ".part\"\n"
-                "ps -o sid= -p $$ | tr -d ' \\n' >> \"" + record + ".part\"\n"
-                "mv \"" + record + ".part\" \"" + record + "\"\n");
+  env.WriteFile("bin/xdg-open", "#!/bin/sh\nprintf '%s|%s|' \"$#\" \"$1\" > \"" + record +
+                                    ".part\"\n"
+                                    "ps -o sid= -p $$ | tr -d ' \\n' >> \"" +
+                                    record +
+                                    ".part\"\n"
+                                    "mv \"" +
+                                    record + ".part\" \"" + record + "\"\n");
   ASSERT_EQ(::chmod((folder + "/xdg-open").c_str(), 0755), 0);
   const char* oldPath = std::getenv("PATH");
   const std::string savedPath = oldPath != nullptr ? oldPath : "";

@@ -25,7 +25,8 @@ inline pid_t StartProgram(const std::string& program, const std::vector<std::str
   argv.push_back(nullptr);
   std::vector<char*> envp;
   for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
-  for (const std::string& entry : extraEnvironment) envp.push_back(const_cast<char*>(entry.c_str()));
+  for (const std::string& entry : extraEnvironment)
+    envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid != 0) return pid;

@@ -24,7 +24,8 @@ std::string MakeScratchFolder() {
                                       std::chrono::steady_clock::now().time_since_epoch().count()));
   const fs::path base = fs::temp_directory_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate = base / ("quorvan-test-" + std::to_string(random() % 1000000000000ull));
+    const fs::path candidate =
+        base / ("quorvan-test-" + std::to_string(random() % 1000000000000ull));
     std::error_code ec;
     if (fs::create_directory(candidate, ec)) return candidate.string();
   }
@@ -53,7 +54,8 @@ TestEnv::TestEnv() {
   fs::create_directory(drive);
   platform::WriteEnvironmentVariable("QUORVAN_PREFIX", (hostRoot_ + "/prefix").c_str());
   std::string error;
-  if (!platform::MapDrive('q', drive, &error)) throw std::runtime_error("cannot map drive Q: " + error);
+  if (!platform::MapDrive('q', drive, &error))
+    throw std::runtime_error("cannot map drive Q: " + error);
   root_ = "Q:\\";
 #endif
   platform::WriteEnvironmentVariable("windir", root_.c_str());
@@ -68,7 +70,9 @@ TestEnv::~TestEnv() {
   fs::remove_all(hostRoot_, ec);
 }
 
-std::string TestEnv::Path(const std::string& relative) const { return root_ + Backslashes(relative); }
+std::string TestEnv::Path(const std::string& relative) const {
+  return root_ + Backslashes(relative);
+}
 
 std::string TestEnv::settingsPath() const { return root_ + "QuorVan.ini"; }
 

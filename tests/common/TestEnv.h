@@ -51,8 +51,8 @@ class TestEnv {
   std::string ReadAt(const std::string& relative, std::uint64_t offset, std::size_t count) const;
 
  private:
-  std::string root_;        // Windows path of the scratch folder
-  std::string hostRoot_;    // the same folder as this platform's path
+  std::string root_;      // Windows path of the scratch folder
+  std::string hostRoot_;  // the same folder as this platform's path
   std::string savedWindir_;
   bool hadWindir_ = false;
   std::string savedPrefix_;

@@ -90,8 +90,7 @@ struct ScriptCase {
 };
 
 const ScriptCase kScripts[] = {
-    {"nested keys and default values",
-     "HKCR { A = s 'one' { B { C = s 'three' } } }",
+    {"nested keys and default values", "HKCR { A = s 'one' { B { C = s 'three' } } }",
      "0:A\n0:A| = s:one\n0:A\\B\n0:A\\B\\C\n0:A\\B\\C| = s:three\n"},
     {"named values, numbers and the long root name",
      "HKEY_LOCAL_MACHINE { K { val Name = s 'v' val N = d 0x20 val M = d 7 } }",
@@ -99,12 +98,9 @@ const ScriptCase kScripts[] = {
     {"quoting: spaces, braces, doubled quotes, keywords as names",
      "HKCU { 'a b{}' = s 'it''s = {x}' { 'val' = s '' 'NoRemove' } }",
      "1:a b{}\n1:a b{}| = s:it's = {x}\n1:a b{}\\NoRemove\n1:a b{}\\val\n1:a b{}\\val| = s:\n"},
-    {"replacements and a literal percent sign",
-     "HKCR { M = s '%MODULE%, 102' { P = s '100%%' } }",
+    {"replacements and a literal percent sign", "HKCR { M = s '%MODULE%, 102' { P = s '100%%' } }",
      "0:M\n0:M| = s:C:\\it's\\q.dll, 102\n0:M\\P\n0:M\\P| = s:100%\n"},
-    {"several root blocks",
-     "HKCR { A } HKCU { B }",
-     "0:A\n1:B\n"},
+    {"several root blocks", "HKCR { A } HKCU { B }", "0:A\n1:B\n"},
 };
 
 TEST(Registrar, RegistersEachScriptAsWritten) {
@@ -166,9 +162,10 @@ TEST(Registrar, ForceRemoveClearsOldSubkeysNoRemoveSurvives) {
   MemoryRegistry reg;
   Registrar registrar;
   // Leftovers of an older registration, and foreign keys beside ours.
-  ASSERT_TRUE(registrar.Run("HKCR { CLSID { {X} = s 'old' { Stale { Deeper } } Other "
-                            "Plain { Foreign } } }",
-                            RegistrarMode::Register, reg));
+  ASSERT_TRUE(
+      registrar.Run("HKCR { CLSID { {X} = s 'old' { Stale { Deeper } } Other "
+                    "Plain { Foreign } } }",
+                    RegistrarMode::Register, reg));
   ASSERT_TRUE(registrar.Run(script, RegistrarMode::Register, reg)) << registrar.error();
   EXPECT_EQ(reg.keys.count("0:CLSID\\{X}\\Stale"), 0u);
   EXPECT_EQ(reg.keys["0:CLSID\\{X}"][""], "s:new");
@@ -217,37 +214,36 @@ TEST(Registrar, ShippedScripts) {
   const std::string e = "0:CLSID\\{1ABFCAA1-73CF-4C8C-90E2-95E1CCDA2268}";
   const std::string s = "0:CLSID\\{5E4FA25C-ED20-453F-8326-4E8E887C5B85}";
   const std::string expected =
-      "0:CLSID\n" +
-      e + "\n" + e + "| = s:Engine Class\n" +
-      e + "\\InprocServer32\n" + e + "\\InprocServer32| = s:C:\\q\\quorvan.dll\n" +
-      e + "\\InprocServer32|ThreadingModel = s:Apartment\n" +
-      e + "\\ProgID\n" + e + "\\ProgID| = s:Quorvan.Engine.1\n" +
-      e + "\\Programmable\n" +
-      e + "\\TypeLib\n" + e + "\\TypeLib| = s:{6EF403FC-FAB4-46EB-A129-C03877B7219C}\n" +
-      e + "\\VersionIndependentProgID\n" + e + "\\VersionIndependentProgID| = s:Quorvan.Engine\n" +
-      s + "\n" + s + "| = s:QuorVan Scripting Object\n" +
-      s + "\\Control\n" +
-      s + "\\InprocServer32\n" + s + "\\InprocServer32| = s:C:\\q\\quorvan.dll\n" +
-      s + "\\InprocServer32|ThreadingModel = s:Apartment\n" +
-      s + "\\Insertable\n" +
-      s + "\\MiscStatus\n" + s + "\\MiscStatus| = s:0\n" +
-      s + "\\MiscStatus\\1\n" + s + "\\MiscStatus\\1| = s:132497\n" +
-      s + "\\ProgID\n" + s + "\\ProgID| = s:Quorvan.Scripting.1\n" +
-      s + "\\Programmable\n" +
-      s + "\\ToolboxBitmap32\n" + s + "\\ToolboxBitmap32| = s:C:\\q\\quorvan.dll, 102\n" +
-      s + "\\TypeLib\n" + s + "\\TypeLib| = s:{6EF403FC-FAB4-46EB-A129-C03877B7219C}\n" +
-      s + "\\Version\n" + s + "\\Version| = s:1.0\n" +
-      s + "\\VersionIndependentProgID\n" + s + "\\VersionIndependentProgID| = s:Quorvan.Scripting\n" +
+      "0:CLSID\n" + e + "\n" + e + "| = s:Engine Class\n" + e + "\\InprocServer32\n" + e +
+      "\\InprocServer32| = s:C:\\q\\quorvan.dll\n" + e +
+      "\\InprocServer32|ThreadingModel = s:Apartment\n" + e + "\\ProgID\n" + e +
+      "\\ProgID| = s:Quorvan.Engine.1\n" + e + "\\Programmable\n" + e + "\\TypeLib\n" + e +
+      "\\TypeLib| = s:{6EF403FC-FAB4-46EB-A129-C03877B7219C}\n" + e +
+      "\\VersionIndependentProgID\n" + e + "\\VersionIndependentProgID| = s:Quorvan.Engine\n" + s +
+      "\n" + s + "| = s:QuorVan Scripting Object\n" + s + "\\Control\n" + s + "\\InprocServer32\n" +
+      s + "\\InprocServer32| = s:C:\\q\\quorvan.dll\n" + s +
+      "\\InprocServer32|ThreadingModel = s:Apartment\n" + s + "\\Insertable\n" + s +
+      "\\MiscStatus\n" + s + "\\MiscStatus| = s:0\n" + s + "\\MiscStatus\\1\n" + s +
+      "\\MiscStatus\\1| = s:132497\n" + s + "\\ProgID\n" + s +
+      "\\ProgID| = s:Quorvan.Scripting.1\n" + s + "\\Programmable\n" + s + "\\ToolboxBitmap32\n" +
+      s + "\\ToolboxBitmap32| = s:C:\\q\\quorvan.dll, 102\n" + s + "\\TypeLib\n" + s +
+      "\\TypeLib| = s:{6EF403FC-FAB4-46EB-A129-C03877B7219C}\n" + s + "\\Version\n" + s +
+      "\\Version| = s:1.0\n" + s + "\\VersionIndependentProgID\n" + s +
+      "\\VersionIndependentProgID| = s:Quorvan.Scripting\n" +
       "0:Quorvan.Engine\n0:Quorvan.Engine| = s:Engine Class\n"
       "0:Quorvan.Engine.1\n0:Quorvan.Engine.1| = s:Engine Class\n"
-      "0:Quorvan.Engine.1\\CLSID\n0:Quorvan.Engine.1\\CLSID| = s:{1ABFCAA1-73CF-4C8C-90E2-95E1CCDA2268}\n"
-      "0:Quorvan.Engine\\CLSID\n0:Quorvan.Engine\\CLSID| = s:{1ABFCAA1-73CF-4C8C-90E2-95E1CCDA2268}\n"
+      "0:Quorvan.Engine.1\\CLSID\n0:Quorvan.Engine.1\\CLSID| = "
+      "s:{1ABFCAA1-73CF-4C8C-90E2-95E1CCDA2268}\n"
+      "0:Quorvan.Engine\\CLSID\n0:Quorvan.Engine\\CLSID| = "
+      "s:{1ABFCAA1-73CF-4C8C-90E2-95E1CCDA2268}\n"
       "0:Quorvan.Engine\\CurVer\n0:Quorvan.Engine\\CurVer| = s:Quorvan.Engine.1\n"
       "0:Quorvan.Scripting\n0:Quorvan.Scripting| = s:QuorVan Scripting Object\n"
       "0:Quorvan.Scripting.1\n0:Quorvan.Scripting.1| = s:QuorVan Scripting Object\n"
-      "0:Quorvan.Scripting.1\\CLSID\n0:Quorvan.Scripting.1\\CLSID| = s:{5E4FA25C-ED20-453F-8326-4E8E887C5B85}\n"
+      "0:Quorvan.Scripting.1\\CLSID\n0:Quorvan.Scripting.1\\CLSID| = "
+      "s:{5E4FA25C-ED20-453F-8326-4E8E887C5B85}\n"
       "0:Quorvan.Scripting.1\\Insertable\n"
-      "0:Quorvan.Scripting\\CLSID\n0:Quorvan.Scripting\\CLSID| = s:{5E4FA25C-ED20-453F-8326-4E8E887C5B85}\n"
+      "0:Quorvan.Scripting\\CLSID\n0:Quorvan.Scripting\\CLSID| = "
+      "s:{5E4FA25C-ED20-453F-8326-4E8E887C5B85}\n"
       "0:Quorvan.Scripting\\CurVer\n0:Quorvan.Scripting\\CurVer| = s:Quorvan.Scripting.1\n";
   EXPECT_EQ(reg.Dump(), expected);
 

@@ -107,7 +107,7 @@ TEST(PageAddress, OnlyPagesOfThisComputerAreLocal) {
       {L"file://server/share/search.html", false},
       {L"file:\\\\server\\share\\search.html", false},
       {L"file://\\\\server\\share\\search.html", false},  // how URL monikers show a share
-      {L"file://C:\\pages\\search.html", true},             // and a local file
+      {L"file://C:\\pages\\search.html", true},           // and a local file
       {L"file:///C|/pages/search.html", true},
       {L"file://localhost", false},
       {L"file://localhost/\\server\\share\\search.html", false},

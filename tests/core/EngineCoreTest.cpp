@@ -15,10 +15,9 @@ namespace quorvan {
 namespace {
 
 constexpr std::uint64_t kMB = 1048576;
-const char* const kCatalogFiles[] = {"WordMap.bin",  "WordPos.bin", "DictRoot.bin",
+const char* const kCatalogFiles[] = {"WordMap.bin",   "WordPos.bin", "DictRoot.bin",
                                      "DictWords.bin", "FileMap.bin", "FileNames.bin"};
-const char* const kSavedFiles[] = {"DictRoot.bin", "DictWords.bin", "FileMap.bin",
-                                   "FileNames.bin"};
+const char* const kSavedFiles[] = {"DictRoot.bin", "DictWords.bin", "FileMap.bin", "FileNames.bin"};
 
 class EngineCoreTest : public ::testing::Test {
  protected:

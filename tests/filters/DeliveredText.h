@@ -12,7 +12,8 @@ inline std::string DeliveredText(DocumentFilter& filter, std::int32_t chunk) {
   std::string text;
   std::string buffer(static_cast<std::size_t>(chunk), '\0');
   std::int32_t n;
-  while ((n = filter.Read(buffer.data(), chunk)) > 0) text.append(buffer.data(), static_cast<std::size_t>(n));
+  while ((n = filter.Read(buffer.data(), chunk)) > 0)
+    text.append(buffer.data(), static_cast<std::size_t>(n));
   return text;
 }
 

@@ -110,9 +110,7 @@ std::string NameQty() {
 
 class ExcelFilterTest : public ::testing::Test {
  protected:
-  ExcelFilterTest() {
-    env_.SetSetting("debug", "inputlog", env_.Path("input.log").c_str());
-  }
+  ExcelFilterTest() { env_.SetSetting("debug", "inputlog", env_.Path("input.log").c_str()); }
 
   // A filter whose application is the recorded kit application.
   std::unique_ptr<ExcelFilter> MakeFilter() {
@@ -144,8 +142,8 @@ TEST_F(ExcelFilterTest, GathersTheValuesOfEveryWorksheet) {
       {"empty cells inside the used range add nothing",
        Ods(Table(Row({Text("a"), "", Text("c")}) + Row({"", "", ""}) + Row({"", Text("d")}))),
        " a c d"},
-      {"a line break in a value becomes a blank", Ods(Table(Row({Text("two<text:line-break/>lines")}))),
-       " two lines"},
+      {"a line break in a value becomes a blank",
+       Ods(Table(Row({Text("two<text:line-break/>lines")}))), " two lines"},
       {"two worksheets in order, nothing between them",
        Ods(Table(Row({Text("one")})) + Table(Row({Text("two"), Number("2")}))), " one two 2"},
       {"an empty workbook", Ods(Table(Row({""}))), ""},
@@ -157,8 +155,10 @@ TEST_F(ExcelFilterTest, GathersTheValuesOfEveryWorksheet) {
                       "office:date-value=\"2024-03-01T08:05:09\"/>",
                       "<table:table-cell calcext:value-type=\"error\"><text:p>#N/A</text:p>"
                       "</table:table-cell>",
-                      Text("Z\xC3\xBCrich \xE2\x82\xAC \xC5\x81\xC3\xB3" "d\xC5\xBA")}))),
-       " 1.5 -2 0.25 -1 3/1/2024 8:05:09 AM #N/A Z\xFCrich \x80 ?\xF3" "d?"},
+                      Text("Z\xC3\xBCrich \xE2\x82\xAC \xC5\x81\xC3\xB3"
+                           "d\xC5\xBA")}))),
+       " 1.5 -2 0.25 -1 3/1/2024 8:05:09 AM #N/A Z\xFCrich \x80 ?\xF3"
+       "d?"},
   };
   auto filter = MakeFilter();
   for (const Case& c : cases) {
@@ -179,14 +179,19 @@ TEST_F(ExcelFilterTest, WalksTheObjectModelByDispid) {
   std::string tenNotGiven;
   for (int i = 0; i < 10; ++i) tenNotGiven += notGiven;
   // The used range is A1 (one cell: the empty B1 is no content).
-  const std::vector<std::string> walk = {
-      "get 23C",  "call 2AA(s,i0,true" + tenNotGiven + ")",
-      "get 1EE",  "get 76",
-      "get AA(i1)", "get 19C",
-      "get 102",  "get 76",
-      "get F1",   "get 76",
-      "get AA(i1,i1)", "get 6",
-      "call 115(false,e80020004,e80020004)"};
+  const std::vector<std::string> walk = {"get 23C",
+                                         "call 2AA(s,i0,true" + tenNotGiven + ")",
+                                         "get 1EE",
+                                         "get 76",
+                                         "get AA(i1)",
+                                         "get 19C",
+                                         "get 102",
+                                         "get 76",
+                                         "get F1",
+                                         "get 76",
+                                         "get AA(i1,i1)",
+                                         "get 6",
+                                         "call 115(false,e80020004,e80020004)"};
   EXPECT_EQ(journal_->calls, walk);
   journal_->calls.clear();
   filter.reset();
@@ -217,8 +222,7 @@ TEST_F(ExcelFilterTest, AFailedCallSkipsTheDocumentAndNamesTheStep) {
       {"get 102", Journal::Mode::Fail, 1, "Excelfilter: Exception at position 9", ""},
       {"get F1", Journal::Mode::Fail, 1, "Excelfilter: Exception at position 10", ""},
       {"get AA(i1,i1)", Journal::Mode::Fail, 1, "Excelfilter: Exception at position 11", ""},
-      {"get AA(i1,i1)", Journal::Mode::None, 0, "Excelfilter: Unable to get cell",
-       " Qty Second"},
+      {"get AA(i1,i1)", Journal::Mode::None, 0, "Excelfilter: Unable to get cell", " Qty Second"},
       {"get 6", Journal::Mode::Fail, 1, "Excelfilter: Exception at position 11", ""},
       {"get 6", Journal::Mode::Unsupported, 1, "Excelfilter: Exception at position 12", ""},
       {"call 115", Journal::Mode::Fail, 1, "Excelfilter: Exception at position 14", ""},
@@ -289,16 +293,18 @@ TEST_F(ExcelFilterTest, StartsTheApplicationOnceAndRetriesUntilItRuns) {
   }
   EXPECT_EQ(state_->quitCalls, 1);
   // A filter that never started an application quits none.
-  { ExcelFilter idle([&] { return MakeWorkbookApplication(state_); }); }
+  {
+    ExcelFilter idle([&] { return MakeWorkbookApplication(state_); });
+  }
   EXPECT_EQ(state_->quitCalls, 1);
   EXPECT_EQ(TakeLog(), "");
 }
 
 TEST_F(ExcelFilterTest, CapsTheCellsWalkedPerDocument) {
   env_.SetSetting("excel", "MaxCells", "3");
-  const std::string path = Put("book.ods", NameQty() );
-  const std::string second = Put("two.ods", Ods(Table(Row({Text("a"), Text("b")})) +
-                                                Table(Row({Text("c"), Text("d")}))));
+  const std::string path = Put("book.ods", NameQty());
+  const std::string second =
+      Put("two.ods", Ods(Table(Row({Text("a"), Text("b")})) + Table(Row({Text("c"), Text("d")}))));
   auto filter = MakeFilter();
   EXPECT_EQ(filter->Open(path.c_str(), 0, 0), 0);
   EXPECT_EQ(test::DeliveredText(*filter, 8), " Name Qty Apple");

@@ -24,10 +24,10 @@ TEST(FilterKindTest, ChoosesByLastExtensionWithoutRegardToCase) {
     FilterKind kind;
   };
   const Case cases[] = {
-      {"report", kFilterNone},     {"a.txt", kFilterText},   {"a.b.TXT", kFilterText},
+      {"report", kFilterNone},     {"a.txt", kFilterText},      {"a.b.TXT", kFilterText},
       {"letter.doc", kFilterWord}, {"sheet.XLS", kFilterExcel}, {"page.htm", kFilterHtml},
-      {"a.pdf", kFilterNone},      {".profile", kFilterText}, {"a.", kFilterNone},
-      {"a.txt.bak", kFilterNone},  {"a.rtf", kFilterNone},   {"txt", kFilterNone},
+      {"a.pdf", kFilterNone},      {".profile", kFilterText},   {"a.", kFilterNone},
+      {"a.txt.bak", kFilterNone},  {"a.rtf", kFilterNone},      {"txt", kFilterNone},
   };
   for (const Case& c : cases) EXPECT_EQ(core.FilterKindFor(c.name), c.kind) << c.name;
 }

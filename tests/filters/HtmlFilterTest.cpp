@@ -14,7 +14,9 @@ class HtmlFilterTest : public ::testing::Test {
   // The text delivered for an HTML file holding `bytes`, read in calls of `chunk`.
   std::string Deliver(const std::string& bytes, std::int32_t chunk = 8192) {
     env_.WriteFile("page.htm", bytes);
-    EXPECT_EQ(filter_.Open(env_.Path("page.htm").c_str(), 0, static_cast<std::uint32_t>(bytes.size())), 0);
+    EXPECT_EQ(
+        filter_.Open(env_.Path("page.htm").c_str(), 0, static_cast<std::uint32_t>(bytes.size())),
+        0);
     std::string text = test::DeliveredText(filter_, chunk);
     filter_.Close();
     return text;
@@ -38,7 +40,8 @@ TEST_F(HtmlFilterTest, RemovesMarkupAndReplacesEntities) {
       {"<script>var x = 1;</script>", " var x = 1; "},
       {"&Auml;&auml;&AUML;", "\xC4\xE4 "},
       {"&amp;&nbsp;&lt;&#233;&;", "     "},
-      {"&cent;&pound;&yen;&ETH;&OElig;&oelig;&Ccedil;&szlig;&Yuml;&yuml;", "\xBD\x9C\xBE\xD1Oo\x80\xE1\x98\xFF"},
+      {"&cent;&pound;&yen;&ETH;&OElig;&oelig;&Ccedil;&szlig;&Yuml;&yuml;",
+       "\xBD\x9C\xBE\xD1Oo\x80\xE1\x98\xFF"},
       {"AT&T <b>x;</b>", "AT  "},
       {"&" + std::string(20, 'q') + ";", "&" + std::string(20, 'q') + ";"},
       {"&" + std::string(19, 'q') + ";", " "},

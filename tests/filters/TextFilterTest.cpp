@@ -14,7 +14,8 @@ class TextFilterTest : public ::testing::Test {
   // Opens `bytes` as a text file; returns Open's result and, when 0, the text.
   std::int32_t OpenText(const std::string& bytes, std::string* text, std::int32_t chunk = 8192) {
     env_.WriteFile("doc.txt", bytes);
-    std::int32_t r = filter_.Open(env_.Path("doc.txt").c_str(), 0, static_cast<std::uint32_t>(bytes.size()));
+    std::int32_t r =
+        filter_.Open(env_.Path("doc.txt").c_str(), 0, static_cast<std::uint32_t>(bytes.size()));
     if (r == 0) {
       *text = test::DeliveredText(filter_, chunk);
       filter_.Close();
@@ -32,8 +33,13 @@ TEST_F(TextFilterTest, ByteOrderMarksSkipTheDocument) {
   EXPECT_EQ(OpenText("\xFF\xFEh\0", &text), 1);
   EXPECT_EQ(OpenText("\xFE\xFF\0h", &text), 1);
   EXPECT_EQ(OpenText("\xFF\xFE", &text), 1);
-  ASSERT_EQ(OpenText("\xEF\xBB" "A rest", &text), 0);
-  EXPECT_EQ(text, "\xEF\xBB" "A rest");
+  ASSERT_EQ(OpenText("\xEF\xBB"
+                     "A rest",
+                     &text),
+            0);
+  EXPECT_EQ(text,
+            "\xEF\xBB"
+            "A rest");
   ASSERT_EQ(OpenText("\xFE", &text), 0);
   EXPECT_EQ(text, "\xFE");
 }
@@ -46,7 +52,9 @@ TEST_F(TextFilterTest, DeliversTextModeBytesWithControlsAsBlanks) {
       {"a\r\nb\tc", "a b c"},
       {"a\rb\n\nc\r", "a b  c "},
       {"a\r\r\nb", "a  b"},
-      {"before\x1A" "after", "before"},
+      {"before\x1A"
+       "after",
+       "before"},
       {"\x1A", ""},
       {"caf\xE9 \x80\xFF", "caf\xE9 \x80\xFF"},
       {std::string("a\0b\x01\x1F", 5), "a b  "},

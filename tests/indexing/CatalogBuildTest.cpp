@@ -37,8 +37,9 @@ TEST(CatalogBuildTest, BuildsTheSixFilesOfAKnownCatalog) {
                     bom = env.Path("docs/bom.txt");
   {
     EngineCore core;
-    ASSERT_EQ(core.BuildCatalog({a, b, env.Path("docs/notes.doc"), bom, env.Path("docs/missing.txt")}),
-              result::Ok);
+    ASSERT_EQ(
+        core.BuildCatalog({a, b, env.Path("docs/notes.doc"), bom, env.Path("docs/missing.txt")}),
+        result::Ok);
     EXPECT_EQ(core.documentsIndexed(), 2) << "the file with a byte-order mark is not counted";
   }
 
@@ -51,7 +52,10 @@ TEST(CatalogBuildTest, BuildsTheSixFilesOfAKnownCatalog) {
   }
   std::string dictWords(100004, '\0');
   PutU32(dictWords, 0, 15);
-  PutText(dictWords, 4, std::string("the\0cat\0dog\0" "42\0", 15));
+  PutText(dictWords, 4,
+          std::string("the\0cat\0dog\0"
+                      "42\0",
+                      15));
 
   // Documents 0 (a.txt), 1 (b.htm) and 2 (bom.txt: registered, not indexed).
   std::string fileMap(108004, '\0');
@@ -96,15 +100,15 @@ TEST(CatalogBuildTest, BuildsTheSixFilesOfAKnownCatalog) {
   for (int j = 0; j < 7; ++j) PutU32(wordPos, 4 + 4 * j, slots[j]);
 
   const std::pair<const char*, const std::string*> expected[] = {
-      {"DictRoot.bin", &dictRoot}, {"DictWords.bin", &dictWords}, {"FileMap.bin", &fileMap},
-      {"FileNames.bin", &fileNames}, {"WordMap.bin", &wordMap},   {"WordPos.bin", &wordPos},
+      {"DictRoot.bin", &dictRoot},   {"DictWords.bin", &dictWords}, {"FileMap.bin", &fileMap},
+      {"FileNames.bin", &fileNames}, {"WordMap.bin", &wordMap},     {"WordPos.bin", &wordPos},
   };
   for (const auto& [name, bytes] : expected) {
     std::string actual = env.ReadFile(std::string("catalog/") + name);
     ASSERT_EQ(actual.size(), bytes->size()) << name;
-    EXPECT_TRUE(actual == *bytes) << name << " differs at byte "
-                                  << std::mismatch(actual.begin(), actual.end(), bytes->begin()).first -
-                                         actual.begin();
+    EXPECT_TRUE(actual == *bytes)
+        << name << " differs at byte "
+        << std::mismatch(actual.begin(), actual.end(), bytes->begin()).first - actual.begin();
   }
 }
 

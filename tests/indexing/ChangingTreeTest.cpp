@@ -102,7 +102,8 @@ TEST_F(ChangingTreeTest, FilesThatChangeWhileReadAreReadAsTheyAreThen) {
   };
   const Case cases[] = {
       {"shrinks", [](const std::string& f) { fs::resize_file(f, 0); }, 1, -1, -1},
-      {"grows", [](const std::string& f) { std::ofstream(f, std::ios::app) << " appended"; }, 1, 1, 1},
+      {"grows", [](const std::string& f) { std::ofstream(f, std::ios::app) << " appended"; }, 1, 1,
+       1},
       {"goes away", [](const std::string& f) { fs::remove(f); }, 0, 0, -1},
       {"loses read permission", [](const std::string& f) { ::chmod(f.c_str(), 0); }, 1, 1, -1},
   };
@@ -148,9 +149,8 @@ TEST_F(ChangingTreeTest, FolderLinksNeverLeadBackIntoTheCurrentPath) {
   // c reached through a\sibling and a reached through c\cousin are not on
   // their own paths yet; then the walk stops at the first folder met again.
   const std::vector<std::string> expected = {
-      DrivePath("a\\b\\deep.txt"),        DrivePath("a\\sibling\\side.txt"),
-      DrivePath("c\\cousin\\b\\deep.txt"), DrivePath("c\\side.txt"),
-      DrivePath("top.txt")};
+      DrivePath("a\\b\\deep.txt"), DrivePath("a\\sibling\\side.txt"),
+      DrivePath("c\\cousin\\b\\deep.txt"), DrivePath("c\\side.txt"), DrivePath("top.txt")};
   EXPECT_EQ(Registered(core), expected);
 }
 #endif

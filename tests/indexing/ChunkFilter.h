@@ -37,7 +37,8 @@ class ChunkFilter : public DocumentFilter {
     }
     if (next_ == chunks_.size() || maxBytes <= 0) return 0;
     const std::string& chunk = chunks_[next_];
-    std::size_t n = std::min<std::size_t>(chunk.size() - offset_, static_cast<std::size_t>(maxBytes));
+    std::size_t n =
+        std::min<std::size_t>(chunk.size() - offset_, static_cast<std::size_t>(maxBytes));
     chunk.copy(buffer, n, offset_);
     offset_ += n;
     return static_cast<std::int32_t>(n);

@@ -74,8 +74,8 @@ const std::string& PickWord(Sequence& random, const std::vector<std::string>& wo
 }
 
 std::string MakeDocument(Sequence& random, const std::vector<std::string>& words, bool html) {
-  static const char* const kSeparators[] = {" ", " ", " ", ", ", ". ", "\r\n", "\n", "\t",
-                                            " (", ") ", "; ", "\x01"};
+  static const char* const kSeparators[] = {" ",  " ",  " ",  ", ", ". ", "\r\n",
+                                            "\n", "\t", " (", ") ", "; ", "\x01"};
   std::string text = html ? "<html><head><title>t</title></head><body><p>" : "";
   const std::uint32_t tokens = 5 + random.Below(random.Below(8) == 0 ? 1500 : 300);
   for (std::uint32_t t = 0; t < tokens; ++t) {
@@ -86,14 +86,17 @@ std::string MakeDocument(Sequence& random, const std::vector<std::string>& words
       text += kSeparators[random.Below(std::size(kSeparators))];
     }
   }
-  if (!html && random.Below(50) == 0) text += "\x1A" "after the end";
+  if (!html && random.Below(50) == 0)
+    text +=
+        "\x1A"
+        "after the end";
   if (html) text += "</p></body></html>";
   return text;
 }
 
 std::string FileSums(test::TestEnv& env) {
-  static const char* const kFiles[] = {"DictRoot.bin", "DictWords.bin", "FileMap.bin",
-                                       "FileNames.bin", "WordMap.bin", "WordPos.bin"};
+  static const char* const kFiles[] = {"DictRoot.bin",  "DictWords.bin", "FileMap.bin",
+                                       "FileNames.bin", "WordMap.bin",   "WordPos.bin"};
   std::string sums;
   for (const char* name : kFiles) {
     sums += name;
@@ -161,8 +164,8 @@ TEST(GoldenCatalogTest, GeneratedCorpusGivesTheRecordedFilesAndPages) {
   std::vector<std::string> paths;
   for (std::uint32_t d = 0; d < kDocuments; ++d) {
     const bool html = d % 3 == 2;
-    const std::string relative = "docs/" + std::to_string(d % 40) + "/doc" + std::to_string(d) +
-                                 (html ? ".htm" : ".txt");
+    const std::string relative =
+        "docs/" + std::to_string(d % 40) + "/doc" + std::to_string(d) + (html ? ".htm" : ".txt");
     env.WriteFile(relative, MakeDocument(random, words, html));
     paths.push_back(env.Path(relative));
   }
@@ -206,8 +209,8 @@ TEST(GoldenCatalogTest, GeneratedCorpusGivesTheRecordedFilesAndPages) {
     EngineCore core;
     ASSERT_EQ(core.Init(true), result::Ok);
     for (const Search& s : searches) {
-      const Result setup = core.InitSearchEx(s.query.c_str(), s.where, s.distance, s.maxDistance,
-                                             0, 0);
+      const Result setup =
+          core.InitSearchEx(s.query.c_str(), s.where, s.distance, s.maxDistance, 0, 0);
       pages += std::to_string(static_cast<long>(setup)) + ' ';
       if (setup == result::Ok) {
         EXPECT_EQ(core.ExecuteSearch(), result::Ok) << s.query;
@@ -236,18 +239,30 @@ TEST(GoldenCatalogTest, GeneratedCorpusGivesTheRecordedFilesAndPages) {
       "WordMap.bin 4653bcc33f9fcebb1f7f4d954ac9037cd31586fea44e40595c4b8934e2109777\n"
       "WordPos.bin 7c588037087a993216797a669fab39e8ed2b4f6507216d996384487ab6afcada\n";
   const char* const kRecordedPages =
-      "0 2000 7f3ce83966bc28e970c33f0ca03cc116a4ea844c80b27557f5987068b3aeff20 4b2096c1ba271a7dcced2001b1464a485fcd2d15abc567358c4316a87d3f25c9\n"
-      "0 2000 7f3ce83966bc28e970c33f0ca03cc116a4ea844c80b27557f5987068b3aeff20 91ccb1b84a62dcc201c942ae1a60c17e8b79fbf1fda7a9f31c5b9673dd77d5af\n"
-      "0 2000 285f04a7e9050ec0eceabdf6525469d604c14f165be80b6962345146f98261c4 09c39d33ba303864f91c468e8c591e3141fcebe67c6911de770c5b960dc075c3\n"
-      "0 2000 c286877542bb2ee2cd4cfc88eaf8d2b5014d8dc874052844a7b8df87138b4138 97c00d9f4b90e949cf24590bacf6362380034857340febd95a17baec8ef72710\n"
-      "0 31 24a408739a44113ace10428c563486c739365f6d30b2336c722a045b1118c3ca d366cd76e87afaec41728cdbe35cfe1791475c227ac6ca77a20e99a6ce6392c7\n"
-      "0 1976 850b1cd9b39e7d00231879385ce6315a7fb3b001c47a8f5235f74f6826fb429a d6eb9197b0c3e9dacf540f50f785ba67501cc9f26b2e56276f068a2d7d26468a\n"
-      "0 738 fc11dc482a5ecffdbcf57c500cb168dc2707eba5004b839b70b46116323db913 bcc2d25f2178aaea545ec218983313bd693f51e9d3ebd81ca64574698e0a3372\n"
-      "0 1527 d4ebd7f4216eb10887668aa997121f2e8adad31162dfa2efec8e7a34577b551a f8a83b271fcef38ee05539e5de23648ad9db5bc148522c34abf735927874368e\n"
-      "0 77 f9f410ce7292a415d24fa1aa1e86489524fc9a728ea124d2f702f9b32292f25e fe25c94f92dacd53afee91d35e4db9de5e27269f7ed258f417bddea238119d27\n"
-      "0 21 690ebe153d2cf444a038a0579246ba8a452fc3aaa121bcae8686fb314a613044 b4e2d0b58eaac1d6149aa4d9c0cc431fd8e32c245e04cfd783ab8a8a00084a7b\n"
-      "0 499 b3cd6a35013730a7b0dea9b1e4e04a8995798b1ecee9c7e6b571de84c4bc2734 ac4f13ae3aca728e827e42c7d913abf43c3a32cf3cea5cf4d8de9855d8509e95\n"
-      "0 2000 590b68df654a77fed9ce1d8168d4cc21698ccfc8d7a43d05ee0461976b4edd1d a21f95b8939b4f802eb2dce1c613466d6aa79c8370c86e98615f02e47d2f60b9\n";
+      "0 2000 7f3ce83966bc28e970c33f0ca03cc116a4ea844c80b27557f5987068b3aeff20 "
+      "4b2096c1ba271a7dcced2001b1464a485fcd2d15abc567358c4316a87d3f25c9\n"
+      "0 2000 7f3ce83966bc28e970c33f0ca03cc116a4ea844c80b27557f5987068b3aeff20 "
+      "91ccb1b84a62dcc201c942ae1a60c17e8b79fbf1fda7a9f31c5b9673dd77d5af\n"
+      "0 2000 285f04a7e9050ec0eceabdf6525469d604c14f165be80b6962345146f98261c4 "
+      "09c39d33ba303864f91c468e8c591e3141fcebe67c6911de770c5b960dc075c3\n"
+      "0 2000 c286877542bb2ee2cd4cfc88eaf8d2b5014d8dc874052844a7b8df87138b4138 "
+      "97c00d9f4b90e949cf24590bacf6362380034857340febd95a17baec8ef72710\n"
+      "0 31 24a408739a44113ace10428c563486c739365f6d30b2336c722a045b1118c3ca "
+      "d366cd76e87afaec41728cdbe35cfe1791475c227ac6ca77a20e99a6ce6392c7\n"
+      "0 1976 850b1cd9b39e7d00231879385ce6315a7fb3b001c47a8f5235f74f6826fb429a "
+      "d6eb9197b0c3e9dacf540f50f785ba67501cc9f26b2e56276f068a2d7d26468a\n"
+      "0 738 fc11dc482a5ecffdbcf57c500cb168dc2707eba5004b839b70b46116323db913 "
+      "bcc2d25f2178aaea545ec218983313bd693f51e9d3ebd81ca64574698e0a3372\n"
+      "0 1527 d4ebd7f4216eb10887668aa997121f2e8adad31162dfa2efec8e7a34577b551a "
+      "f8a83b271fcef38ee05539e5de23648ad9db5bc148522c34abf735927874368e\n"
+      "0 77 f9f410ce7292a415d24fa1aa1e86489524fc9a728ea124d2f702f9b32292f25e "
+      "fe25c94f92dacd53afee91d35e4db9de5e27269f7ed258f417bddea238119d27\n"
+      "0 21 690ebe153d2cf444a038a0579246ba8a452fc3aaa121bcae8686fb314a613044 "
+      "b4e2d0b58eaac1d6149aa4d9c0cc431fd8e32c245e04cfd783ab8a8a00084a7b\n"
+      "0 499 b3cd6a35013730a7b0dea9b1e4e04a8995798b1ecee9c7e6b571de84c4bc2734 "
+      "ac4f13ae3aca728e827e42c7d913abf43c3a32cf3cea5cf4d8de9855d8509e95\n"
+      "0 2000 590b68df654a77fed9ce1d8168d4cc21698ccfc8d7a43d05ee0461976b4edd1d "
+      "a21f95b8939b4f802eb2dce1c613466d6aa79c8370c86e98615f02e47d2f60b9\n";
 #ifdef _WIN32
   // The sums were recorded where the corpus sits at a fixed Windows path (a
   // mapped drive); on Windows it lies under the temporary folder, a different

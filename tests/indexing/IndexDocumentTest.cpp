@@ -17,7 +17,9 @@ class IndexDocumentTest : public test::EngineWithChunkFilter {
     return record;
   }
 
-  DictEntry* Entry(const char* word) { return core_.dictionary()->FindOrInsert(word, HashWord(word), false); }
+  DictEntry* Entry(const char* word) {
+    return core_.dictionary()->FindOrInsert(word, HashWord(word), false);
+  }
 
   // The positions the newest record of `word` holds, or nothing.
   std::vector<std::uint32_t> NewestPositions(const char* word, std::uint32_t documentId) {
@@ -49,7 +51,8 @@ TEST_F(IndexDocumentTest, RepeatedWordIsOneRecordWithAllPositions) {
   DictEntry* the = Entry("the");
   EXPECT_EQ(the->occurrenceCount, 4u);
   EXPECT_STREQ(core_.dictionary()->WordText(the->wordOffset), "the") << "first spelling kept";
-  EXPECT_EQ(core_.wordIndex()->GetRecord(the->chainHead)->previousRecord, 0u) << "chain to document 0";
+  EXPECT_EQ(core_.wordIndex()->GetRecord(the->chainHead)->previousRecord, 0u)
+      << "chain to document 0";
 }
 
 TEST_F(IndexDocumentTest, DocumentWithoutTokens) {
@@ -92,7 +95,8 @@ TEST_F(IndexDocumentTest, WritesBucketsInOrderAndWordsInFirstOccurrenceOrder) {
   EXPECT_EQ(Entry("zz")->chainHead, 3u);
   EXPECT_EQ(NewestPositions("axq", 0), (Positions{2, 5}));
   // Dictionary entries were made in the order of first occurrence in the text.
-  EXPECT_STREQ(core_.dictionary()->WordText(core_.dictionary()->RootBlock(0).entries[0].wordOffset), "zz");
+  EXPECT_STREQ(core_.dictionary()->WordText(core_.dictionary()->RootBlock(0).entries[0].wordOffset),
+               "zz");
 }
 
 TEST_F(IndexDocumentTest, DocumentThatCannotBeOpenedIsNotCounted) {

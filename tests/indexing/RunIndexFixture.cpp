@@ -63,8 +63,8 @@ int RunIndexFixture::Hits(const char* word) {
 }
 
 ::testing::AssertionResult RunIndexFixture::CatalogIsSound() const {
-  const CatalogReport report = CatalogVerifier::Verify(env_.Path("catalog\\"),
-                                                       CatalogVerifier::Depth::kFull);
+  const CatalogReport report =
+      CatalogVerifier::Verify(env_.Path("catalog\\"), CatalogVerifier::Depth::kFull);
   if (report.sound()) return ::testing::AssertionSuccess();
   auto failure = ::testing::AssertionFailure();
   if (!report.checked) failure << "not checked; ";

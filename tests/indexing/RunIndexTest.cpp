@@ -255,9 +255,10 @@ TEST_F(RunIndexTest, TheViewsHostWindowReachesTheFilterFactory) {
     return std::unique_ptr<DocumentFilter>();
   });
   EXPECT_EQ(Run(core), result::Ok);
-  EXPECT_EQ(made, (std::vector<std::pair<FilterKind, std::uintptr_t>>{
-                      {kFilterText, 0x5A5A}, {kFilterWord, 0x5A5A},
-                      {kFilterExcel, 0x5A5A}, {kFilterHtml, 0x5A5A}}));
+  EXPECT_EQ(made, (std::vector<std::pair<FilterKind, std::uintptr_t>>{{kFilterText, 0x5A5A},
+                                                                      {kFilterWord, 0x5A5A},
+                                                                      {kFilterExcel, 0x5A5A},
+                                                                      {kFilterHtml, 0x5A5A}}));
   EXPECT_EQ(core.documentsIndexed(), 1);  // the standard filters stood in
 }
 

@@ -26,7 +26,8 @@ class ScannerTest : public ::testing::Test {
     EXPECT_EQ(scanner_.BeginDocument("Q:\\doc.txt", &filter_, 0, 0), 0);
     Tokens tokens;
     std::int32_t r;
-    while ((r = scanner_.NextToken()) == 1) tokens.emplace_back(filter_.tokenType(), filter_.tokenText());
+    while ((r = scanner_.NextToken()) == 1)
+      tokens.emplace_back(filter_.tokenType(), filter_.tokenText());
     EXPECT_EQ(r, 0);
     EXPECT_EQ(scanner_.NextToken(), 0) << "the text stays ended";
     scanner_.EndDocument();
@@ -74,9 +75,17 @@ TEST_F(ScannerTest, SplitsTextIntoTypedTokens) {
       {"3.14", {{N, "3"}, {N, "14"}}},
       {"A4 4x4 123abc", {{W, "A4"}, {W, "4x4"}, {W, "123abc"}}},
       {"\xE9t\xE9", {{W, "\xE9t\xE9"}}},
-      {"a\xA0" "b", {{W, "a\xA0" "b"}}},
+      {"a\xA0"
+       "b",
+       {{W,
+         "a\xA0"
+         "b"}}},
       {"\xABquote\xBB", {{W, "\xABquote\xBB"}}},
-      {"a\x0C" "b", {{W, "a\x0C" "b"}}},
+      {"a\x0C"
+       "b",
+       {{W,
+         "a\x0C"
+         "b"}}},
       {"a\tb\r\nc", {{W, "a"}, {W, "b"}, {W, "c"}}},
       {"!\"#%&'()*+,-./:;<=>?[\\]_`{|}\x92 \t\r\n", {}},
       {"", {}},

@@ -116,17 +116,17 @@ void ExpectWorkbooks(const std::vector<Case>& cases, const SheetLimits& limits =
   for (const Case& c : cases) {
     Workbook book(limits);
     const KitError e = book.LoadBytes(Bytes(c.bytes.data(), c.bytes.size()));
-    EXPECT_TRUE(e.Ok()) << c.what << ": module " << e.Module() << " group " << std::hex
-                        << e.Group() << " location " << std::dec << e.Location();
+    EXPECT_TRUE(e.Ok()) << c.what << ": module " << e.Module() << " group " << std::hex << e.Group()
+                        << " location " << std::dec << e.Location();
     EXPECT_EQ(Describe(book), c.expected) << c.what;
   }
 }
 
 TEST(Workbook, ReadsXlsxSheetsValuesAndUsedRanges) {
-  const std::string shared =
-      Shared("<si><t>Name</t></si><si><t>Qty</t></si>"
-             "<si><r><rPr><b/></rPr><t>Ap</t></r><r><t xml:space=\"preserve\">ple</t></r>"
-             "<rPh><t>PHONETIC</t></rPh></si><si><t>line_x000D__x000A_two</t></si>");
+  const std::string shared = Shared(
+      "<si><t>Name</t></si><si><t>Qty</t></si>"
+      "<si><r><rPr><b/></rPr><t>Ap</t></r><r><t xml:space=\"preserve\">ple</t></r>"
+      "<rPh><t>PHONETIC</t></rPh></si><si><t>line_x000D__x000A_two</t></si>");
   const std::string b2c3 = SheetXml(
       "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c><c r=\"C2\" t=\"s\"><v>1</v></c></row>"
       "<row r=\"3\"><c r=\"B3\" t=\"s\"><v>2</v></c><c r=\"C3\"><v>3</v></c></row>");
@@ -283,15 +283,15 @@ TEST(Workbook, TellsDateFormats) {
     bool date;
   };
   for (const FormatCase& c : std::vector<FormatCase>{{14, "", true},
-                                                      {22, "", true},
-                                                      {0, "", false},
-                                                      {4, "", false},
-                                                      {164, "dd/mm/yyyy", true},
-                                                      {164, "[h]:mm", true},
-                                                      {164, "[Red]0.00", false},
-                                                      {164, "\"days\" 0", false},
-                                                      {164, "0.00\\d", false},
-                                                      {164, "0;[Red]-0;\"y\"", false}}) {
+                                                     {22, "", true},
+                                                     {0, "", false},
+                                                     {4, "", false},
+                                                     {164, "dd/mm/yyyy", true},
+                                                     {164, "[h]:mm", true},
+                                                     {164, "[Red]0.00", false},
+                                                     {164, "\"days\" 0", false},
+                                                     {164, "0.00\\d", false},
+                                                     {164, "0;[Red]-0;\"y\"", false}}) {
     EXPECT_EQ(IsDateFormat(c.id, c.code), c.date) << c.id << " " << c.code;
   }
 }

@@ -38,7 +38,7 @@ TEST(Clock, TickCountAdvancesInMilliseconds) {
 
 TEST(TextCodec, AnsiToWideUsesWindows1252) {
   const std::string bytes = "A\x80\x81\x8D\x8F\x90\x9D\x9F\xA0\xE9\xFF";
-  const std::u16string expected = {u'A', 0x20AC, 0x0081, 0x008D, 0x008F, 0x0090,
+  const std::u16string expected = {u'A',   0x20AC, 0x0081, 0x008D, 0x008F, 0x0090,
                                    0x009D, 0x0178, 0x00A0, 0x00E9, 0x00FF};
   EXPECT_EQ(AnsiToWide(bytes), expected);
   EXPECT_EQ(AnsiToWide(""), u"");

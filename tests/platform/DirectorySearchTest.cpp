@@ -19,7 +19,8 @@
 namespace quorvan::platform {
 namespace {
 
-std::map<std::string, FindRecord> ListAll(const std::string& pattern, std::vector<std::string>* order) {
+std::map<std::string, FindRecord> ListAll(const std::string& pattern,
+                                          std::vector<std::string>* order) {
   std::map<std::string, FindRecord> found;
   DirectorySearch search;
   if (!search.Start(pattern)) return found;
@@ -77,7 +78,8 @@ TEST(DirectorySearch, OrderOfNamesAndDriveRoots) {
   }
   std::vector<std::string> order;
   ListAll(env.Path("dir\\*.*"), &order);
-  const std::vector<std::string> expected = {".", "..", ".dot", "a.txt", "B.txt", "b2", "C.txt", "sub", "_x"};
+  const std::vector<std::string> expected = {".",  "..",    ".dot", "a.txt", "B.txt",
+                                             "b2", "C.txt", "sub",  "_x"};
   EXPECT_EQ(order, expected);
 
   // The root of a drive lists no "." and "..".
@@ -153,11 +155,22 @@ TEST(DirectorySearch, FileLookupAnswersAsLookUpFile) {
   const std::string root = env.Path("");
   const std::string drive = root.substr(0, 2);
   const std::string paths[] = {
-      env.Path("dir\\Name.txt"), env.Path("dir\\NAME.TXT"), env.Path("dir\\gone.txt"),
-      env.Path("gone\\Name.txt"), env.Path("dir"), env.Path("dir\\sub\\..\\Name.txt"),
-      env.Path("dir\\.\\sub\\b.txt"), env.Path("dir\\\\sub\\b.txt"), env.Path("dir/sub/b.txt"),
-      env.Path("dir\\"), env.Path("dir\\*.txt"), env.Path("dir\\Name.tx?"),
-      drive + "top.txt", drive + "\\", "relative.txt", env.Path("dir\\sub\\b.txt"),
+      env.Path("dir\\Name.txt"),
+      env.Path("dir\\NAME.TXT"),
+      env.Path("dir\\gone.txt"),
+      env.Path("gone\\Name.txt"),
+      env.Path("dir"),
+      env.Path("dir\\sub\\..\\Name.txt"),
+      env.Path("dir\\.\\sub\\b.txt"),
+      env.Path("dir\\\\sub\\b.txt"),
+      env.Path("dir/sub/b.txt"),
+      env.Path("dir\\"),
+      env.Path("dir\\*.txt"),
+      env.Path("dir\\Name.tx?"),
+      drive + "top.txt",
+      drive + "\\",
+      "relative.txt",
+      env.Path("dir\\sub\\b.txt"),
   };
   FileLookup lookup;
   for (int round = 0; round < 2; ++round) {
@@ -184,8 +197,9 @@ TEST(DirectorySearch, FileLookupExistsAnswersAsLookUpFile) {
   env.WriteFile("dir/sub/b.txt", "b");
   env.WriteFile("dir/Gone.txt", "g");
   env.WriteFile("top.txt", "t");
-  std::vector<std::string> names = {"Name.txt", "NAME.TXT", "name.txt", "Gone.txt", "gone.txt",
-                                    "absent.txt", "sub", "SUB", ".", "..", "*.txt", "Name.tx?"};
+  std::vector<std::string> names = {"Name.txt", "NAME.TXT",   "name.txt", "Gone.txt",
+                                    "gone.txt", "absent.txt", "sub",      "SUB",
+                                    ".",        "..",         "*.txt",    "Name.tx?"};
 #ifndef _WIN32
   // Links are found when they lead somewhere; a dangling one gives way to a
   // name that differs only in case.
@@ -195,11 +209,16 @@ TEST(DirectorySearch, FileLookupExistsAnswersAsLookUpFile) {
   ASSERT_EQ(::symlink("nowhere", (dir + "/Twin.txt").c_str()), 0);
   env.WriteFile("dir/TWIN.txt", "t");
   ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
-  names.insert(names.end(), {"link.txt", "LINK.TXT", "dangling.txt", "Twin.txt", "twin.txt", "pipe"});
+  names.insert(names.end(),
+               {"link.txt", "LINK.TXT", "dangling.txt", "Twin.txt", "twin.txt", "pipe"});
 #endif
-  std::vector<std::string> paths = {env.Path("dir\\sub\\b.txt"), env.Path("dir\\SUB\\b.txt"),
-                                    env.Path("dir\\sub\\..\\Name.txt"), env.Path("gone\\Name.txt"),
-                                    env.Path("dir"), env.Path("dir\\"), "relative.txt"};
+  std::vector<std::string> paths = {env.Path("dir\\sub\\b.txt"),
+                                    env.Path("dir\\SUB\\b.txt"),
+                                    env.Path("dir\\sub\\..\\Name.txt"),
+                                    env.Path("gone\\Name.txt"),
+                                    env.Path("dir"),
+                                    env.Path("dir\\"),
+                                    "relative.txt"};
   for (const std::string& name : names) paths.push_back(env.Path("dir\\" + name));
 
   FileLookup lookup;

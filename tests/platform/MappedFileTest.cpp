@@ -75,7 +75,7 @@ TEST(MappedFile, WriterTruncatesAndReaderSeesContents) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(reader.data()), 12), "old contents");
     EXPECT_FALSE(reader.Map(13));  // a reader cannot map beyond the end
     EXPECT_EQ(reader.data(), nullptr);
-    EXPECT_TRUE(reader.Map(3));    // nor does it have to map everything
+    EXPECT_TRUE(reader.Map(3));  // nor does it have to map everything
   }
   MappedFile writer;
   ASSERT_TRUE(writer.Open(env.Path("m.bin"), Access::kWrite));

@@ -59,14 +59,17 @@ const std::vector<ReadCase>& ReadCases() {
       {"key of another section", "[s]\r\n[t]\r\nk=v\r\n", "s", "k", "d", 64, "d\0"s, 1},
       {"first of two sections", "[s]\r\nk=1\r\n[S]\r\nk=2\r\n", "s", "k", "d", 64, "1\0"s, 1},
       {"first of two keys", "[s]\r\nk=1\r\nK=2\r\n", "s", "k", "d", 64, "1\0"s, 1},
-      {"quoted value cut at its closing quote", "[s]\r\nk='abcd'\r\n", "s", "k", "d", 5, "abc\0"s, 3},
+      {"quoted value cut at its closing quote", "[s]\r\nk='abcd'\r\n", "s", "k", "d", 5, "abc\0"s,
+       3},
       {"section name with blanks", "[ s ]\r\nk=v\r\n", "s", "k", "d", 64, "v\0"s, 1},
-      {"section list of names with blanks", "[ s ]\r\n[\tt u ]\r\n", nullptr, nullptr, "d", 64, "s\0t u\0\0"s, 6},
+      {"section list of names with blanks", "[ s ]\r\n[\tt u ]\r\n", nullptr, nullptr, "d", 64,
+       "s\0t u\0\0"s, 6},
       {"text after the section", "[s] ; note\r\nk=v\r\n", "s", "k", "d", 64, "v\0"s, 1},
       {"line without value", "[s]\r\nk\r\n", "s", "k", "d", 64, "d\0"s, 1},
       {"keys before any section", "k=v\r\n[s]\r\n", "", "k", "d", 64, "v\0"s, 1},
       {"utf-8 mark", "\xEF\xBB\xBF[s]\r\nk=v\r\n", "s", "k", "d", 64, "v\0"s, 1},
-      {"utf-8 text", "\xEF\xBB\xBF[s\xC3\xA9]\r\nk=caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD\r\n", "s\xE9", "k", "d", 64, "caf\xE9 \x80 ?\0"s, 8},
+      {"utf-8 text", "\xEF\xBB\xBF[s\xC3\xA9]\r\nk=caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD\r\n",
+       "s\xE9", "k", "d", 64, "caf\xE9 \x80 ?\0"s, 8},
       {"ansi text", "[s\xE9]\r\nk=caf\xE9\r\n", "S\xE9", "k", "d", 64, "caf\xE9\0"s, 4},
       {"only ascii letters fold", "[s\xE9]\r\nk=caf\xE9\r\n", "s\xC9", "k", "d", 64, "d\0"s, 1},
       {"value cut", "[s]\r\nk=abcdef\r\n", "s", "k", "d", 4, "abc\0"s, 3},
@@ -75,15 +78,20 @@ const std::vector<ReadCase>& ReadCases() {
       {"capacity one", "[s]\r\nk=abc\r\n", "s", "k", "d", 1, "\0"s, 0},
       {"quoted value fits", "[s]\r\nk='abcd'\r\n", "s", "k", "d", 6, "abcd\0"s, 4},
       {"quoted value cut", "[s]\r\nk='abcd'\r\n", "s", "k", "d", 4, "abc\0"s, 3},
-      {"key list", "[s]\r\na=1\r\n\r\n;c=1\r\nB = 2\r\n[t]\r\nc=3\r\n", "s", nullptr, "d", 64, "a\0B\0\0"s, 4},
-      {"key list skips lines without value", "[s]\r\nalone\r\nk=v\r\n", "s", nullptr, "d", 64, "k\0\0"s, 2},
+      {"key list", "[s]\r\na=1\r\n\r\n;c=1\r\nB = 2\r\n[t]\r\nc=3\r\n", "s", nullptr, "d", 64,
+       "a\0B\0\0"s, 4},
+      {"key list skips lines without value", "[s]\r\nalone\r\nk=v\r\n", "s", nullptr, "d", 64,
+       "k\0\0"s, 2},
       {"key list of missing section", "[s]\r\nk=v\r\n", "t", nullptr, "d", 64, "d\0"s, 1},
       {"key list of empty section", "[s]\r\n[t]\r\nk=v\r\n", "s", nullptr, "", 64, "\0"s, 0},
       {"key list of missing file", nullptr, "s", nullptr, "", 64, "\0"s, 0},
-      {"key list cut in a name", "[s]\r\nabc=1\r\ndefgh=2\r\n", "s", nullptr, "", 7, "abc\0d\0\0"s, 5},
-      {"key list cut between names", "[s]\r\nabc=1\r\ndefgh=2\r\n", "s", nullptr, "", 6, "abc\0\0"s, 4},
+      {"key list cut in a name", "[s]\r\nabc=1\r\ndefgh=2\r\n", "s", nullptr, "", 7, "abc\0d\0\0"s,
+       5},
+      {"key list cut between names", "[s]\r\nabc=1\r\ndefgh=2\r\n", "s", nullptr, "", 6, "abc\0\0"s,
+       4},
       {"key list cut in the first name", "[s]\r\nabcdef=1\r\n", "s", nullptr, "", 4, "ab\0\0"s, 2},
-      {"section list", ";top\r\n[one]\r\nk=v\r\n[Two]\r\n", nullptr, nullptr, "d", 64, "one\0Two\0\0"s, 8},
+      {"section list", ";top\r\n[one]\r\nk=v\r\n[Two]\r\n", nullptr, nullptr, "d", 64,
+       "one\0Two\0\0"s, 8},
       {"section list cut", "[one]\r\n[two]\r\n", nullptr, nullptr, "d", 7, "one\0t\0\0"s, 5},
       {"section list of missing file", nullptr, nullptr, nullptr, "d", 64, "\0"s, 0},
   };
@@ -117,7 +125,9 @@ TEST(Profile, ZeroCapacityCopiesNothing) {
 TEST(Profile, FileInMissingFolderGivesDefault) {
   test::TestEnv env;
   char buffer[16];
-  EXPECT_EQ(ProfileReadString("s", "k", "dflt", buffer, sizeof buffer, env.Path("none\\p.ini").c_str()), 4u);
+  EXPECT_EQ(
+      ProfileReadString("s", "k", "dflt", buffer, sizeof buffer, env.Path("none\\p.ini").c_str()),
+      4u);
   EXPECT_STREQ(buffer, "dflt");
 }
 
@@ -127,27 +137,32 @@ struct WriteCase {
   const char* section;
   const char* key;
   const char* value;
-  const char* after;   // null: no file afterwards
+  const char* after;  // null: no file afterwards
 };
 
 const std::vector<WriteCase>& WriteCases() {
   static const std::vector<WriteCase> cases = {
       {"creates file and section", nullptr, "s", "k", "v", "[s]\r\nk=v\r\n"},
-      {"replaces a value in place", "; head\r\n[s]\r\nk=old\r\n; note\r\n[t]\r\nx=1\r\n", "s", "k", "new",
-       "; head\r\n[s]\r\nk=new\r\n; note\r\n[t]\r\nx=1\r\n"},
+      {"replaces a value in place", "; head\r\n[s]\r\nk=old\r\n; note\r\n[t]\r\nx=1\r\n", "s", "k",
+       "new", "; head\r\n[s]\r\nk=new\r\n; note\r\n[t]\r\nx=1\r\n"},
       {"keeps the key's spelling", "[S]\r\nKey=old\r\n", "s", "KEY", "new", "[S]\r\nKey=new\r\n"},
       {"appends a section", "[s]\r\nk=v\r\n", "t", "x", "1", "[s]\r\nk=v\r\n[t]\r\nx=1\r\n"},
       {"adds a key to its section", "[s]\r\na=1\r\n[t]\r\nx=1\r\n", "s", "b", "2",
        "[s]\r\na=1\r\nb=2\r\n[t]\r\nx=1\r\n"},
-      {"adds a key to an empty section", "[s]\r\n[t]\r\nx=1\r\n", "s", "b", "2", "[s]\r\nb=2\r\n[t]\r\nx=1\r\n"},
+      {"adds a key to an empty section", "[s]\r\n[t]\r\nx=1\r\n", "s", "b", "2",
+       "[s]\r\nb=2\r\n[t]\r\nx=1\r\n"},
       {"deletes a key", "[s]\r\na=1\r\nb=2\r\n;c\r\n", "s", "a", nullptr, "[s]\r\nb=2\r\n;c\r\n"},
       {"deletes a section", "[s]\r\na=1\r\n[t]\r\nx=1\r\n[u]\r\ny=2\r\n", "t", nullptr, nullptr,
        "[s]\r\na=1\r\n[u]\r\ny=2\r\n"},
-      {"deleting a missing key changes nothing", "[s]\r\na=1\r\n", "s", "b", nullptr, "[s]\r\na=1\r\n"},
+      {"deleting a missing key changes nothing", "[s]\r\na=1\r\n", "s", "b", nullptr,
+       "[s]\r\na=1\r\n"},
       {"deleting in a missing file creates none", nullptr, "s", "b", nullptr, nullptr},
-      {"utf-8 file stays utf-8", "\xEF\xBB\xBF[s]\r\nk=\xC3\xA9\r\n", "s", "k", "\xE0", "\xEF\xBB\xBF[s]\r\nk=\xC3\xA0\r\n"},
-      {"utf-8 file gains a section", "\xEF\xBB\xBF[s]\r\n", "\xE9", "\xE8", "\x80", "\xEF\xBB\xBF[s]\r\n[\xC3\xA9]\r\n\xC3\xA8=\xE2\x82\xAC\r\n"},
-      {"writing an equal value changes nothing", "[s]\r\nk = v\r\n", "s", "k", "v", "[s]\r\nk = v\r\n"},
+      {"utf-8 file stays utf-8", "\xEF\xBB\xBF[s]\r\nk=\xC3\xA9\r\n", "s", "k", "\xE0",
+       "\xEF\xBB\xBF[s]\r\nk=\xC3\xA0\r\n"},
+      {"utf-8 file gains a section", "\xEF\xBB\xBF[s]\r\n", "\xE9", "\xE8", "\x80",
+       "\xEF\xBB\xBF[s]\r\n[\xC3\xA9]\r\n\xC3\xA8=\xE2\x82\xAC\r\n"},
+      {"writing an equal value changes nothing", "[s]\r\nk = v\r\n", "s", "k", "v",
+       "[s]\r\nk = v\r\n"},
   };
   return cases;
 }

@@ -105,11 +105,11 @@ TEST_F(ExecuteSearchTest, ResultLimitKeepsTheNewestMatches) {
 
 TEST_F(ExecuteSearchTest, RanksByDensityNewestFirstOnTies) {
   std::vector<Doc> docs(10);
-  docs[2] = {10, {{"a", {1}}}};                        // 0.1
-  docs[5] = {100, {{"a", {1, 2, 3}}}};                 // 0.03
-  docs[6] = {100, {{"a", {4, 5, 6}}, {"b", {7}}}};     // 0.03 as well
-  docs[8] = {1000, {{"a", {1, 2, 3, 4, 5}}}};          // 0.005
-  docs[9] = {0, {{"a", {1}}}};                         // no words recorded: density 0
+  docs[2] = {10, {{"a", {1}}}};                     // 0.1
+  docs[5] = {100, {{"a", {1, 2, 3}}}};              // 0.03
+  docs[6] = {100, {{"a", {4, 5, 6}}, {"b", {7}}}};  // 0.03 as well
+  docs[8] = {1000, {{"a", {1, 2, 3, 4, 5}}}};       // 0.005
+  docs[9] = {0, {{"a", {1}}}};                      // no words recorded: density 0
   Build(docs, {"z"});
   EXPECT_EQ(Search("a"), (Ids{2, 6, 5, 8, 9}));
   EXPECT_EQ(Search("a -b"), (Ids{2, 5, 8, 9}));
@@ -138,8 +138,8 @@ TEST_F(ExecuteSearchTest, DivisionLimitsWherePositionsMayLie) {
     Ids hits;
   };
   const Case cases[] = {
-      {"a", "start", {1}},        {"b", "start", {2, 1, 0}}, {"a b", "start", {1}},
-      {"a", "end", {3, 0}},       {"a b", "end", {3}},       {"a", "", {3, 2, 1, 0}},
+      {"a", "start", {1}},  {"b", "start", {2, 1, 0}}, {"a b", "start", {1}},
+      {"a", "end", {3, 0}}, {"a b", "end", {3}},       {"a", "", {3, 2, 1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.query << " in " << c.division);
@@ -154,10 +154,10 @@ TEST_F(ExecuteSearchTest, DivisionLimitsWherePositionsMayLie) {
 TEST_F(ExecuteSearchTest, DistanceKeepsOrRejectsCloseWords) {
   env_.SetSetting("Divisions", "start", "0 20");
   std::vector<Doc> docs(6);
-  docs[1] = {100, {{"a", {10}}, {"b", {12}}}};                // span 2
-  docs[2] = {100, {{"a", {10}}, {"b", {13}}}};                // span 3
-  docs[3] = {100, {{"a", {10}}, {"b", {11}}}};                // span 1
-  docs[4] = {100, {{"a", {1, 50}}, {"b", {30, 52}}}};         // span 2 only at 50/52
+  docs[1] = {100, {{"a", {10}}, {"b", {12}}}};         // span 2
+  docs[2] = {100, {{"a", {10}}, {"b", {13}}}};         // span 3
+  docs[3] = {100, {{"a", {10}}, {"b", {11}}}};         // span 1
+  docs[4] = {100, {{"a", {1, 50}}, {"b", {30, 52}}}};  // span 2 only at 50/52
   docs[5] = {100, {{"a", {1, 50}}, {"b", {30, 52}}, {"c", {51}}}};
   Build(docs);
   struct Case {
@@ -171,9 +171,9 @@ TEST_F(ExecuteSearchTest, DistanceKeepsOrRejectsCloseWords) {
       {"a b", 3, true, "", {1, 3, 4, 5}},
       {"a b", 3, false, "", {1, 2, 4, 5}},  // window of 2: no pair may come within it
       {"a b", 2, true, "", {3}},
-      {"a b c", 1, true, "", {5}},    // three words need a window of three
+      {"a b c", 1, true, "", {5}},  // three words need a window of three
       {"a b -c", 3, true, "", {1, 3, 4}},
-      {"a b", 3, true, "start", {1, 3}},  // 50/52 lies outside the first 20 words
+      {"a b", 3, true, "start", {1, 3}},     // 50/52 lies outside the first 20 words
       {"a", 1, false, "", {1, 2, 3, 4, 5}},  // one word, window 0: the division test
   };
   for (const Case& c : cases) {
@@ -199,12 +199,23 @@ TEST_F(ExecuteSearchTest, DateModesCompareTheLastWriteTime) {
     std::int32_t days;
     Ids hits;
   };
-  const Case cases[] = {{0, 10, {2, 1, 0}}, {1, 10, {2, 1}}, {2, 10, {0}}, {1, 0, {2}},
-                        {2, 0, {1, 0}},     {1, -2, {}},     {3, 10, {}},  {-1, 0, {}},
+  const Case cases[] = {{0, 10, {2, 1, 0}},
+                        {1, 10, {2, 1}},
+                        {2, 10, {0}},
+                        {1, 0, {2}},
+                        {2, 0, {1, 0}},
+                        {1, -2, {}},
+                        {3, 10, {}},
+                        {-1, 0, {}},
                         // Long spans reach back in time and never wrap into the future.
-                        {1, 24856, {2, 1, 0}}, {2, 24856, {}}, {1, 100000, {2, 1, 0}},
-                        {2, 100000, {}},    {1, 0x7FFFFFFF, {2, 1, 0}}, {2, 0x7FFFFFFF, {}},
-                        {1, -0x7FFFFFFF - 1, {}}, {2, -0x7FFFFFFF - 1, {2, 1, 0}}};
+                        {1, 24856, {2, 1, 0}},
+                        {2, 24856, {}},
+                        {1, 100000, {2, 1, 0}},
+                        {2, 100000, {}},
+                        {1, 0x7FFFFFFF, {2, 1, 0}},
+                        {2, 0x7FFFFFFF, {}},
+                        {1, -0x7FFFFFFF - 1, {}},
+                        {2, -0x7FFFFFFF - 1, {2, 1, 0}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " days " << c.days);
     ASSERT_EQ(core_->InitSearchEx("a", "", 0, true, c.mode, c.days), result::Ok);

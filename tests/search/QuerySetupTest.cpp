@@ -161,8 +161,8 @@ TEST_F(QuerySetupTest, AdjustsTheDistanceToTheRequiredWords) {
     bool maxDistance;
     std::uint32_t expected;
   };
-  const Case cases[] = {{1, true, 2}, {1, false, 1}, {5, true, 5}, {5, false, 4},
-                        {0, true, 0}, {0, false, 0}};
+  const Case cases[] = {{1, true, 2},  {1, false, 1}, {5, true, 5},
+                        {5, false, 4}, {0, true, 0},  {0, false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.distance << (c.maxDistance ? " max" : " min"));
     ASSERT_EQ(core_->InitSearchEx("apple -fig pear", "", c.distance, c.maxDistance, 0, 0),
@@ -178,9 +178,9 @@ TEST_F(QuerySetupTest, ReadsDivisionBounds) {
     std::uint32_t from;
     std::uint32_t to;
   };
-  const Case cases[] = {{"0 10", 0, 10},   {"10 20", 9, 20},    {"30 10", 10, 29},
-                        {"10", 9, 100},    {"150 200", 99, 100}, {"-5 50", 50, 99},
-                        {"x 20", 0, 100},  {"  5\t 60 ", 4, 60}, {nullptr, 0, 100}};
+  const Case cases[] = {{"0 10", 0, 10},  {"10 20", 9, 20},     {"30 10", 10, 29},
+                        {"10", 9, 100},   {"150 200", 99, 100}, {"-5 50", 50, 99},
+                        {"x 20", 0, 100}, {"  5\t 60 ", 4, 60}, {nullptr, 0, 100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "(absent)");
     env_.SetSetting("Divisions", "part", c.text);

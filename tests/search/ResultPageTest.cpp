@@ -66,7 +66,8 @@ const char kNavigationStart[] =
 // The navigation: from the end of the hit rows to the footer.
 std::string Navigation(const std::string& page) {
   const std::size_t from = page.find(kNavigationStart);
-  const std::size_t footer = page.rfind("<TABLE cellSpacing=0 cellPadding=2 width=\"85%\" border=0>");
+  const std::size_t footer =
+      page.rfind("<TABLE cellSpacing=0 cellPadding=2 width=\"85%\" border=0>");
   if (from == std::string::npos || footer == std::string::npos) return "(none)";
   return page.substr(from + std::strlen("</TBODY></TABLE>"), footer - from - 16);
 }
@@ -165,8 +166,7 @@ TEST(ResultPageTest, WholePageToTheByte) {
       "<TD>&nbsp;</TD></TR>"
       "<TR>"
       "<TD align=middle>"
-      "<font face=\"arial\" size=\"2\" color=\"#666666\">Powered by <a href=\""
-      QUORVAN_HOME_PAGE
+      "<font face=\"arial\" size=\"2\" color=\"#666666\">Powered by <a href=\"" QUORVAN_HOME_PAGE
       "\">Quorvan</a> Search Technology</font>"
       "</TD></TR></TBODY></TABLE>"
       "</BODY></HTML>";
@@ -195,8 +195,9 @@ TEST(ResultPageTest, PageArithmeticAndNavigation) {
     const char* navigation;
   };
   const std::string table = "<TABLE cellSpacing=0 cellPadding=2 width=\"85%\" border=0>";
-  const std::string open = table + "<TBODY><TR><TD width=25>&nbsp;</TD><TD>&nbsp;</TD></TR>"
-                                   "<TR><TD width=25>&nbsp;</TD><TD align=middle>";
+  const std::string open = table +
+                           "<TBODY><TR><TD width=25>&nbsp;</TD><TD>&nbsp;</TD></TR>"
+                           "<TR><TD width=25>&nbsp;</TD><TD align=middle>";
   const std::string close = "</TD></TR></TBODY></TABLE>";
   auto link = [](int q, const char* text) {
     return std::string("<A href=\"javascript:GotoResultPage(")
@@ -205,8 +206,8 @@ TEST(ResultPageTest, PageArithmeticAndNavigation) {
         .append(text)
         .append("</A> ");
   };
-  const std::string page1 = open + "1 " + link(2, "2") + link(3, "3") +
-                            "<br>&lt;&lt;Previous | " + link(2, "Next&gt;&gt;") + close;
+  const std::string page1 = open + "1 " + link(2, "2") + link(3, "3") + "<br>&lt;&lt;Previous | " +
+                            link(2, "Next&gt;&gt;") + close;
   const std::string page3 = open + link(1, "1") + link(2, "2") + "3 <br>" +
                             link(2, "&lt;&lt;Previous") + " | Next&gt;&gt;" + close;
   const std::string page5 = open + link(1, "1") + link(2, "2") + link(3, "3") + "<br>" +
@@ -228,8 +229,8 @@ TEST(ResultPageTest, PageArithmeticAndNavigation) {
     EXPECT_TRUE(Has(page, std::string("Documents shown :<B> ") + c.shown + "</B>"));
     EXPECT_EQ(CountOf(page, kHitBlockStart), c.blocks);
     const std::string firstBlock = std::string(kHitBlockStart) +
-                                   "<td><font face=\"Verdana\"><a href=\"D:\\docs\\" +
-                                   c.firstPath + ".txt\"";
+                                   "<td><font face=\"Verdana\"><a href=\"D:\\docs\\" + c.firstPath +
+                                   ".txt\"";
     EXPECT_EQ(page.find(kHitBlockStart), page.find(firstBlock));
     EXPECT_EQ(Navigation(page), c.navigation);
   }
@@ -248,8 +249,8 @@ TEST(ResultPageTest, SearchTimeInSeconds) {
     const char* shown;
   } cases[] = {{1234, "1.234"}, {5, "0.005"}, {0, "0.000"}, {60000, "60.000"}};
   for (const auto& c : cases) {
-    EXPECT_TRUE(Has(Render(Hits(1), 200, 1, c.ms),
-                    std::string("time: ") + c.shown + " seconds</FONT>"))
+    EXPECT_TRUE(
+        Has(Render(Hits(1), 200, 1, c.ms), std::string("time: ") + c.shown + " seconds</FONT>"))
         << c.ms;
   }
 }
@@ -264,8 +265,9 @@ TEST_F(ResultPageEngineTest, ShowsQueryWordsAsTheDictionaryHoldsThem) {
   ASSERT_EQ(core_->InitSearch("APPLE -pear"), result::Ok);
   ASSERT_EQ(core_->ExecuteSearch(), result::Ok);
   const std::string page = core_->CreatePageText(1);
-  EXPECT_TRUE(Has(page, "<B> <font color=\"#006600\">Apple</font> "
-                        "<font color=\"#660000\">Pear</font> </b>"));
+  EXPECT_TRUE(Has(page,
+                  "<B> <font color=\"#006600\">Apple</font> "
+                  "<font color=\"#660000\">Pear</font> </b>"));
   EXPECT_TRUE(Has(page, "Words in document: 40 --- Search statistics:Apple(3)  - <input"));
   EXPECT_FALSE(Has(page, "Pear("));
   EXPECT_EQ(CountOf(page, kHitBlockStart), 1u);

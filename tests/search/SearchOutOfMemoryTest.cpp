@@ -50,7 +50,7 @@ TEST_F(SearchOutOfMemoryTest, PageKeepsThePiecesThatFit) {
   }
   EXPECT_LT(page.size(), 4096u);
   EXPECT_EQ(whole.compare(0, 200, page, 0, 200), 0);  // the page starts as it should
-  EXPECT_TRUE(wide.empty());  // the wide copy could not be made
+  EXPECT_TRUE(wide.empty());                          // the wide copy could not be made
 }
 
 }  // namespace

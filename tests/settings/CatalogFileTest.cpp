@@ -40,7 +40,7 @@ TEST(CatalogFile, CreateAppendAndReadBack) {
   char block[6] = {};
   EXPECT_EQ(file.ReadBlock(block, 5), result::Ok);
   EXPECT_EQ(std::string(block, 5), "abcde");
-  EXPECT_EQ(file.AppendBlock("zz", 2), result::NotReady);  // opened for reading
+  EXPECT_EQ(file.AppendBlock("zz", 2), result::NotReady);   // opened for reading
   EXPECT_EQ(file.ReadBlock(block, 4), result::ReadFailed);  // only 3 bytes left
   file.Close();
   EXPECT_EQ(file.ReadBlock(block, 1), result::NotReady);

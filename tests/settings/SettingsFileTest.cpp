@@ -68,7 +68,8 @@ TEST(SettingsFile, CatalogFolder) {
   test::TestEnv env;
   for (const Case& c : cases) {
     env.SetSetting("index", "Catalog", c.value);
-    EXPECT_EQ(SettingsFile::GetCatalogFolder(env.settingsPath()), c.expected) << (c.value ? c.value : "(absent)");
+    EXPECT_EQ(SettingsFile::GetCatalogFolder(env.settingsPath()), c.expected)
+        << (c.value ? c.value : "(absent)");
   }
   // A value longer than a path is cut to 259 characters before the '\' is added.
   const std::string longValue = "D:\\" + std::string(300, 'x');
@@ -82,10 +83,19 @@ TEST(SettingsFile, ReadInt) {
     std::int32_t expected;
   };
   const Case cases[] = {
-      {nullptr, 5},          {"12", 12},          {"  7", 7},         {"\t-3", -3},
-      {"+4", 4},             {"10MB", 10},        {"abc", 0},         {"", 0},
-      {"-", 0},              {"0x10", 0},         {"2147483647", 2147483647},
-      {"-2147483648", INT32_MIN},                 {"99999999999", INT32_MAX},
+      {nullptr, 5},
+      {"12", 12},
+      {"  7", 7},
+      {"\t-3", -3},
+      {"+4", 4},
+      {"10MB", 10},
+      {"abc", 0},
+      {"", 0},
+      {"-", 0},
+      {"0x10", 0},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"99999999999", INT32_MAX},
       {"-99999999999", INT32_MIN},
       // Only 31 characters are read: the 32nd digit is lost.
       {"1000000000000000000000000000000", INT32_MAX},
@@ -107,7 +117,8 @@ TEST(SettingsFile, ReadStringAndKeyList) {
   test::TestEnv env;
   const std::string ini = env.settingsPath();
   EXPECT_EQ(SettingsFile::ReadString(ini, "ExtensionMap", nullptr, "", 4096), "");
-  env.WriteFile("QuorVan.ini", "[ExtensionMap]\r\ntxt=text\r\nhtm=html\r\ndoc=\r\n[output]\r\nHitsPerPage=25\r\n");
+  env.WriteFile("QuorVan.ini",
+                "[ExtensionMap]\r\ntxt=text\r\nhtm=html\r\ndoc=\r\n[output]\r\nHitsPerPage=25\r\n");
   EXPECT_EQ(SettingsFile::ReadString(ini, "output", "HitsPerPage", "200", 20), "25");
   EXPECT_EQ(SettingsFile::ReadString(ini, "output", "HitPages", "1", 20), "1");
   EXPECT_EQ(SettingsFile::ReadString(ini, "ExtensionMap", "txt", "", 3), "te");

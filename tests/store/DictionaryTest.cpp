@@ -56,7 +56,8 @@ TEST(FoldCharTest, FoldsLettersAndTablePairsOneStepFirstPairWins) {
     EXPECT_EQ(FoldChar(static_cast<std::uint8_t>(in)), out) << "byte " << in;
   }
   int changedHigh = 0;
-  for (unsigned c = 0x80; c < 0x100; ++c) changedHigh += FoldChar(static_cast<std::uint8_t>(c)) != c;
+  for (unsigned c = 0x80; c < 0x100; ++c)
+    changedHigh += FoldChar(static_cast<std::uint8_t>(c)) != c;
   EXPECT_EQ(changedHigh, 31);
 }
 
@@ -66,8 +67,14 @@ TEST(CompareWordsTest, FoldedSignedDifferenceOrPrefixOrder) {
     const char* b;
     int expected;
   } cases[] = {
-      {"abc", "ab", 1},      {"ab", "abc", -1},      {"", "", 0},          {"Word", "wORD", 0},
-      {"a", "b", -1},        {"b", "a", 1},          {"", "a", -1},        {"\xC9t\xC9", "\xE9T\xE9", 0},
+      {"abc", "ab", 1},
+      {"ab", "abc", -1},
+      {"", "", 0},
+      {"Word", "wORD", 0},
+      {"a", "b", -1},
+      {"b", "a", 1},
+      {"", "a", -1},
+      {"\xC9t\xC9", "\xE9T\xE9", 0},
       // Folded bytes are signed: 0xE1 is -31, 'a' is 97.
       {"\xE1", "a", -128},
       // 0xC8 folds to 0xE8 (-24), 0xE8 to 0xE7 (-25): not equal.
@@ -80,7 +87,12 @@ TEST(CompareWordsTest, FoldedSignedDifferenceOrPrefixOrder) {
 
 TEST(HashWordTest, ShiftsInSignedFoldedBytesLowTenBits) {
   const std::pair<const char*, std::uint32_t> cases[] = {
-      {"a", 97}, {"ab", 486}, {"AB", 486}, {"\xE1", 993}, {"", 0}, {"\xC1", 993},
+      {"a", 97},
+      {"ab", 486},
+      {"AB", 486},
+      {"\xE1", 993},
+      {"", 0},
+      {"\xC1", 993},
       // 97*64 + 98*16 + 99*4 + 100 = 8272; 8272 mod 1024 = 80.
       {"abcd", 80}};
   for (const auto& [word, expected] : cases) EXPECT_EQ(HashWord(word), expected) << word;
@@ -109,7 +121,7 @@ TEST(DictionaryTest, WordTextResolvesOnlyCompleteStoredTexts) {
   Insert(dictionary, "alpha");
   Insert(dictionary, "beta");
   EXPECT_STREQ(dictionary.WordText(6), "beta");
-  EXPECT_STREQ(dictionary.WordText(8), "ta");  // inside a text: still a complete text
+  EXPECT_STREQ(dictionary.WordText(8), "ta");   // inside a text: still a complete text
   EXPECT_EQ(dictionary.WordText(11), nullptr);  // at used
   EXPECT_EQ(dictionary.WordText(100000), nullptr);
   EXPECT_EQ(dictionary.WordText(kNoText), nullptr);
@@ -228,8 +240,8 @@ TEST(DictionaryFileTest, AfterAReloadShortWordsFillOlderBlocksAndEntriesTheEmpty
   const DictEntry* big = Insert(loaded, std::string(99990, 'z'));
   ASSERT_NE(pear, nullptr);
   ASSERT_NE(big, nullptr);
-  EXPECT_EQ(pear->wordOffset, 6u);        // block 0, after "apple"
-  EXPECT_EQ(big->wordOffset, 100000u);    // no room in block 0: the empty block
+  EXPECT_EQ(pear->wordOffset, 6u);      // block 0, after "apple"
+  EXPECT_EQ(big->wordOffset, 100000u);  // no room in block 0: the empty block
   EXPECT_EQ(pear, &loaded.RootBlock(1).entries[0]);
   EXPECT_EQ(loaded.RootBlock(0).used, 1u);
   EXPECT_EQ(Find(loaded, "APPLE"), &loaded.RootBlock(0).entries[0]);
@@ -418,11 +430,21 @@ TEST_F(DamagedDictionaryTest, LoadedForSearchingItAnswersAsLoaded) {
   PutText(beta, 0, "beta\0"sv);
   std::string root = BlockBytes(kRootBytes, 1);
   const std::function<void()> damages[] = {
-      [&] { Write(4, {0, 300000, 8, 6}, {AlphaBeta(8)}); },
-      [&] { Write(2, {0, 6}, {AlphaBeta(6)}); },
-      [&] { Write(3, {16, 6, 0}, {spelledAlike}); },
-      [&] { Write(70000, {0, 6}, {AlphaBeta(0xFFFFFFFFu)}); },
-      [&] { Write(2, {0, 100000}, {AlphaBeta(0), beta}); },
+      [&] {
+        Write(4, {0, 300000, 8, 6}, {AlphaBeta(8)});
+      },
+      [&] {
+        Write(2, {0, 6}, {AlphaBeta(6)});
+      },
+      [&] {
+        Write(3, {16, 6, 0}, {spelledAlike});
+      },
+      [&] {
+        Write(70000, {0, 6}, {AlphaBeta(0xFFFFFFFFu)});
+      },
+      [&] {
+        Write(2, {0, 100000}, {AlphaBeta(0), beta});
+      },
       [&] {
         env_.WriteFile("catalog/DictRoot.bin", root + root.substr(0, 1000));
         env_.WriteFile("catalog/DictWords.bin", AlphaBeta(11) + AlphaBeta(11).substr(0, 99));

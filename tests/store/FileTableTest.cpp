@@ -25,7 +25,8 @@ std::string PathOf(int i) {
 }
 
 void AddDocuments(FileTable& table, int count) {
-  for (int i = 0; i < count; ++i) ASSERT_EQ(table.Add(PathOf(i).c_str(), nullptr, nullptr), result::Ok);
+  for (int i = 0; i < count; ++i)
+    ASSERT_EQ(table.Add(PathOf(i).c_str(), nullptr, nullptr), result::Ok);
 }
 
 std::string LookupPath(FileTable& table, std::uint32_t id) {

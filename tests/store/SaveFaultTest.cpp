@@ -17,7 +17,7 @@
 namespace quorvan {
 namespace {
 
-const char* const kCatalogFiles[] = {"WordMap.bin",  "WordPos.bin", "DictRoot.bin",
+const char* const kCatalogFiles[] = {"WordMap.bin",   "WordPos.bin", "DictRoot.bin",
                                      "DictWords.bin", "FileMap.bin", "FileNames.bin"};
 
 std::uint32_t CountOf(const std::string& bytes) {

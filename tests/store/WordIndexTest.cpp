@@ -167,8 +167,8 @@ TEST_F(WordIndexTest, WordMapGrowsWhenTheNextRecordWouldReachTheEnd) {
     const char* grow;
     std::uint64_t grownSize;
   };
-  for (const Case& c : {Case{nullptr, 2 * kMB}, Case{"3", 4 * kMB}, Case{"0", 2 * kMB},
-                        Case{"-2", 2 * kMB}}) {
+  for (const Case& c :
+       {Case{nullptr, 2 * kMB}, Case{"3", 4 * kMB}, Case{"0", 2 * kMB}, Case{"-2", 2 * kMB}}) {
     SCOPED_TRACE(c.grow == nullptr ? "default" : c.grow);
     env_.SetSetting("WordMap", "grow", "7");  // read at growth, not at open
     WordIndex index;
@@ -336,8 +336,8 @@ TEST_F(WordIndexTest, SearchingWithoutAUsablePairCreatesItAfresh) {
 // entries, positions are handed out only inside the used slots, and closing
 // a reader leaves the files as they were.
 TEST_F(WordIndexTest, DamagedPairIsReadWithinItsBounds) {
-  const std::string map = U32s({1000}) + RecordBytes(5, 2, 0, kNoRecord) +
-                          RecordBytes(6, 2, 1, 0) + std::string(7, '\x5a');
+  const std::string map = U32s({1000}) + RecordBytes(5, 2, 0, kNoRecord) + RecordBytes(6, 2, 1, 0) +
+                          std::string(7, '\x5a');
   const std::string pos = U32s({2, 11, 12, 13});  // count 2 of 3 slots the file holds
   env_.WriteFile("catalog/WordMap.bin", map);
   env_.WriteFile("catalog/WordPos.bin", pos);

@@ -6,8 +6,8 @@
 
 #include <windows.h>
 #include <ocidl.h>
-#include <olectl.h>
 #include <oleauto.h>
+#include <olectl.h>
 
 #include <string>
 #include <utility>

@@ -21,8 +21,8 @@ constexpr HRESULT kNotInitialised = static_cast<HRESULT>(0xEBBB0005u);
 constexpr HRESULT kEmptyQuery = static_cast<HRESULT>(0xEBBB0006u);
 constexpr HRESULT kWordNotFound = static_cast<HRESULT>(0xEBBB0007u);
 constexpr HRESULT kNoSearchWord = static_cast<HRESULT>(0xEBBB0009u);
-const CLSID kEventHandlerClsid = {0xE19E97F1, 0x7D0C, 0x4911,
-                                  {0xB2, 0x57, 0x98, 0xA3, 0x27, 0x3F, 0x5B, 0xBF}};
+const CLSID kEventHandlerClsid = {
+    0xE19E97F1, 0x7D0C, 0x4911, {0xB2, 0x57, 0x98, 0xA3, 0x27, 0x3F, 0x5B, 0xBF}};
 
 // A BSTR owned by the test.
 class Text {
@@ -53,8 +53,9 @@ class ComponentTest : public ::testing::Test {
 
   static IConnectionPointContainer* ContainerOf(IEngine* engine) {
     IConnectionPointContainer* container = nullptr;
-    EXPECT_EQ(engine->QueryInterface(IID_IConnectionPointContainer,
-                                     reinterpret_cast<void**>(&container)), S_OK);
+    EXPECT_EQ(
+        engine->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
+        S_OK);
     return container;
   }
 
@@ -99,8 +100,9 @@ TEST_F(ComponentTest, EntryPointsAndClassObjects) {
   EXPECT_EQ(lib().canUnloadNow(), S_FALSE);
   IEnumConnectionPoints* points = nullptr;
   IConnectionPointContainer* container = nullptr;
-  ASSERT_EQ(engine->QueryInterface(IID_IConnectionPointContainer,
-                                   reinterpret_cast<void**>(&container)), S_OK);
+  ASSERT_EQ(
+      engine->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
+      S_OK);
   ASSERT_EQ(container->EnumConnectionPoints(&points), S_OK);
   container->Release();
   engine->Release();
@@ -191,20 +193,26 @@ TEST_F(ComponentTest, InterfacesOfEngine) {
   VARIANTARG args[6];
   for (auto& a : args) VariantInit(&a);
   Text words(L"apple");
-  args[5].vt = VT_BSTR; args[5].bstrVal = words;   // szWords
-  args[4].vt = VT_BSTR; args[4].bstrVal = nullptr; // szWhere
-  args[3].vt = VT_I4; args[3].lVal = 0;
-  args[2].vt = VT_I4; args[2].lVal = 1;
-  args[1].vt = VT_I4; args[1].lVal = 0;
-  args[0].vt = VT_I4; args[0].lVal = 0;
+  args[5].vt = VT_BSTR;
+  args[5].bstrVal = words;  // szWords
+  args[4].vt = VT_BSTR;
+  args[4].bstrVal = nullptr;  // szWhere
+  args[3].vt = VT_I4;
+  args[3].lVal = 0;
+  args[2].vt = VT_I4;
+  args[2].lVal = 1;
+  args[1].vt = VT_I4;
+  args[1].lVal = 0;
+  args[0].vt = VT_I4;
+  args[0].lVal = 0;
   DISPPARAMS params{args, nullptr, 6, 0};
   VARIANT result;
   VariantInit(&result);
   EXCEPINFO exception{};
   // The engine's code travels as the exception's code, as script hosts read it.
-  EXPECT_EQ(dispatch->Invoke(6, IID_NULL, 0, DISPATCH_METHOD, &params, &result, &exception,
-                             nullptr),
-            DISP_E_EXCEPTION);
+  EXPECT_EQ(
+      dispatch->Invoke(6, IID_NULL, 0, DISPATCH_METHOD, &params, &result, &exception, nullptr),
+      DISP_E_EXCEPTION);
   EXPECT_EQ(exception.scode, kNotInitialised);
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);
@@ -447,9 +455,9 @@ TEST_F(ComponentTest, IndexRunEventsAndSearches) {
   } kQueries[] = {
       {L"apple pear", nullptr, 0, 1, S_OK, 0, 12},
       {L"apple -pear", L"", 0, 1, S_OK, 0, 11},
-      {L"apple plum", nullptr, 1, 1, S_OK, 0, 0},    // never next to each other
-      {L"apple plum", nullptr, 3, 1, S_OK, 0, 11},   // positions 1 and 3: 3 - 1 < 3
-      {L"apple plum", nullptr, 1, 0, S_OK, 0, 11},   // apart: never within 1
+      {L"apple plum", nullptr, 1, 1, S_OK, 0, 0},   // never next to each other
+      {L"apple plum", nullptr, 3, 1, S_OK, 0, 11},  // positions 1 and 3: 3 - 1 < 3
+      {L"apple plum", nullptr, 1, 0, S_OK, 0, 11},  // apart: never within 1
       {L"zebra", nullptr, 0, 1, kWordNotFound, -1, 0},
       {L"", nullptr, 0, 1, kNoSearchWord, -2, 0},
       {L"-apple", nullptr, 0, 1, kNoSearchWord, -2, 0},

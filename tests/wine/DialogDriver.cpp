@@ -127,7 +127,8 @@ std::string DialogDriver::ItemText(HWND dialog, int id) { return Text(GetDlgItem
 HWND DialogDriver::FocusOf(HWND dialog) {
   GUITHREADINFO info{};
   info.cbSize = sizeof info;
-  if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) && info.hwndFocus != nullptr)
+  if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) &&
+      info.hwndFocus != nullptr)
     return info.hwndFocus;
   return dialog;
 }

@@ -6,9 +6,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,24 +91,44 @@ class IndexDialogTest : public ::testing::Test {
 
 // One row of the dialog's layout: the children in template order.
 struct LayoutRow {
-  int id;               // 0xFFFF for the unnamed statics
+  int id;  // 0xFFFF for the unnamed statics
   const char* cls;
-  const char* text;     // null: not compared (the bitmap)
+  const char* text;  // null: not compared (the bitmap)
   LONG styleMask;
   LONG style;
-  RECT units;           // left, top, right, bottom in dialog units
+  RECT units;  // left, top, right, bottom in dialog units
 };
 
 constexpr LONG kShown = WS_CHILD | WS_VISIBLE;
 const LayoutRow kLayout[] = {
     {206, "Button", "Start Indexing", kShown | WS_TABSTOP, kShown | WS_TABSTOP, {136, 60, 196, 74}},
-    {201, "Button", "Abort Indexing", kShown | WS_TABSTOP, WS_CHILD | WS_TABSTOP, {136, 60, 196, 74}},
+    {201,
+     "Button",
+     "Abort Indexing",
+     kShown | WS_TABSTOP,
+     WS_CHILD | WS_TABSTOP,
+     {136, 60, 196, 74}},
     {1, "Button", "Close", kShown | WS_TABSTOP, kShown | WS_TABSTOP, {136, 83, 196, 97}},
-    {0xFFFF, "Static", "Documents Found", kShown | SS_TYPEMASK, kShown | SS_LEFTNOWORDWRAP, {11, 70, 70, 78}},
-    {0xFFFF, "Static", "Documents Indexed", kShown | SS_TYPEMASK, kShown | SS_LEFTNOWORDWRAP, {11, 82, 75, 90}},
+    {0xFFFF,
+     "Static",
+     "Documents Found",
+     kShown | SS_TYPEMASK,
+     kShown | SS_LEFTNOWORDWRAP,
+     {11, 70, 70, 78}},
+    {0xFFFF,
+     "Static",
+     "Documents Indexed",
+     kShown | SS_TYPEMASK,
+     kShown | SS_LEFTNOWORDWRAP,
+     {11, 82, 75, 90}},
     {202, "Static", "0", kShown | SS_TYPEMASK, kShown | SS_RIGHT, {83, 70, 123, 78}},
     {203, "Static", "0", kShown | SS_TYPEMASK, kShown | SS_RIGHT, {83, 82, 123, 90}},
-    {0xFFFF, "Button", "Index statistics", kShown | BS_TYPEMASK, kShown | BS_GROUPBOX, {5, 56, 131, 98}},
+    {0xFFFF,
+     "Button",
+     "Index statistics",
+     kShown | BS_TYPEMASK,
+     kShown | BS_GROUPBOX,
+     {5, 56, 131, 98}},
     {0xFFFF, "Static", nullptr, kShown | SS_TYPEMASK, kShown | SS_BITMAP, {0, 0, 200, 46}},
     {207, "QuorvanReservedItem", "", kShown, WS_CHILD, {13, 9, 185, 96}},
 };
@@ -137,7 +157,8 @@ TEST_F(IndexDialogTest, LayoutTextsAndHostWindowAsTabled) {
     if (dialog == nullptr) return;
     owner = GetWindow(dialog, GW_OWNER);
     const LONG style = GetWindowLongA(dialog, GWL_STYLE);
-    if ((style & (WS_POPUP | WS_CAPTION | DS_MODALFRAME)) != (WS_POPUP | WS_CAPTION | DS_MODALFRAME))
+    if ((style & (WS_POPUP | WS_CAPTION | DS_MODALFRAME)) !=
+        (WS_POPUP | WS_CAPTION | DS_MODALFRAME))
       d.Fail("dialog style " + std::to_string(style));
     if (style & WS_SYSMENU) d.Fail("the dialog has a system menu");
     RECT client{}, size{0, 0, 200, 108};
@@ -147,7 +168,8 @@ TEST_F(IndexDialogTest, LayoutTextsAndHostWindowAsTabled) {
       d.Fail("dialog client " + Describe(client) + " want " + Describe(size));
     LOGFONTA font{};
     GetObjectA(reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)), sizeof font, &font);
-    if (std::string(font.lfFaceName) != "MS Sans Serif") d.Fail(std::string("font ") + font.lfFaceName);
+    if (std::string(font.lfFaceName) != "MS Sans Serif")
+      d.Fail(std::string("font ") + font.lfFaceName);
     const LRESULT defId = SendMessageA(dialog, DM_GETDEFID, 0, 0);
     if (HIWORD(defId) != DC_HASDEFID || LOWORD(defId) != 1) d.Fail("default button");
 
@@ -159,7 +181,8 @@ TEST_F(IndexDialogTest, LayoutTextsAndHostWindowAsTabled) {
         break;
       }
       const std::string where = "item " + std::to_string(row->id) + ": ";
-      if ((GetDlgCtrlID(child) & 0xFFFF) != row->id) d.Fail(where + "id " + std::to_string(GetDlgCtrlID(child)));
+      if ((GetDlgCtrlID(child) & 0xFFFF) != row->id)
+        d.Fail(where + "id " + std::to_string(GetDlgCtrlID(child)));
       char cls[64] = {};
       GetClassNameA(child, cls, sizeof cls);
       if (_stricmp(cls, row->cls) != 0) d.Fail(where + "class " + cls);
@@ -177,14 +200,17 @@ TEST_F(IndexDialogTest, LayoutTextsAndHostWindowAsTabled) {
       RECT have{};
       GetWindowRect(child, &have);
       MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&have), 2);
-      if (!EqualRect(&want, &have)) d.Fail(where + "rect " + Describe(have) + " want " + Describe(want));
+      if (!EqualRect(&want, &have))
+        d.Fail(where + "rect " + Describe(have) + " want " + Describe(want));
     }
     if (row != std::end(kLayout)) d.Fail("fewer items than the table");
     HWND banner = GetWindow(GetDlgItem(dialog, kStart), GW_HWNDLAST);
-    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
       if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP) banner = child;
     }
-    if (SendMessageA(banner, STM_GETIMAGE, IMAGE_BITMAP, 0) == 0) d.Fail("the banner has no bitmap");
+    if (SendMessageA(banner, STM_GETIMAGE, IMAGE_BITMAP, 0) == 0)
+      d.Fail("the banner has no bitmap");
 
     host = FindWindowA("QuorvanWordFilter", nullptr);
     RECT place{};
@@ -192,9 +218,10 @@ TEST_F(IndexDialogTest, LayoutTextsAndHostWindowAsTabled) {
     if (host == nullptr || IsWindowVisible(host) ||
         (GetWindowLongA(host, GWL_STYLE) & 0x00CF0000) != 0x00CF0000 ||
         // The system adds the raised edge to every window with a caption.
-        (GetWindowLongA(host, GWL_EXSTYLE) & ~WS_EX_WINDOWEDGE) != 0 || GetParent(host) != nullptr ||
-        GetWindow(host, GW_OWNER) != nullptr || place.left != 0 || place.top != 0 ||
-        place.right != 800 || place.bottom != 600 || DialogDriver::Text(host) != "") {
+        (GetWindowLongA(host, GWL_EXSTYLE) & ~WS_EX_WINDOWEDGE) != 0 ||
+        GetParent(host) != nullptr || GetWindow(host, GW_OWNER) != nullptr || place.left != 0 ||
+        place.top != 0 || place.right != 800 || place.bottom != 600 ||
+        DialogDriver::Text(host) != "") {
       d.Fail("host window " + Describe(place) + " style " +
              std::to_string(GetWindowLongA(host, GWL_STYLE)) + " ex " +
              std::to_string(GetWindowLongA(host, GWL_EXSTYLE)));
@@ -261,7 +288,8 @@ TEST_F(IndexDialogTest, StartBuildsAndStartsAgain) {
     hostDuringDialog = FindWindowA("QuorvanWordFilter", nullptr) != nullptr;
     first = PressStart(d, dialog);
     // A sixth document for the second run: it starts from an empty catalog.
-    CopyFileA((env_.Path("docs") + "\\d100.txt").c_str(), (env_.Path("docs") + "\\d200.txt").c_str(), FALSE);
+    CopyFileA((env_.Path("docs") + "\\d100.txt").c_str(),
+              (env_.Path("docs") + "\\d200.txt").c_str(), FALSE);
     second = PressStart(d, dialog);
     DialogDriver::Click(dialog, kClose);
   });
@@ -318,7 +346,8 @@ TEST_F(IndexDialogTest, AbortAsksAndYesEndsTheRun) {
     // again (served at its next file; reading the counter waits for the
     // run to let messages through, so the run is still going).
     DialogDriver::Click(question.window, IDNO);
-    if (!d.WaitUntil([&] { return std::atoi(DialogDriver::ItemText(dialog, kIndexed).c_str()) >= 10; }))
+    if (!d.WaitUntil(
+            [&] { return std::atoi(DialogDriver::ItemText(dialog, kIndexed).c_str()) >= 10; }))
       d.Fail("the run did not go on after No");
     DialogDriver::Click(dialog, kAbort);
     again = d.WaitForBox(dialog, question.window);
@@ -453,8 +482,8 @@ TEST_F(IndexDialogTest, AScriptClientShowsTheDialogAndBuilds) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             nullptr, &startup, &process))
+  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process))
       << command;
   // The dialog's thread, found from its window, is the one to watch. The
   // dialog stays until the driver closes it; the bound only ends a hang.

@@ -55,8 +55,10 @@ class FakeSite final : public IOleClientSite, public TestObject {
 
 // A windowless in-place site that places the control at `position` and
 // records activation; it also takes property-change notifications.
-class WindowlessSite final : public IOleClientSite, public IOleInPlaceSiteWindowless,
-                             public IPropertyNotifySink, public TestObject {
+class WindowlessSite final : public IOleClientSite,
+                             public IOleInPlaceSiteWindowless,
+                             public IPropertyNotifySink,
+                             public TestObject {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IOleClientSite)) {
@@ -184,13 +186,28 @@ class ScriptingControlTest : public ::testing::Test {
 TEST_F(ScriptingControlTest, InterfacesAndIdentity) {
   IUnknown* control = New<IUnknown>(IID_IUnknown);
   ASSERT_NE(control, nullptr);
-  const IID* answered[] = {
-      &IID_IScripting, &IID_IDispatch, &IID_IViewObjectEx, &IID_IViewObject2, &IID_IViewObject,
-      &IID_IOleInPlaceObjectWindowless, &IID_IOleInPlaceObject, &IID_IOleWindow,
-      &IID_IOleInPlaceActiveObject, &IID_IOleControl, &IID_IOleObject, &IID_IPersistStreamInit,
-      &IID_IPersist, &IID_ISupportErrorInfo, &IID_IConnectionPointContainer,
-      &IID_ISpecifyPropertyPages, &IID_IQuickActivate, &IID_IPersistStorage, &IID_IDataObject,
-      &IID_IProvideClassInfo, &IID_IProvideClassInfo2, &IID_IObjectSafety};
+  const IID* answered[] = {&IID_IScripting,
+                           &IID_IDispatch,
+                           &IID_IViewObjectEx,
+                           &IID_IViewObject2,
+                           &IID_IViewObject,
+                           &IID_IOleInPlaceObjectWindowless,
+                           &IID_IOleInPlaceObject,
+                           &IID_IOleWindow,
+                           &IID_IOleInPlaceActiveObject,
+                           &IID_IOleControl,
+                           &IID_IOleObject,
+                           &IID_IPersistStreamInit,
+                           &IID_IPersist,
+                           &IID_ISupportErrorInfo,
+                           &IID_IConnectionPointContainer,
+                           &IID_ISpecifyPropertyPages,
+                           &IID_IQuickActivate,
+                           &IID_IPersistStorage,
+                           &IID_IDataObject,
+                           &IID_IProvideClassInfo,
+                           &IID_IProvideClassInfo2,
+                           &IID_IObjectSafety};
   for (const IID* iid : answered) {
     IUnknown* part = nullptr;
     ASSERT_EQ(control->QueryInterface(*iid, reinterpret_cast<void**>(&part)), S_OK);
@@ -292,8 +309,10 @@ TEST_F(ScriptingControlTest, ExtentThroughStreamAndStorage) {
   stream->Release();
 
   IStorage* storage = nullptr;
-  ASSERT_EQ(StgCreateDocfile(nullptr, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE |
-                                          STGM_DELETEONRELEASE, 0, &storage), S_OK);
+  ASSERT_EQ(StgCreateDocfile(
+                nullptr, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_DELETEONRELEASE,
+                0, &storage),
+            S_OK);
   auto* persist = Ask<IPersistStorage>(first, IID_IPersistStorage);
   ASSERT_EQ(persist->Save(storage, FALSE), S_OK);
   persist->Release();
@@ -306,7 +325,8 @@ TEST_F(ScriptingControlTest, ExtentThroughStreamAndStorage) {
   ASSERT_EQ(fromStream->Load(bytes), S_OK);
   auto* fromStorage = New<IPersistStorage>(IID_IPersistStorage);
   ASSERT_EQ(fromStorage->Load(storage), S_OK);
-  for (IUnknown* control : {static_cast<IUnknown*>(fromStream), static_cast<IUnknown*>(fromStorage)}) {
+  for (IUnknown* control :
+       {static_cast<IUnknown*>(fromStream), static_cast<IUnknown*>(fromStorage)}) {
     auto* object = Ask<IOleObject>(control, IID_IOleObject);
     SIZEL loaded{};
     EXPECT_EQ(object->GetExtent(DVASPECT_CONTENT, &loaded), S_OK);
@@ -347,14 +367,15 @@ TEST_F(ScriptingControlTest, DrawsRectangleAndNameIntoMemoryDc) {
   SelectObject(dc, GetStockObject(BLACK_PEN));
   SelectObject(dc, GetStockObject(WHITE_BRUSH));
   const RECTL bounds{10, 10, 290, 90};
-  ASSERT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr,
-                       nullptr, 0), S_OK);
+  ASSERT_EQ(
+      view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0),
+      S_OK);
   GdiFlush();
   auto at = [&](int x, int y) { return pixels[y * kWidth + x] & 0x00FFFFFF; };
-  EXPECT_EQ(at(5, 5), 0x808080u);     // outside: untouched
-  EXPECT_EQ(at(10, 50), 0u);          // the left border
-  EXPECT_EQ(at(150, 10), 0u);         // the top border
-  EXPECT_EQ(at(20, 80), 0xFFFFFFu);   // inside, filled with the brush
+  EXPECT_EQ(at(5, 5), 0x808080u);    // outside: untouched
+  EXPECT_EQ(at(10, 50), 0u);         // the left border
+  EXPECT_EQ(at(150, 10), 0u);        // the top border
+  EXPECT_EQ(at(20, 80), 0xFFFFFFu);  // inside, filled with the brush
   // The name: dark pixels above the middle line (its baseline), around the centre.
   int textAbove = 0;
   int textBelowCentreLine = 0;
@@ -367,8 +388,9 @@ TEST_F(ScriptingControlTest, DrawsRectangleAndNameIntoMemoryDc) {
   EXPECT_GT(textAbove, textBelowCentreLine);  // baseline at the middle: descenders only below
   EXPECT_EQ(GetTextAlign(dc), static_cast<UINT>(TA_LEFT | TA_TOP));  // restored
   // Without bounds and not active in place there is nowhere to draw.
-  EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, nullptr, nullptr,
-                       nullptr, 0), E_INVALIDARG);
+  EXPECT_EQ(
+      view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, nullptr, nullptr, nullptr, 0),
+      E_INVALIDARG);
   SelectObject(dc, old);
   DeleteObject(bitmap);
   DeleteDC(dc);
@@ -416,12 +438,13 @@ TEST_F(ScriptingControlTest, QuickAndWindowlessActivation) {
   SelectObject(dc, GetStockObject(BLACK_PEN));
   SelectObject(dc, GetStockObject(WHITE_BRUSH));
   auto* view = Ask<IViewObject>(quick, IID_IViewObject);
-  EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, nullptr, nullptr,
-                       nullptr, 0), S_OK);
+  EXPECT_EQ(
+      view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, nullptr, nullptr, nullptr, 0),
+      S_OK);
   // Below the name (whose text box is wider than this rectangle).
-  EXPECT_EQ(GetPixel(dc, 5, 45) & 0xFFFFFF, 0u);      // left border at x = 5
+  EXPECT_EQ(GetPixel(dc, 5, 45) & 0xFFFFFF, 0u);  // left border at x = 5
   EXPECT_EQ(GetPixel(dc, 2, 45) & 0xFFFFFF, 0xFFFFFFu);
-  EXPECT_EQ(GetPixel(dc, 50, 54) & 0xFFFFFF, 0u);     // bottom border at y = 54
+  EXPECT_EQ(GetPixel(dc, 50, 54) & 0xFFFFFF, 0u);  // bottom border at y = 54
   EXPECT_EQ(GetPixel(dc, 50, 60) & 0xFFFFFF, 0xFFFFFFu);
   view->Release();
   SelectObject(dc, old);
@@ -606,11 +629,11 @@ TEST_F(ScriptingControlTest, EditDocumentOpensTextFile) {
   HKEY extension = nullptr;
   DWORD created = 0;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L".txt", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            &extension, &created), ERROR_SUCCESS);
+                            &extension, &created),
+            ERROR_SUCCESS);
   if (created == REG_CREATED_NEW_KEY) {
     const wchar_t type[] = L"txtfile";
-    RegSetValueExW(extension, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(type),
-                   sizeof type);
+    RegSetValueExW(extension, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(type), sizeof type);
   }
   RegCloseKey(extension);
   // Either the program's window (the file in its title) or an error box,

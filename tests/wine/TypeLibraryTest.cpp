@@ -31,9 +31,15 @@ const std::vector<Method> kEngineMethods = {
     {L"InitSearch", 3, {{L"szWords", kIn}, {L"fAllWordsFound", kOutRetval}}},
     {L"ExecuteSearch", 4, {{L"plResultSize", kOutRetval}}},
     {L"GetWrongSearchWord", 5, {{L"szWord", kOutRetval}}},
-    {L"InitSearchEx", 6, {{L"szWords", kIn}, {L"szWhere", kIn}, {L"lDistance", kIn},
-                          {L"bMaxDistance", kIn}, {L"nOp", kIn}, {L"nDays", kIn},
-                          {L"nStatus", kOutRetval}}},
+    {L"InitSearchEx",
+     6,
+     {{L"szWords", kIn},
+      {L"szWhere", kIn},
+      {L"lDistance", kIn},
+      {L"bMaxDistance", kIn},
+      {L"nOp", kIn},
+      {L"nDays", kIn},
+      {L"nStatus", kOutRetval}}},
     {L"CreateHTMLString", 7, {{L"nPageNo", kIn}, {L"szOutput", kOutRetval}}},
 };
 const std::vector<Method> kScriptingMethods = {
@@ -41,9 +47,15 @@ const std::vector<Method> kScriptingMethods = {
     {L"ExecuteSearch", 2, {{L"plResultSize", kOutRetval}}},
     {L"index", 3, {}},
     {L"GetWrongSearchWord", 4, {{L"szWords", kOutRetval}}},
-    {L"InitSearchEx", 5, {{L"szWords", kIn}, {L"szWhere", kIn}, {L"lDistance", kIn},
-                          {L"bMaxDistance", kIn}, {L"nOp", kIn}, {L"nDays", kIn},
-                          {L"nStatus", kOutRetval}}},
+    {L"InitSearchEx",
+     5,
+     {{L"szWords", kIn},
+      {L"szWhere", kIn},
+      {L"lDistance", kIn},
+      {L"bMaxDistance", kIn},
+      {L"nOp", kIn},
+      {L"nDays", kIn},
+      {L"nStatus", kOutRetval}}},
     {L"CreateHTMLString", 6, {{L"nPageNo", kIn}, {L"pszOutput", kOutRetval}}},
     {L"GetProfileKey", 7, {{L"szSection", kIn}, {L"szKey", kIn}, {L"szValue", kOutRetval}}},
     {L"SetProfileKey", 8, {{L"szSection", kIn}, {L"szKey", kIn}, {L"szValue", kIn}}},
@@ -88,8 +100,10 @@ class TypeLibraryTest : public ::testing::Test {
     BSTR h = nullptr;
     ASSERT_EQ(info->GetDocumentation(id, &n, &h, nullptr, nullptr), S_OK);
     EXPECT_EQ(Take(n), name);
-    if (help != nullptr) EXPECT_EQ(Take(h), help);
-    else SysFreeString(h);
+    if (help != nullptr)
+      EXPECT_EQ(Take(h), help);
+    else
+      SysFreeString(h);
   }
 
   // The methods of `info` after the inherited ones: names, ids, slots, parameters.
@@ -103,8 +117,10 @@ class TypeLibraryTest : public ::testing::Test {
     for (UINT i = 0; i < total; ++i) {
       FUNCDESC* f = nullptr;
       ASSERT_EQ(info->GetFuncDesc(i, &f), S_OK);
-      if (f->memid >= 1 && f->memid <= 100) own.push_back(f);
-      else info->ReleaseFuncDesc(f);
+      if (f->memid >= 1 && f->memid <= 100)
+        own.push_back(f);
+      else
+        info->ReleaseFuncDesc(f);
     }
     ASSERT_EQ(own.size(), methods.size());
     for (std::size_t i = 0; i < own.size(); ++i) {
@@ -176,7 +192,8 @@ TEST_F(TypeLibraryTest, LibraryAndInterfaces) {
     const std::vector<Method>* methods;  // null: none
   };
   const InterfaceEntry kDuals[] = {
-      {L"{CDFBB68B-DEF0-4EFE-BC7C-24582B6EC1EB}", L"IEngine", L"IEngine Interface", &kEngineMethods},
+      {L"{CDFBB68B-DEF0-4EFE-BC7C-24582B6EC1EB}", L"IEngine", L"IEngine Interface",
+       &kEngineMethods},
       {L"{ED87A02D-CCB2-4116-A2F8-25F762E9FFAA}", L"IScripting", L"IScripting Interface",
        &kScriptingMethods},
       {L"{8F403629-71E8-4EFC-A2D8-C1FA2D48DBAB}", L"IEventHandler", L"IEventHandler Interface",
@@ -264,9 +281,12 @@ TEST_F(TypeLibraryTest, Classes) {
       ASSERT_EQ(info->GetRefTypeInfo(ref, &impl), S_OK);
       BSTR name = nullptr;
       impl->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
-      if (flags == IMPLTYPEFLAG_FDEFAULT) defaultInterface = Take(name);
-      else if (flags == (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE)) defaultSource = Take(name);
-      else ADD_FAILURE() << "unexpected implemented type " << Take(name).size();
+      if (flags == IMPLTYPEFLAG_FDEFAULT)
+        defaultInterface = Take(name);
+      else if (flags == (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE))
+        defaultSource = Take(name);
+      else
+        ADD_FAILURE() << "unexpected implemented type " << Take(name).size();
       impl->Release();
     }
     EXPECT_EQ(defaultInterface, c.defaultInterface);

@@ -51,8 +51,7 @@ bool RequestGuard::HostAllowed(const std::string& host) const {
 
 bool RequestGuard::OriginAllowed(const std::string& origin) const {
   const std::string prefix = "http://";
-  return origin.compare(0, prefix.size(), prefix) == 0 &&
-         HostAllowed(origin.substr(prefix.size()));
+  return origin.compare(0, prefix.size(), prefix) == 0 && HostAllowed(origin.substr(prefix.size()));
 }
 
 bool RequestGuard::TokenMatches(const std::string& candidate) const {

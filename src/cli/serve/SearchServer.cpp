@@ -1,7 +1,7 @@
 #include "cli/serve/SearchServer.h"
 
-#include <httplib.h>
 #include <fcntl.h>
+#include <httplib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -224,9 +224,8 @@ void SearchServer::Route() {
   s.Get("/api/search", [this](const httplib::Request& request, httplib::Response& response) {
     Search(request, response);
   });
-  s.Get("/api/settings", [this](const httplib::Request&, httplib::Response& response) {
-    ReadSettings(response);
-  });
+  s.Get("/api/settings",
+        [this](const httplib::Request&, httplib::Response& response) { ReadSettings(response); });
   s.Post("/api/settings", [this](const httplib::Request& request, httplib::Response& response) {
     if (TokenChecked(request, response, request.get_header_value(kTokenHeader))) {
       WriteSetting(request, response);
@@ -252,9 +251,8 @@ void SearchServer::Route() {
       AbortIndex(response);
     }
   });
-  s.Get("/api/index/status", [this](const httplib::Request&, httplib::Response& response) {
-    IndexStatus(response);
-  });
+  s.Get("/api/index/status",
+        [this](const httplib::Request&, httplib::Response& response) { IndexStatus(response); });
 }
 
 void SearchServer::Search(const httplib::Request& request, httplib::Response& response) {
@@ -291,8 +289,8 @@ void SearchServer::Search(const httplib::Request& request, httplib::Response& re
     const std::vector<std::string> names = DivisionNames();
     if (!HasName(names, where)) {
       return Fail(response, 400,
-                  "no division '" + Utf8(where) + "' in the Divisions section; defined: " +
-                      JoinNames(names));
+                  "no division '" + Utf8(where) +
+                      "' in the Divisions section; defined: " + JoinNames(names));
     }
   }
 
@@ -320,22 +318,23 @@ void SearchServer::Search(const httplib::Request& request, httplib::Response& re
     return Answer(response, 503,
                   Json{{"ok", false},
                        {"building", r == result::CatalogUnavailable},
-                       {"error", "the catalog cannot be opened: it is being built or cannot be "
-                                 "read"}});
+                       {"error",
+                        "the catalog cannot be opened: it is being built or cannot be "
+                        "read"}});
   }
   std::string query;
   for (const std::string& word : words) query += (query.empty() ? "" : " ") + word;
   const std::int32_t dateMode = newer >= 0 ? 1 : older >= 0 ? 2 : 0;
   const auto days = static_cast<std::int32_t>(newer >= 0 ? newer : older >= 0 ? older : 0);
-  const Result setup = core.InitSearchEx(query.c_str(), where.c_str(),
-                                         static_cast<std::uint32_t>(distance), apart != "1",
-                                         dateMode, days);
+  const Result setup =
+      core.InitSearchEx(query.c_str(), where.c_str(), static_cast<std::uint32_t>(distance),
+                        apart != "1", dateMode, days);
   if (setup == result::WordNotFound) {
-    return Answer(response, 200,
-                  Json{{"ok", false},
-                       {"found", 0},
-                       {"error", "The word '" + Utf8(core.wrongSearchWord()) +
-                                     "' is not in the catalog."}});
+    return Answer(
+        response, 200,
+        Json{{"ok", false},
+             {"found", 0},
+             {"error", "The word '" + Utf8(core.wrongSearchWord()) + "' is not in the catalog."}});
   }
   if (setup == result::NoSearchWord) {
     return Answer(response, 200,
@@ -359,15 +358,14 @@ void SearchServer::Search(const httplib::Request& request, httplib::Response& re
 void SearchServer::ReadSettings(httplib::Response& response) {
   const std::string path = SettingsFile::GetSettingsPath();
   Json sections = Json::array();
-  for (const std::string& section : SplitKeyList(
-           SettingsFile::ReadString(path, nullptr, nullptr, "", kSectionListCapacity))) {
+  for (const std::string& section :
+       SplitKeyList(SettingsFile::ReadString(path, nullptr, nullptr, "", kSectionListCapacity))) {
     Json keys = Json::array();
-    for (const std::string& key : SplitKeyList(SettingsFile::ReadString(
-             path, section.c_str(), nullptr, "", kKeyListCapacity))) {
-      keys.push_back(Json{
-          {"key", Utf8(key)},
-          {"value", Utf8(SettingsFile::ReadString(path, section.c_str(), key.c_str(), "",
-                                                  kValueCapacity))}});
+    for (const std::string& key : SplitKeyList(
+             SettingsFile::ReadString(path, section.c_str(), nullptr, "", kKeyListCapacity))) {
+      keys.push_back(Json{{"key", Utf8(key)},
+                          {"value", Utf8(SettingsFile::ReadString(
+                                        path, section.c_str(), key.c_str(), "", kValueCapacity))}});
     }
     sections.push_back(Json{{"name", Utf8(section)}, {"keys", keys}});
   }
@@ -409,8 +407,7 @@ void SearchServer::WriteSetting(const httplib::Request& request, httplib::Respon
   Answer(response, 200, Json{{"ok", true}});
 }
 
-int SearchServer::FindCatalogDocument(const std::string& windowsPath,
-                                      httplib::Response& response) {
+int SearchServer::FindCatalogDocument(const std::string& windowsPath, httplib::Response& response) {
   {
     std::lock_guard lock(buildMutex_);
     if (building_) {
@@ -487,7 +484,8 @@ void SearchServer::ServeDocument(const httplib::Request& request, httplib::Respo
   if (!file.good() && !file.eof()) return Fail(response, 500, "the document cannot be read");
   // A document is no part of the page: it is shown in a sandbox (an origin of
   // its own, no script), and types the browser should not show are saved.
-  response.set_header("Content-Security-Policy", "sandbox; default-src 'none'; style-src *; img-src *");
+  response.set_header("Content-Security-Policy",
+                      "sandbox; default-src 'none'; style-src *; img-src *");
   std::string type = ContentTypeOf(path);
   if (type.empty()) {
     type = "application/octet-stream";
@@ -547,8 +545,8 @@ void SearchServer::IndexStatus(httplib::Response& response) {
       const char* icon = state.icon == MessageIcon::Stop          ? "error"
                          : state.icon == MessageIcon::Exclamation ? "warning"
                                                                   : "information";
-      body["message"] = Json{{"caption", Utf8(state.caption)}, {"text", Utf8(state.text)},
-                             {"icon", icon}};
+      body["message"] =
+          Json{{"caption", Utf8(state.caption)}, {"text", Utf8(state.text)}, {"icon", icon}};
     }
   }
   Answer(response, 200, body);

@@ -97,7 +97,7 @@ class SearchServer {
 
   // Readers (searches, look-ups) share it; the index run holds it alone.
   std::shared_mutex catalog_;
-  std::mutex buildMutex_;  // guards the three below
+  std::mutex buildMutex_;               // guards the three below
   std::shared_ptr<WebIndexHost> host_;  // the latest run's
   std::thread builder_;
   bool building_ = false;

@@ -32,8 +32,9 @@ MessageAnswer WebIndexHost::ShowMessage(const std::string& text, const std::stri
 std::uint32_t WebIndexHost::ReadItemNumber(int item) {
   std::lock_guard lock(mutex_);
   // Items hold signed decimal text; read back unsigned, text such as "-1" is no number.
-  const std::int32_t value =
-      item == kItemFound ? state_.found : item == kItemIndexed ? state_.indexed : 0;
+  const std::int32_t value = item == kItemFound     ? state_.found
+                             : item == kItemIndexed ? state_.indexed
+                                                    : 0;
   return value < 0 ? 0 : static_cast<std::uint32_t>(value);
 }
 

@@ -84,8 +84,9 @@ void ControlState::DeactivateInPlace() {
   if (site == nullptr) return;
   inPlaceSite = nullptr;
   IOleInPlaceSiteWindowless* windowlessSite = nullptr;
-  if (windowless && SUCCEEDED(site->QueryInterface(IID_IOleInPlaceSiteWindowless,
-                                                   reinterpret_cast<void**>(&windowlessSite))) &&
+  if (windowless &&
+      SUCCEEDED(site->QueryInterface(IID_IOleInPlaceSiteWindowless,
+                                     reinterpret_cast<void**>(&windowlessSite))) &&
       windowlessSite != nullptr) {
     windowlessSite->OnInPlaceDeactivateEx(TRUE);
     windowlessSite->Release();

@@ -47,7 +47,7 @@ class ControlState {
 
   IUnknown* const outer;  // the controlling unknown
   IOleClientSite* clientSite = nullptr;
-  IOleAdviseHolder* oleAdvise = nullptr;   // made at the first IOleObject::Advise
+  IOleAdviseHolder* oleAdvise = nullptr;    // made at the first IOleObject::Advise
   IDataAdviseHolder* dataAdvise = nullptr;  // made at the first IDataObject::DAdvise
   IAdviseSink* viewSink = nullptr;
   DWORD viewAspects = 0;

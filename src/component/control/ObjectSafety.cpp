@@ -12,8 +12,8 @@ std::wstring DocumentAddress(IOleClientSite* site) {
   IOleContainer* container = nullptr;
   if (FAILED(site->GetContainer(&container)) || container == nullptr) return address;
   IHTMLDocument2* document = nullptr;
-  if (SUCCEEDED(container->QueryInterface(IID_IHTMLDocument2,
-                                          reinterpret_cast<void**>(&document))) &&
+  if (SUCCEEDED(
+          container->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&document))) &&
       document != nullptr) {
     BSTR url = nullptr;
     if (SUCCEEDED(document->get_URL(&url)) && url != nullptr) {

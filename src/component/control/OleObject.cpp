@@ -47,9 +47,7 @@ HRESULT OleObject::DoVerb(LONG verb, LPMSG, IOleClientSite* activeSite, LONG, HW
       if (SUCCEEDED(hr) && position != nullptr) state_.position = *position;
       return hr;
     }
-    case OLEIVERB_HIDE:
-      state_.DeactivateInPlace();
-      return S_OK;
+    case OLEIVERB_HIDE: state_.DeactivateInPlace(); return S_OK;
     case OLEIVERB_OPEN:
     case OLEIVERB_PROPERTIES:
       // No window of its own to open and no property pages.

@@ -77,8 +77,8 @@ HRESULT Persistence::InitNew(IStorage* storage) {
 HRESULT Persistence::Load(IStorage* storage) {
   if (storage == nullptr) return E_POINTER;
   IStream* stream = nullptr;
-  HRESULT hr = storage->OpenStream(kContents, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
-                                   &stream);
+  HRESULT hr =
+      storage->OpenStream(kContents, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream);
   if (FAILED(hr)) return hr;
   hr = Load(stream);
   stream->Release();
@@ -88,8 +88,8 @@ HRESULT Persistence::Load(IStorage* storage) {
 HRESULT Persistence::Save(IStorage* storage, BOOL) {
   if (storage == nullptr) return E_POINTER;
   IStream* stream = nullptr;
-  HRESULT hr = storage->CreateStream(
-      kContents, STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE, 0, 0, &stream);
+  HRESULT hr = storage->CreateStream(kContents, STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE,
+                                     0, 0, &stream);
   if (FAILED(hr)) return hr;
   hr = Save(stream, TRUE);
   stream->Release();

@@ -15,11 +15,9 @@ void DrawControl(HDC dc, const RECT& bounds) {
   if (oldAlign != GDI_ERROR) SetTextAlign(dc, oldAlign);
 }
 
-HRESULT ViewObject::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc,
-                         LPCRECTL bounds, LPCRECTL, BOOL(STDMETHODCALLTYPE*)(ULONG_PTR),
-                         ULONG_PTR) {
-  if (aspect != DVASPECT_CONTENT && aspect != DVASPECT_OPAQUE &&
-      aspect != DVASPECT_TRANSPARENT) {
+HRESULT ViewObject::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc, LPCRECTL bounds,
+                         LPCRECTL, BOOL(STDMETHODCALLTYPE*)(ULONG_PTR), ULONG_PTR) {
+  if (aspect != DVASPECT_CONTENT && aspect != DVASPECT_OPAQUE && aspect != DVASPECT_TRANSPARENT) {
     return DV_E_DVASPECT;
   }
   if (dc == nullptr) return E_INVALIDARG;
@@ -78,16 +76,14 @@ HRESULT ViewObject::GetViewStatus(DWORD* status) {
   return S_OK;
 }
 
-HRESULT ViewObject::QueryHitPoint(DWORD aspect, LPCRECT bounds, POINT point, LONG,
-                                  DWORD* result) {
+HRESULT ViewObject::QueryHitPoint(DWORD aspect, LPCRECT bounds, POINT point, LONG, DWORD* result) {
   if (bounds == nullptr || result == nullptr) return E_POINTER;
   if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
   *result = PtInRect(bounds, point) ? HITRESULT_HIT : HITRESULT_OUTSIDE;
   return S_OK;
 }
 
-HRESULT ViewObject::QueryHitRect(DWORD aspect, LPCRECT bounds, LPCRECT rect, LONG,
-                                 DWORD* result) {
+HRESULT ViewObject::QueryHitRect(DWORD aspect, LPCRECT bounds, LPCRECT rect, LONG, DWORD* result) {
   if (bounds == nullptr || rect == nullptr || result == nullptr) return E_POINTER;
   if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
   RECT common;

@@ -38,8 +38,8 @@ class ViewObject final : public Part<IViewObjectEx> {
                                           DWORD* result) override;
   HRESULT STDMETHODCALLTYPE QueryHitRect(DWORD aspect, LPCRECT bounds, LPCRECT rect, LONG,
                                          DWORD* result) override;
-  HRESULT STDMETHODCALLTYPE GetNaturalExtent(DWORD, LONG, DVTARGETDEVICE*, HDC,
-                                             DVEXTENTINFO*, LPSIZEL) override {
+  HRESULT STDMETHODCALLTYPE GetNaturalExtent(DWORD, LONG, DVTARGETDEVICE*, HDC, DVEXTENTINFO*,
+                                             LPSIZEL) override {
     return E_NOTIMPL;
   }
 };

@@ -55,8 +55,8 @@ KitError Reader::ReadParagraph(XmlReader& reader, std::string& text) {
       case XmlReader::Event::StartElement: {
         const std::string_view name = reader.Name();
         if (name == "text:s") {
-          const std::uint64_t n = std::min<std::uint64_t>(ParseCount(reader.Attribute("text:c", "1")),
-                                                           limits_.maxSpaces);
+          const std::uint64_t n = std::min<std::uint64_t>(
+              ParseCount(reader.Attribute("text:c", "1")), limits_.maxSpaces);
           if (!budget_.TakeText(n)) return QUORVAN_KIT_FAIL(TextCeiling);
           text.append(static_cast<std::size_t>(n), ' ');
         } else if (name == "text:tab") {

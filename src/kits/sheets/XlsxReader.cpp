@@ -31,8 +31,8 @@ bool ParseNumber(std::string_view text, T& value) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\n' || text.front() == '\t' ||
                            text.front() == '\r'))
     text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\t' ||
-                           text.back() == '\r'))
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\n' || text.back() == '\t' || text.back() == '\r'))
     text.remove_suffix(1);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return false;
@@ -49,8 +49,8 @@ std::string Folder(const std::string& part) {
 // A relationship target resolved against the source part's folder: "/x" is
 // from the package root; "." and ".." segments are folded.
 std::string ResolveTarget(const std::string& folder, std::string_view target) {
-  std::string joined =
-      !target.empty() && target.front() == '/' ? std::string(target.substr(1)) : folder + std::string(target);
+  std::string joined = !target.empty() && target.front() == '/' ? std::string(target.substr(1))
+                                                                : folder + std::string(target);
   std::vector<std::string> segments;
   std::size_t start = 0;
   while (start <= joined.size()) {
@@ -83,7 +83,8 @@ struct Relationship {
 
 class Reader {
  public:
-  Reader(const ZipReader& zip, const SheetLimits& limits) : zip_(zip), limits_(limits), budget_(limits) {}
+  Reader(const ZipReader& zip, const SheetLimits& limits)
+      : zip_(zip), limits_(limits), budget_(limits) {}
 
   KitError Read(std::vector<Sheet>& sheets);
 
@@ -127,8 +128,9 @@ KitError Reader::ReadRelationships(const std::string& part,
             reader.Attribute("TargetMode") != "External") {
           const std::string_view type = reader.Attribute("Type");
           const std::size_t slash = type.rfind('/');
-          Relationship r{std::string(slash == std::string_view::npos ? type : type.substr(slash + 1)),
-                         ResolveTarget(folder, reader.Attribute("Target"))};
+          Relationship r{
+              std::string(slash == std::string_view::npos ? type : type.substr(slash + 1)),
+              ResolveTarget(folder, reader.Attribute("Target"))};
           out.emplace(std::string(reader.Attribute("Id")), std::move(r));
         }
         break;
@@ -161,8 +163,8 @@ KitError Reader::ReadStyles(const std::string& part) {
           unsigned id = 0;
           ParseNumber(reader.Attribute("numFmtId"), id);
           const auto custom = customFormats.find(id);
-          dateStyles_.push_back(
-              IsDateFormat(id, custom == customFormats.end() ? std::string_view() : custom->second));
+          dateStyles_.push_back(IsDateFormat(
+              id, custom == customFormats.end() ? std::string_view() : custom->second));
         }
         break;
       }
@@ -318,7 +320,8 @@ KitError Reader::MakeValue(std::string_view type, std::uint32_t style, const std
     // Serial days to an OLE date: the 1904 system counts from 1904-01-01;
     // the 1900 system counts a 29 February 1900 that never was, so its
     // serials below 60 are one day behind OLE dates.
-    const double ole = date1904_ ? number + 1462 : (number < 60 && number >= 1 ? number + 1 : number);
+    const double ole =
+        date1904_ ? number + 1462 : (number < 60 && number >= 1 ? number + 1 : number);
     if (ole >= -657434.0 && ole < 2958466.0) {
       value.type = CellValue::Type::Date;
       value.number = ole;
@@ -497,9 +500,7 @@ bool IsDateFormat(unsigned id, std::string_view code) {
   return false;
 }
 
-bool XlsxReader::IsXlsx(const ZipReader& zip) {
-  return zip.Find("xl/workbook.xml") != nullptr;
-}
+bool XlsxReader::IsXlsx(const ZipReader& zip) { return zip.Find("xl/workbook.xml") != nullptr; }
 
 KitError XlsxReader::Read(const ZipReader& zip, const SheetLimits& limits,
                           std::vector<Sheet>& sheets) {

@@ -14,9 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/Paths.h"
 #include "base/Ascii.h"
 #include "base/Windows1252.h"
+#include "platform/Paths.h"
 
 namespace quorvan::platform {
 namespace {
@@ -26,12 +26,15 @@ constexpr std::uint64_t kSecondsFrom1601To1970 = 11644473600ull;
 
 std::uint64_t ToFileTime(const timespec& t) {
   if (t.tv_sec < -static_cast<std::int64_t>(kSecondsFrom1601To1970)) return 0;
-  return (static_cast<std::uint64_t>(t.tv_sec + static_cast<std::int64_t>(kSecondsFrom1601To1970))) *
+  return (static_cast<std::uint64_t>(t.tv_sec +
+                                     static_cast<std::int64_t>(kSecondsFrom1601To1970))) *
              10000000ull +
          static_cast<std::uint64_t>(t.tv_nsec) / 100;
 }
 
-unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+unsigned char Fold(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
 
 // The upper-case code point of a name's byte: the order of names in a listing
 // is that of their upper-case forms, as on Windows file systems.
@@ -102,7 +105,8 @@ bool FillRecord(const std::string& name, const struct stat& st, FindRecord* reco
 
 // Splits "folder\pattern" into the folder's native path and the last
 // component; *root tells whether the folder is the root of a drive.
-void SplitPattern(const std::string& windowsPath, std::string* folder, std::string* last, bool* root) {
+void SplitPattern(const std::string& windowsPath, std::string* folder, std::string* last,
+                  bool* root) {
   const std::size_t cut = windowsPath.find_last_of("\\/");
   std::string folderPart;
   if (cut == std::string::npos) {
@@ -117,7 +121,8 @@ void SplitPattern(const std::string& windowsPath, std::string* folder, std::stri
     folderPart = windowsPath.substr(0, cut + 1);
     *last = windowsPath.substr(cut + 1);
   }
-  *root = folderPart == "\\" || (folderPart.size() == 3 && folderPart[1] == ':' && folderPart[2] == '\\');
+  *root = folderPart == "\\" ||
+          (folderPart.size() == 3 && folderPart[1] == ':' && folderPart[2] == '\\');
   *folder = NativePath(folderPart);
 }
 
@@ -347,7 +352,9 @@ struct FileLookup::State {
     timespec modified = {};
     timespec changed = {};
 
-    static Identity Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_mtim, st.st_ctim}; }
+    static Identity Of(const struct stat& st) {
+      return {st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+    }
     bool operator==(const Identity& o) const {
       return device == o.device && inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
              modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
@@ -409,16 +416,16 @@ struct FileLookup::State {
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders;
   Drive drives[26];  // per letter, worked out at first use in a batch
   std::uint64_t batch = 1;
-  std::size_t nameBytes = 0;  // of every folder's names
+  std::size_t nameBytes = 0;              // of every folder's names
   const std::int64_t settledNanoseconds;  // see FileLookup::kSettledNanoseconds
   // The folders opened in this batch, closed when it ends: a batch holds at
   // most this many descriptors.
   static constexpr std::size_t kMaxOpen = 256;
   std::vector<Folder*> open;
-  std::string key;   // scratch: the folder part of the path looked up
+  std::string key;             // scratch: the folder part of the path looked up
   Folder* previous = nullptr;  // the folder of the previous look-up, null after a clear
   std::string previousKey;     // its key
-  std::string path;  // scratch: the native path looked up
+  std::string path;            // scratch: the native path looked up
 
   // Splits `windowsPath` as SplitPattern does and finds (or adds) its folder;
   // *last is the name looked up. Null when no file can have that name.
@@ -530,10 +537,11 @@ struct FileLookup::State {
     if (!folder.names) return;
     struct stat st;
     const char* below = folder.native.c_str() + folder.inRoot;
-    const int statted = folder.root >= 0 ? ::fstatat(folder.root, *below != '\0' ? below : ".", &st, 0)
-                                         : ::stat(folder.native.c_str(), &st);
-    if (!folder.settled || statted != 0 || !S_ISDIR(st.st_mode) || folder.listedNative != folder.native ||
-        !(Identity::Of(st) == folder.listed)) {
+    const int statted = folder.root >= 0
+                            ? ::fstatat(folder.root, *below != '\0' ? below : ".", &st, 0)
+                            : ::stat(folder.native.c_str(), &st);
+    if (!folder.settled || statted != 0 || !S_ISDIR(st.st_mode) ||
+        folder.listedNative != folder.native || !(Identity::Of(st) == folder.listed)) {
       DropNames(folder);
     }
   }
@@ -546,9 +554,9 @@ struct FileLookup::State {
   }
 
   // Reads the names of `folder`; they serve later batches only when the
-  // folder was settled (its last change well before now). Only a folder the look-ups can walk through
-  // is listed: one that can be read but not searched (permission to list,
-  // none to look inside) would list names no look-up finds.
+  // folder was settled (its last change well before now). Only a folder the look-ups can walk
+  // through is listed: one that can be read but not searched (permission to list, none to look
+  // inside) would list names no look-up finds.
   void List(Folder& folder) {
     folder.listTried = true;
     DropNames(folder);
@@ -567,7 +575,8 @@ struct FileLookup::State {
       return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
     };
     const std::int64_t settledBefore = nanoseconds(now) - settledNanoseconds;
-    folder.settled = nanoseconds(st.st_mtim) < settledBefore && nanoseconds(st.st_ctim) < settledBefore;
+    folder.settled =
+        nanoseconds(st.st_mtim) < settledBefore && nanoseconds(st.st_ctim) < settledBefore;
     folder.listed = Identity::Of(st);
     folder.listedNative = folder.native;
     folder.nameBytes = names->bytes();
@@ -584,8 +593,9 @@ struct FileLookup::State {
   // goes through NativePath.
   void Resolve(const std::string& windowsFolder, Folder* folder) {
     const char letter = windowsFolder.size() >= 3 ? FoldAscii(windowsFolder[0]) : '\0';
-    bool plain = letter >= 'a' && letter <= 'z' && windowsFolder[1] == ':' && windowsFolder[2] == '\\' &&
-                 windowsFolder.back() == '\\' && windowsFolder.find('/') == std::string::npos;
+    bool plain = letter >= 'a' && letter <= 'z' && windowsFolder[1] == ':' &&
+                 windowsFolder[2] == '\\' && windowsFolder.back() == '\\' &&
+                 windowsFolder.find('/') == std::string::npos;
     for (std::size_t start = 3; plain && start < windowsFolder.size();) {
       const std::size_t stop = windowsFolder.find('\\', start);
       const std::string_view part(windowsFolder.data() + start, stop - start);
@@ -666,8 +676,8 @@ bool FileLookup::Exists(const char* windowsPath) {
 
 bool SetLastWriteTime(const std::string& windowsPath, std::uint64_t fileTime) {
   const std::uint64_t units = fileTime;
-  const std::int64_t seconds =
-      static_cast<std::int64_t>(units / 10000000ull) - static_cast<std::int64_t>(kSecondsFrom1601To1970);
+  const std::int64_t seconds = static_cast<std::int64_t>(units / 10000000ull) -
+                               static_cast<std::int64_t>(kSecondsFrom1601To1970);
   timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;

@@ -8,13 +8,11 @@
 namespace quorvan::platform {
 
 bool SubstituteDrive(char letter, const std::string& folder, std::string* error) {
-  return MapDrive(FoldAscii(letter),
-                  NativePath(folder), error);
+  return MapDrive(FoldAscii(letter), NativePath(folder), error);
 }
 
 void RemoveSubstitutedDrive(char letter) {
-  const std::string link = PrefixFolder() + "/dosdevices/" +
-                           FoldAscii(letter) + ":";
+  const std::string link = PrefixFolder() + "/dosdevices/" + FoldAscii(letter) + ":";
   std::remove(link.c_str());
 }
 

@@ -18,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 bool IsDriveLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::string DosDevices() { return PrefixFolder() + "/dosdevices"; }

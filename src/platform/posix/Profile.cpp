@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -59,7 +59,9 @@ struct Line {
 // holds text in the engine's code page (Windows-1252).
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
-std::string Encode(const std::string& text, bool utf8) { return utf8 ? Windows1252ToUtf8(text) : text; }
+std::string Encode(const std::string& text, bool utf8) {
+  return utf8 ? Windows1252ToUtf8(text) : text;
+}
 
 Line ParseLine(std::string raw, bool utf8) {
   Line line;
@@ -169,7 +171,8 @@ SectionRange FindSection(const std::vector<Line>& lines, const std::string& name
 
 long FindKey(const std::vector<Line>& lines, const SectionRange& range, const std::string& key) {
   for (std::size_t i = range.begin; i < range.end; ++i) {
-    if (lines[i].kind == Line::Kind::kKey && SameName(lines[i].name, key)) return static_cast<long>(i);
+    if (lines[i].kind == Line::Kind::kKey && SameName(lines[i].name, key))
+      return static_cast<long>(i);
   }
   return -1;
 }
@@ -224,7 +227,8 @@ std::uint32_t CopyKeyList(const std::vector<Line>& lines, const SectionRange& ra
   return capacity - left;
 }
 
-std::uint32_t CopySectionNames(const std::vector<Line>& lines, char* buffer, std::uint32_t capacity) {
+std::uint32_t CopySectionNames(const std::vector<Line>& lines, char* buffer,
+                               std::uint32_t capacity) {
   if (capacity == 1) {
     buffer[0] = '\0';
     return 0;
@@ -298,7 +302,8 @@ std::uint32_t ProfileReadString(const char* section, const char* key, const char
   }
   std::vector<Line> lines;
   bool utf8 = false;
-  const LoadStatus status = iniPath == nullptr ? LoadStatus::kUnavailable : Load(iniPath, &lines, &utf8);
+  const LoadStatus status =
+      iniPath == nullptr ? LoadStatus::kUnavailable : Load(iniPath, &lines, &utf8);
   if (status == LoadStatus::kUnavailable) {
     CopyCut(buffer, fallback.c_str(), capacity);
     return static_cast<std::uint32_t>(std::strlen(buffer));
@@ -307,7 +312,8 @@ std::uint32_t ProfileReadString(const char* section, const char* key, const char
   const SectionRange range = FindSection(lines, Trim(section));
   if (key != nullptr) {
     const long at = range.found ? FindKey(lines, range, Trim(key)) : -1;
-    CopyValue(buffer, at >= 0 ? lines[static_cast<std::size_t>(at)].value.c_str() : fallback.c_str(),
+    CopyValue(buffer,
+              at >= 0 ? lines[static_cast<std::size_t>(at)].value.c_str() : fallback.c_str(),
               capacity);
     return static_cast<std::uint32_t>(std::strlen(buffer));
   }
@@ -344,7 +350,8 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
   if (key == nullptr) {  // delete the section with all its lines
     if (!range.found) return true;
     const std::size_t first = range.header >= 0 ? static_cast<std::size_t>(range.header) : 0;
-    lines.erase(lines.begin() + static_cast<long>(first), lines.begin() + static_cast<long>(range.end));
+    lines.erase(lines.begin() + static_cast<long>(first),
+                lines.begin() + static_cast<long>(range.end));
     return Store(iniPath, lines, utf8);
   }
 
@@ -362,7 +369,11 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
     if (line.value == value) return true;
     const bool crlf = line.raw.size() >= 2 && line.raw.compare(line.raw.size() - 2, 2, "\r\n") == 0;
     const bool lf = !crlf && !line.raw.empty() && line.raw.back() == '\n';
-    line = ParseLine(line.spelled + "=" + Encode(value, utf8) + (crlf ? "\r\n" : lf ? "\n" : ""), utf8);
+    line = ParseLine(line.spelled + "=" + Encode(value, utf8) +
+                         (crlf ? "\r\n"
+                          : lf ? "\n"
+                               : ""),
+                     utf8);
     return Store(iniPath, lines, utf8);
   }
 

@@ -1,8 +1,8 @@
 #include "platform/Automation.h"
 
 #include <windows.h>
-#include <oleauto.h>
 #include <ole2.h>
+#include <oleauto.h>
 
 #include "platform/win32/AutomationVariant.h"
 
@@ -46,14 +46,26 @@ class DispatchObject : public AutoObject {
 bool ToVariant(const AutoValue& in, VARIANT& out) {
   switch (in.type) {
     case AutoValue::Type::Empty: return true;
-    case AutoValue::Type::Int32: V_VT(&out) = VT_I4; V_I4(&out) = in.int32; return true;
+    case AutoValue::Type::Int32:
+      V_VT(&out) = VT_I4;
+      V_I4(&out) = in.int32;
+      return true;
     case AutoValue::Type::Boolean:
       V_VT(&out) = VT_BOOL;
       V_BOOL(&out) = in.boolean ? VARIANT_TRUE : VARIANT_FALSE;
       return true;
-    case AutoValue::Type::Double: V_VT(&out) = VT_R8; V_R8(&out) = in.number; return true;
-    case AutoValue::Type::Date: V_VT(&out) = VT_DATE; V_DATE(&out) = in.number; return true;
-    case AutoValue::Type::Error: V_VT(&out) = VT_ERROR; V_ERROR(&out) = static_cast<SCODE>(in.error); return true;
+    case AutoValue::Type::Double:
+      V_VT(&out) = VT_R8;
+      V_R8(&out) = in.number;
+      return true;
+    case AutoValue::Type::Date:
+      V_VT(&out) = VT_DATE;
+      V_DATE(&out) = in.number;
+      return true;
+    case AutoValue::Type::Error:
+      V_VT(&out) = VT_ERROR;
+      V_ERROR(&out) = static_cast<SCODE>(in.error);
+      return true;
     case AutoValue::Type::String: {
       BSTR s = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(in.string.data()),
                                  static_cast<UINT>(in.string.size()));
@@ -73,9 +85,18 @@ AutoValue FromVariant(const VARIANT& in, const std::shared_ptr<Apartment>& apart
     case VT_I2: out = AutoValue::Int(V_I2(&in)); break;
     case VT_I4: out = AutoValue::Int(V_I4(&in)); break;
     case VT_BOOL: out = AutoValue::Bool(V_BOOL(&in) != VARIANT_FALSE); break;
-    case VT_R8: out.type = AutoValue::Type::Double; out.number = V_R8(&in); break;
-    case VT_R4: out.type = AutoValue::Type::Double; out.number = V_R4(&in); break;
-    case VT_DATE: out.type = AutoValue::Type::Date; out.number = V_DATE(&in); break;
+    case VT_R8:
+      out.type = AutoValue::Type::Double;
+      out.number = V_R8(&in);
+      break;
+    case VT_R4:
+      out.type = AutoValue::Type::Double;
+      out.number = V_R4(&in);
+      break;
+    case VT_DATE:
+      out.type = AutoValue::Type::Date;
+      out.number = V_DATE(&in);
+      break;
     case VT_ERROR: out = AutoValue::ErrorCode(static_cast<std::uint32_t>(V_ERROR(&in))); break;
     case VT_BSTR: {
       const BSTR s = V_BSTR(&in);

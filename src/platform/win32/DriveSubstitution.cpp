@@ -98,8 +98,7 @@ void RemoveSubstitutedDrive(char letter) {
   if (devices.empty()) {
     DefineDosDeviceA(DDD_REMOVE_DEFINITION, DriveName(letter).c_str(), nullptr);
   } else {
-    StartHost("Z:\\bin\\rm -f " +
-              Quoted(devices + "/" + FoldAscii(letter) + ":"));
+    StartHost("Z:\\bin\\rm -f " + Quoted(devices + "/" + FoldAscii(letter) + ":"));
     AwaitDrive(letter, false);
   }
 }

@@ -19,9 +19,9 @@ bool MappedFile::Open(const std::string& windowsPath, Access access) {
   const DWORD share = access == Access::kWrite ? FILE_SHARE_WRITE | FILE_SHARE_DELETE
                       : write                  ? FILE_SHARE_WRITE
                                                : FILE_SHARE_READ;
-  HANDLE file = CreateFileA(windowsPath.c_str(), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                            share, nullptr, access == Access::kWrite ? CREATE_ALWAYS : OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileA(
+      windowsPath.c_str(), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, share, nullptr,
+      access == Access::kWrite ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   file_ = file;
   access_ = access;
@@ -36,9 +36,9 @@ bool MappedFile::Map(std::uint64_t size) {
   const bool write = access_ != Access::kRead;
   // Creating the mapping extends the file to `size` for a writer: this is
   // where a full disk shows.
-  HANDLE mapping = CreateFileMappingA(static_cast<HANDLE>(file_), nullptr,
-                                      write ? PAGE_READWRITE : PAGE_READONLY,
-                                      static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), nullptr);
+  HANDLE mapping = CreateFileMappingA(
+      static_cast<HANDLE>(file_), nullptr, write ? PAGE_READWRITE : PAGE_READONLY,
+      static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), nullptr);
   if (mapping == nullptr) {
     if (GetLastError() == ERROR_DISK_FULL) mapFailure_ = MapFailure::kNoDiskSpace;
     return false;
@@ -83,7 +83,8 @@ bool MappedFile::isOpen() const { return file_ != nullptr; }
 
 std::uint64_t MappedFile::FileSize() const {
   LARGE_INTEGER size;
-  if (file_ == nullptr || !GetFileSizeEx(static_cast<HANDLE>(file_), &size) || size.QuadPart < 0) return 0;
+  if (file_ == nullptr || !GetFileSizeEx(static_cast<HANDLE>(file_), &size) || size.QuadPart < 0)
+    return 0;
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 

@@ -7,7 +7,8 @@ namespace quorvan::platform {
 std::uint32_t ProfileReadString(const char* section, const char* key, const char* defaultValue,
                                 char* buffer, std::uint32_t capacity, const char* iniPath) {
   if (buffer == nullptr || capacity == 0) return 0;
-  const std::uint32_t length = GetPrivateProfileStringA(section, key, defaultValue, buffer, capacity, iniPath);
+  const std::uint32_t length =
+      GetPrivateProfileStringA(section, key, defaultValue, buffer, capacity, iniPath);
   // A list cut at the capacity ends in two NULs; not every implementation of
   // the ANSI function writes the second one.
   if ((section == nullptr || key == nullptr) && capacity >= 2 && length == capacity - 2) {

@@ -1,7 +1,7 @@
 #include "platform/Terminal.h"
 
-#include <cstdio>
 #include <io.h>
+#include <cstdio>
 
 namespace quorvan::platform {
 

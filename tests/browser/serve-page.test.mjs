@@ -75,9 +75,15 @@ const gate = path.join(scratch, "build.gate");
 execFileSync("mkfifo", [gate]);
 const releaseBuild = () => fs.promises.writeFile(gate, "");
 
+// An xdg-open as without a desktop: it finds no program and ends with 3.
+const fakeBin = path.join(scratch, "bin");
+fs.mkdirSync(fakeBin);
+fs.writeFileSync(path.join(fakeBin, "xdg-open"),
+  "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n", { mode: 0o755 });
+
 // The server, on a free port; it prints its address first.
 const server = spawn(quorvan, ["serve", "--port", "0"], {
-  env: { ...env, QUORVAN_BUILD_GATE: gate },
+  env: { ...env, QUORVAN_BUILD_GATE: gate, PATH: `${fakeBin}:${env.PATH}` },
   stdio: ["ignore", "pipe", "inherit"],
 });
 const address = await new Promise((resolve, reject) => {
@@ -109,7 +115,11 @@ try {
   const outside = [];
   page.on("request", (r) => { if (!r.url().startsWith(address) && !r.url().startsWith("data:")) outside.push(r.url()); });
   page.on("dialog", (dialog) => {
-    check("the abort question is the dialog's", dialog.message() === "Are you sure you want to abort the indexing?", dialog.message());
+    // The dialog's question, and what the page's Abort does: it ends the run
+    // as the dialog's Abort does.
+    const question = "Are you sure you want to abort the indexing?\n\nThe documents indexed so far " +
+                     "are saved as the catalog; the others are left out until the next build.";
+    check("the abort question is the dialog's and says what is kept", dialog.message() === question, dialog.message());
     dialog.accept();
   });
   // Every wait below is for a state that stays until the test acts; the
@@ -145,6 +155,19 @@ try {
   await page.waitForSelector("#message[open]");
   check("Edit of a foreign path is refused", /not a document of the catalog/.test(await textOf(page, "#message-text")));
   await page.click("#message-ok");
+
+  // Edit of a hit where no desktop can open it: the page says so, with the reason.
+  await page.click("#results input[value=Edit]");
+  await page.waitForSelector("#message[open]");
+  const failedOpen = `${await textOf(page, "#message-caption")}: ${await textOf(page, "#message-text")}`;
+  check("a failed open is reported on the page", /^Error during open: xdg-open could not open the document: no program to open it with was found/.test(failedOpen), failedOpen);
+  check("a failed open is not called opening", !/Open/.test(await textOf(page, "#search-notice")),
+        await textOf(page, "#search-notice"));
+  await page.click("#message-ok");
+
+  // The build view says what happens to searches while a build runs.
+  const buildText = await textOf(page, "#view-build p.muted");
+  check("the build view says searches are refused", /searches are\s+refused: search again when it has finished/.test(buildText), buildText);
 
   // Settings: change a value and find it in the file.
   await page.click("nav a[data-view=settings]");

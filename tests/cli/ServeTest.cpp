@@ -7,9 +7,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -24,6 +29,7 @@
 #include "cli/serve/DocumentOpener.h"
 #include "cli/serve/RequestGuard.h"
 #include "cli/serve/SearchServer.h"
+#include "cli/serve/ServerLimits.h"
 #include "common/PollUntil.h"
 #include "filters/DocumentFilter.h"
 #include "platform/Paths.h"
@@ -62,8 +68,8 @@ class ServeTest : public RunIndexFixture {
     RunIndexFixture::TearDown();
   }
 
-  void StartServer(cli::BuildGate gate = {}) {
-    server_ = std::make_unique<SearchServer>(opener_, std::move(gate));
+  void StartServer(cli::BuildGate gate = {}, cli::serve::ServerLimits limits = {}) {
+    server_ = std::make_unique<SearchServer>(opener_, std::move(gate), limits);
     std::string error;
     ASSERT_TRUE(server_->Bind(0, &error, kToken)) << error;
     listener_ = std::thread([this] { server_->Listen(); });
@@ -397,6 +403,10 @@ TEST_F(ServeTest, ARunHeldAtTheGateShowsItsCountAndTakesAnAbortAfterTheRelease) 
     if (abort) {
       EXPECT_EQ(status["message"]["text"], "Indexing Aborted");
       EXPECT_EQ(status["indexed"], 10);
+      // As the page says: the documents indexed so far are the catalog now.
+      EngineCore core;
+      ASSERT_FALSE(result::Failed(core.Init(true)));
+      EXPECT_EQ(Registered(core).size(), 10u);
     } else {
       EXPECT_EQ(status["message"]["caption"], "Indexing Finished");
       EXPECT_EQ(status["indexed"], 23);
@@ -404,35 +414,202 @@ TEST_F(ServeTest, ARunHeldAtTheGateShowsItsCountAndTakesAnAbortAfterTheRelease) 
   }
 }
 
+// A raw client of the server: it sends what the test gives and reads
+// nothing, so it holds its connection until the server ends it or the test
+// closes it.
+class RawClient {
+ public:
+  explicit RawClient(std::uint16_t port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    connected_ = socket_ >= 0 &&
+                 ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawClient() {
+    if (socket_ >= 0) ::close(socket_);
+  }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool Send(const std::string& bytes) {
+    return connected_ && ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+                             static_cast<ssize_t>(bytes.size());
+  }
+  // The server has ended the connection: its end or a reset has come. Takes
+  // (and drops) what the server sent before, such as an error answer; looks
+  // without waiting.
+  bool EndedByServer() {
+    char bytes[4096];
+    for (;;) {
+      const ssize_t got = ::recv(socket_, bytes, sizeof bytes, MSG_DONTWAIT);
+      if (got > 0) continue;
+      return got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
+  }
+
+ private:
+  int socket_;
+  bool connected_ = false;
+};
+
+int CountEnded(const std::vector<std::unique_ptr<RawClient>>& clients) {
+  int ended = 0;
+  for (const auto& client : clients) ended += client->EndedByServer() ? 1 : 0;
+  return ended;
+}
+
+// Clients that send part of a request line and then nothing hold their
+// connections (the request time is made long here, so they hold them until
+// the test closes them) while a normal search is answered: the server has
+// more workers than one client may hold connections, and a client at its cap
+// loses its oldest connection that has not sent a request. Stopping the
+// server ends the held connections.
+TEST_F(ServeTest, SlowClientsHoldingConnectionsDoNotStallASearch) {
+  cli::serve::ServerLimits limits;
+  limits.requestTime = std::chrono::hours(1);
+  const int cap = static_cast<int>(limits.perClient);
+  struct Case {
+    int held;         // slow connections opened first
+    int endedBefore;  // ended by the server once all of them are in
+    int endedAfter;   // after the search was answered
+  };
+  // 8: the number of workers the library has by default. Beyond the cap
+  // every connection ends an older one; once all are in, the search ends one
+  // more.
+  for (const Case& c : {Case{8, 0, 0}, Case{cap + 4, 4, 5}}) {
+    SCOPED_TRACE("held connections: " + std::to_string(c.held));
+    StopServer();
+    StartServer({}, limits);
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < c.held; ++i) {
+      slow.push_back(std::make_unique<RawClient>(server_->port()));
+      ASSERT_TRUE(slow.back()->Send("GET /api/search?q=ap"));
+    }
+    if (c.endedBefore > 0) {
+      ASSERT_TRUE(PollUntil([&] { return CountEnded(slow) == c.endedBefore; }))
+          << CountEnded(slow) << " ended";
+    }
+    int status = 0;
+    const std::string body = Search("q=apple", &status);
+    EXPECT_EQ(status, 200) << body;
+    EXPECT_EQ(Json::parse(body, nullptr, false)["found"], 3) << body;
+    EXPECT_EQ(CountEnded(slow), c.endedAfter);
+
+    auto stopped = std::async(std::launch::async, [this] { StopServer(); });
+    const bool stoppedInTime = stopped.wait_for(kHangBound) == std::future_status::ready;
+    if (!stoppedInTime) slow.clear();  // let it end, then fail
+    stopped.get();
+    ASSERT_TRUE(stoppedInTime) << "stopping waited for the held connections";
+    EXPECT_EQ(CountEnded(slow), c.held);
+    StartServer();  // for TearDown
+  }
+}
+
+// A request that trickles in (a header line a byte at a time) loses its
+// connection once the request time is over, although every byte came soon
+// after the one before.
+TEST_F(ServeTest, ARequestThatTricklesInIsEndedAfterTheRequestTime) {
+  cli::serve::ServerLimits limits;
+  limits.requestTime = std::chrono::milliseconds(200);
+  StopServer();
+  StartServer({}, limits);
+  RawClient slow(server_->port());
+  ASSERT_TRUE(slow.Send("GET / HTTP/1.1\r\nHost: " + HostHeader() + "\r\n"));
+  const std::string line = "X-Slow: a\r\n";
+  std::size_t sent = 0;
+  EXPECT_TRUE(PollUntil([&] {
+    // A send after the server's end may fail: the end is what is looked for.
+    slow.Send(line.substr(sent++ % line.size(), 1));
+    return slow.EndedByServer();
+  }));
+  EXPECT_TRUE(Get("/"));  // the server serves on
+}
+
+// A shell script put first on PATH as xdg-open while it lives.
+class FakeXdgOpen {
+ public:
+  FakeXdgOpen(TestEnv& env, const std::string& script) {
+    env.MakeFolder("bin");
+    // The drive's own name holds a ':', which PATH would split at.
+    folder_ = std::filesystem::canonical(platform::NativePath(env.Path("bin"))).string();
+    env.WriteFile("bin/xdg-open", "#!/bin/sh\n" + script);
+    made_ = ::chmod((folder_ + "/xdg-open").c_str(), 0755) == 0;
+    const char* oldPath = std::getenv("PATH");
+    savedPath_ = oldPath != nullptr ? oldPath : "";
+    ::setenv("PATH", (folder_ + ":" + savedPath_).c_str(), 1);
+  }
+  ~FakeXdgOpen() { ::setenv("PATH", savedPath_.c_str(), 1); }
+  FakeXdgOpen(const FakeXdgOpen&) = delete;
+  FakeXdgOpen& operator=(const FakeXdgOpen&) = delete;
+
+  bool made() const { return made_; }
+
+ private:
+  std::string folder_;
+  std::string savedPath_;
+  bool made_ = false;
+};
+
 // xdg-open gets the path as one argument, never read by a shell, and runs in
 // a session of its own.
 TEST(XdgOpenerTest, ThePathIsOneArgumentAndNoShellReadsIt) {
   TestEnv env;
-  env.MakeFolder("bin");
-  // The drive's own name holds a ':', which PATH would split at.
-  const std::string folder = std::filesystem::canonical(platform::NativePath(env.Path("bin")));
-  const std::string record = folder + "/opened.txt";
-  env.WriteFile("bin/xdg-open", "#!/bin/sh\nprintf '%s|%s|' \"$#\" \"$1\" > \"" + record +
-                                    ".part\"\n"
-                                    "ps -o sid= -p $$ | tr -d ' \\n' >> \"" +
-                                    record +
-                                    ".part\"\n"
-                                    "mv \"" +
-                                    record + ".part\" \"" + record + "\"\n");
-  ASSERT_EQ(::chmod((folder + "/xdg-open").c_str(), 0755), 0);
-  const char* oldPath = std::getenv("PATH");
-  const std::string savedPath = oldPath != nullptr ? oldPath : "";
-  ::setenv("PATH", (folder + ":" + savedPath).c_str(), 1);
+  // The record is written beside the script, whole or not at all.
+  FakeXdgOpen fake(env,
+                   "record=\"$(dirname \"$0\")/opened.txt\"\n"
+                   "printf '%s|%s|' \"$#\" \"$1\" > \"$record.part\"\n"
+                   "ps -o sid= -p $$ | tr -d ' \\n' >> \"$record.part\"\n"
+                   "mv \"$record.part\" \"$record\"\n");
+  ASSERT_TRUE(fake.made());
   const std::string path = "/tmp/a b;$(touch pwned)'\"`x`.txt";
   cli::serve::XdgOpener opener;
   const std::string error = opener.Open(path);
-  ::setenv("PATH", savedPath.c_str(), 1);
   ASSERT_EQ(error, "");
   // The script runs apart from this process and leaves its record whole.
   ASSERT_TRUE(PollUntil([&] { return env.Exists("bin/opened.txt"); })) << "xdg-open never ran";
   const std::string got = env.ReadFile("bin/opened.txt");
   EXPECT_EQ(got.rfind("1|" + path + "|", 0), 0u) << got;
   EXPECT_NE(got.substr(got.rfind('|') + 1), std::to_string(::getsid(0))) << got;
+}
+
+// A launcher that fails (xdg-open without a desktop ends with 3) is reported
+// with the reason; one that succeeds, or is still running when the wait is
+// over (it runs the application itself), counts as opened.
+TEST(XdgOpenerTest, AFailedLauncherIsReportedWithItsReason) {
+  struct Case {
+    std::string script;
+    std::string error;  // empty: opened
+  };
+  const std::vector<Case> cases = {
+      {"exit 0", ""},
+      {"echo 'xdg-open: no method available' >&2; exit 3",
+       "xdg-open could not open the document: no program to open it with was found; is there a "
+       "desktop session? (exit code 3)"},
+      {"exit 2", "xdg-open could not open the document: the file was not found (exit code 2)"},
+      {"exit 4",
+       "xdg-open could not open the document: the program that opens it failed (exit code 4)"},
+      {"exit 9", "xdg-open could not open the document: it ended with exit code 9"},
+      {"kill -KILL $$", "xdg-open could not open the document: it was ended by signal 9"},
+  };
+  for (const Case& c : cases) {
+    TestEnv env;
+    FakeXdgOpen fake(env, c.script + "\n");
+    ASSERT_TRUE(fake.made());
+    // A wait far beyond any launcher's time: the test sees every end.
+    cli::serve::XdgOpener opener(std::chrono::duration_cast<std::chrono::milliseconds>(kHangBound));
+    EXPECT_EQ(opener.Open("/tmp/some file.txt"), c.error) << c.script;
+  }
+
+  // Held until the test lets it go, it is still running when a wait of 0 is over.
+  TestEnv env;
+  FakeXdgOpen fake(env, "while [ ! -e \"$0.go\" ]; do sleep 0.01; done\nrm \"$0.go\"\nexit 3\n");
+  ASSERT_TRUE(fake.made());
+  cli::serve::XdgOpener opener(std::chrono::milliseconds(0));
+  EXPECT_EQ(opener.Open("/tmp/some file.txt"), "");
+  env.WriteFile("bin/xdg-open.go", "");
+  EXPECT_TRUE(PollUntil([&] { return !env.Exists("bin/xdg-open.go"); })) << "it never ended";
 }
 
 TEST(ServeGuardTest, TokensAreRandomAndComparedWhole) {

@@ -4,14 +4,50 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 extern char** environ;
 
 namespace quorvan::cli::serve {
+
+namespace {
+
+// The end of a started launcher, handed from the thread that reaps it.
+struct LauncherEnd {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  int status = 0;
+};
+
+// Why xdg-open failed, from its wait status; empty when it succeeded.
+// Its exit codes: 1 a wrong command line, 2 no such file, 3 no tool to open
+// the file with was found (so it is without a desktop), 4 the opening failed.
+std::string LauncherFailure(int status) {
+  const std::string what = "xdg-open could not open the document: ";
+  if (WIFSIGNALED(status)) {
+    return what + "it was ended by signal " + std::to_string(WTERMSIG(status));
+  }
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  switch (code) {
+    case 0: return "";
+    case 1: return what + "it did not understand its command line (exit code 1)";
+    case 2: return what + "the file was not found (exit code 2)";
+    case 3:
+      return what +
+             "no program to open it with was found; is there a desktop session? (exit code 3)";
+    case 4: return what + "the program that opens it failed (exit code 4)";
+    default: return what + "it ended with exit code " + std::to_string(code);
+  }
+}
+
+}  // namespace
 
 std::string XdgOpener::Open(const std::string& nativePath) {
   std::string program = "xdg-open";
@@ -46,12 +82,21 @@ std::string XdgOpener::Open(const std::string& nativePath) {
   if (error != 0) {
     return std::string("cannot start xdg-open: ") + std::strerror(error);
   }
-  std::thread([child] {
+  const auto end = std::make_shared<LauncherEnd>();
+  std::thread([child, end] {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    std::lock_guard lock(end->mutex);
+    end->done = true;
+    end->status = status;
+    end->ended.notify_all();
   }).detach();
-  return "";
+  std::unique_lock lock(end->mutex);
+  if (!end->ended.wait_for(lock, launcherWait_, [&end] { return end->done; })) {
+    return "";  // still running: the launcher runs the application itself
+  }
+  return LauncherFailure(end->status);
 }
 
 }  // namespace quorvan::cli::serve

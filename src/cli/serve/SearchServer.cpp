@@ -17,6 +17,7 @@
 #include "cli/CatalogCheck.h"
 #include "cli/Commands.h"
 #include "cli/QueryWords.h"
+#include "cli/serve/BoundedHttpServer.h"
 #include "core/EngineCore.h"
 #include "platform/Paths.h"
 #include "settings/SettingsFile.h"
@@ -109,8 +110,10 @@ std::string ContentTypeOf(const std::string& path) {
 
 }  // namespace
 
-SearchServer::SearchServer(DocumentOpener& opener, BuildGate gate)
-    : opener_(opener), buildGate_(std::move(gate)), server_(std::make_unique<httplib::Server>()) {}
+SearchServer::SearchServer(DocumentOpener& opener, BuildGate gate, ServerLimits limits)
+    : opener_(opener),
+      buildGate_(std::move(gate)),
+      server_(std::make_unique<BoundedHttpServer>(limits)) {}
 
 SearchServer::~SearchServer() {
   Stop();
@@ -144,6 +147,7 @@ bool SearchServer::Bind(std::uint16_t port, std::string* error, const std::strin
              " (is the port in use? choose another with --port)";
     return false;
   }
+  server_->WidenListenQueue();
   const auto boundPort = static_cast<std::uint16_t>(bound);
   guard_ = token.empty() ? std::make_unique<RequestGuard>(boundPort)
                          : std::make_unique<RequestGuard>(boundPort, token);
@@ -153,7 +157,7 @@ bool SearchServer::Bind(std::uint16_t port, std::string* error, const std::strin
 
 bool SearchServer::Listen() { return server_->listen_after_bind(); }
 
-void SearchServer::Stop() { server_->stop(); }
+void SearchServer::Stop() { server_->StopServing(); }
 
 void SearchServer::WaitForBuild() {
   std::thread builder;

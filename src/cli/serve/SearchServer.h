@@ -16,6 +16,10 @@
 // POST requests and /document need the token (header X-Quorvan-Token, or the
 // token parameter for /document).
 //
+// Connections are served under ServerLimits (BoundedHttpServer): one request
+// each, a time for the request to arrive and for the answer to be taken, and
+// a cap per client address.
+//
 // Threads: the library serves requests on a pool of threads; searches may
 // run side by side, an index run excludes them (they get the "being built"
 // answer) and runs on a thread of its own, at most one at a time.
@@ -30,10 +34,10 @@
 
 #include "cli/serve/DocumentOpener.h"
 #include "cli/serve/RequestGuard.h"
+#include "cli/serve/ServerLimits.h"
 #include "cli/serve/WebIndexHost.h"
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 }  // namespace httplib
@@ -44,13 +48,15 @@ class EngineCore;
 
 namespace quorvan::cli::serve {
 
+class BoundedHttpServer;
+
 // Query text longer than this is refused before it reaches the engine.
 inline constexpr std::size_t kMaxQueryBytes = 4096;
 
 class SearchServer {
  public:
   // `gate`: where each index run waits for a test (see BuildGate); none by default.
-  explicit SearchServer(DocumentOpener& opener, BuildGate gate = {});
+  explicit SearchServer(DocumentOpener& opener, BuildGate gate = {}, ServerLimits limits = {});
   // Stops serving; a running index run is aborted and waited for.
   ~SearchServer();
   SearchServer(const SearchServer&) = delete;
@@ -61,7 +67,8 @@ class SearchServer {
   bool Bind(std::uint16_t port, std::string* error, const std::string& token = "");
   // Serves until Stop(); false when it could not serve at all.
   bool Listen();
-  // May be called from any thread (not from a signal handler).
+  // Stops listening and ends the connections still open. May be called from
+  // any thread (not from a signal handler).
   void Stop();
 
   std::uint16_t port() const { return guard_ ? guard_->port() : 0; }
@@ -92,7 +99,7 @@ class SearchServer {
   DocumentOpener& opener_;
   const BuildGate buildGate_;  // each run starts from a copy
   std::function<void(EngineCore&)> buildSetup_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<BoundedHttpServer> server_;
   std::unique_ptr<RequestGuard> guard_;
 
   // Readers (searches, look-ups) share it; the index run holds it alone.

@@ -119,10 +119,17 @@ window.GotoResultPage = function (page) {
   if (lastQuery) search(lastQuery, page);
 };
 
+// The server answers once the desktop has taken the document, or with why
+// it could not (no desktop, no program for the file).
 window.EditDocument = async function (path) {
+  notice($("search-notice"), "Opening " + path.replaceAll("/", "\\") + "…", "busy");
   const answer = await call("POST", "/api/open", { path });
-  if (answer.ok) notice($("search-notice"), "Opening " + answer.opened);
-  else showMessage(answer.caption || "Error during open", answer.error);
+  if (answer.ok) {
+    notice($("search-notice"), "Opened " + answer.opened + " in its application.");
+  } else {
+    notice($("search-notice"), "");
+    showMessage(answer.caption || "Error during open", answer.error);
+  }
 };
 
 $("search-form").addEventListener("submit", (event) => {
@@ -267,7 +274,9 @@ $("start").addEventListener("click", async () => {
 });
 
 $("abort").addEventListener("click", async () => {
-  if (!confirm("Are you sure you want to abort the indexing?")) return;
+  // As the dialog's Abort: the run ends and what it indexed so far is saved.
+  if (!confirm("Are you sure you want to abort the indexing?\n\nThe documents indexed so far " +
+               "are saved as the catalog; the others are left out until the next build.")) return;
   const answer = await call("POST", "/api/index/abort");
   if (!answer.ok) notice($("build-message"), answer.error, "error");
   pollStatus();

@@ -41,47 +41,69 @@ bool CheckConfiguredDrives(CliIo& io, const std::string& settingsPath) {
   return false;
 }
 
-// Counts the files a run leaves out, by reason, and keeps their paths when
-// they are to be listed. The run calls it from two threads.
+// Counts the files a run leaves out, and the documents it indexes without
+// words because their reader could not read them, by reason; keeps their
+// paths and what was wrong when they are to be listed. The run calls it from
+// two threads.
 class SkipReport {
  public:
   explicit SkipReport(bool keepPaths) : keepPaths_(keepPaths) {}
 
-  void Add(SkipReason reason, const std::string& path) {
+  void Add(SkipReason reason, const std::string& path, const std::string& detail) {
     const std::lock_guard<std::mutex> lock(mutex_);
     ++counts_[static_cast<std::size_t>(reason)];
-    if (keepPaths_) paths_.push_back({reason, path});
+    if (keepPaths_) listed_.push_back({reason, path, detail});
   }
 
-  // "Skipped N files: ..." and, when kept, one line per file.
+  // "Skipped N files: ...", "Indexed without text: ..." and, when kept, one
+  // line per file with what was wrong, where known.
   void Write(std::ostream& out) const {
     const std::lock_guard<std::mutex> lock(mutex_);
-    std::uint64_t total = 0;
-    for (const std::uint64_t count : counts_) total += count;
-    if (total == 0) return;
-    out << "Skipped " << total << " files:";
-    const char* separator = " ";
+    const char* more = keepPaths_ ? "\n" : " (--verbose lists them)\n";
+    const std::size_t withoutText = static_cast<std::size_t>(SkipReason::IndexedWithoutText);
+    std::uint64_t skipped = 0;
     for (std::size_t i = 0; i < counts_.size(); ++i) {
-      if (counts_[i] == 0) continue;
-      out << separator << counts_[i] << " " << kReasons[i];
-      separator = ", ";
+      if (i != withoutText) skipped += counts_[i];
     }
-    out << (keepPaths_ ? "\n" : " (--verbose lists them)\n");
-    for (const auto& [reason, path] : paths_) {
-      out << "  " << kReasons[static_cast<std::size_t>(reason)] << ": " << TerminalText(path)
-          << "\n";
+    if (skipped != 0) {
+      out << "Skipped " << skipped << " files:";
+      const char* separator = " ";
+      for (std::size_t i = 0; i < counts_.size(); ++i) {
+        if (counts_[i] == 0 || i == withoutText) continue;
+        out << separator << counts_[i] << " " << kReasons[i];
+        separator = ", ";
+      }
+      out << more;
+    }
+    if (counts_[withoutText] != 0) {
+      out << "Indexed without text: " << counts_[withoutText]
+          << " documents their reader could not read" << more;
+    }
+    for (const Listed& file : listed_) {
+      out << "  " << kReasons[static_cast<std::size_t>(file.reason)] << ": "
+          << TerminalText(file.path);
+      if (!file.detail.empty()) out << " (" << TerminalText(file.detail) << ")";
+      out << "\n";
     }
   }
 
  private:
-  static constexpr std::array<const char*, 5> kReasons = {
-      "without a filter for their extension", "with a path over 259 characters", "unreadable",
-      "text starting with a byte-order mark", "with a name holding a backslash"};
+  static constexpr std::array<const char*, 6> kReasons = {"without a filter for their extension",
+                                                          "with a path over 259 characters",
+                                                          "unreadable",
+                                                          "text starting with a byte-order mark",
+                                                          "with a name holding a backslash",
+                                                          "unreadable, indexed without text"};
+  struct Listed {
+    SkipReason reason;
+    std::string path;
+    std::string detail;
+  };
 
   const bool keepPaths_;
   mutable std::mutex mutex_;
-  std::array<std::uint64_t, 5> counts_ = {};
-  std::vector<std::pair<SkipReason, std::string>> paths_;
+  std::array<std::uint64_t, kReasons.size()> counts_ = {};
+  std::vector<Listed> listed_;
 };
 
 }  // namespace
@@ -96,7 +118,9 @@ int IndexCommand(CliIo& io, const IndexOptions& options) {
   EngineCore core;
   SkipReport skipped(options.verbose);
   core.SetSkipListener(
-      [&skipped](SkipReason reason, const std::string& path) { skipped.Add(reason, path); });
+      [&skipped](SkipReason reason, const std::string& path, const std::string& detail) {
+        skipped.Add(reason, path, detail);
+      });
   ConsoleIndexHost host(io, options.yes);
   ShowIndexGenerator(core, host);
   skipped.Write(io.out);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace quorvan {
 
@@ -50,6 +51,12 @@ class DocumentFilter {
   // Why the last Open returned non-zero, where the filter knows
   // (OpenFailure::Unknown otherwise).
   OpenFailure lastOpenFailure() const { return lastOpenFailure_; }
+  // What kept the last opened document's text from being read, in words for
+  // the user: the reader and what was wrong ("word-processor reader: DOCX:
+  // its XML ends before the document does"). Set by an Open that refuses the
+  // document, and by an Open that takes it with an empty text because it
+  // could not be read; empty after an Open that read the document.
+  const std::string& readProblem() const { return readProblem_; }
 
   std::uint32_t tokenType() const { return tokenType_; }
   const char* tokenText() const { return tokenText_.c_str(); }
@@ -57,9 +64,12 @@ class DocumentFilter {
 
  protected:
   void SetOpenFailure(OpenFailure reason) { lastOpenFailure_ = reason; }
+  // Every Open begins by clearing the problem and sets it where it fails.
+  void SetReadProblem(std::string problem) { readProblem_ = std::move(problem); }
 
  private:
   OpenFailure lastOpenFailure_ = OpenFailure::Unknown;
+  std::string readProblem_;
   std::string tokenText_;
   std::uint32_t tokenType_ = 0;
   std::string logPath_;

@@ -31,6 +31,33 @@ std::shared_ptr<AutoObject> ObjectOf(const AutoValue& value) {
   return value.type == AutoValue::Type::Object ? value.object : nullptr;
 }
 
+// How the problems of this filter name their reader.
+constexpr const char* kReader = "spreadsheet reader: ";
+
+// The step under way at each progress position, for the user.
+std::string StepAt(int position) {
+  static constexpr const char* kSteps[] = {"starting the application",
+                                           "",
+                                           "converting the path",
+                                           "getting the workbook collection",
+                                           "opening the workbook",
+                                           "getting the worksheet collection",
+                                           "counting the worksheets",
+                                           "getting a worksheet",
+                                           "getting a used range",
+                                           "counting a used range's rows",
+                                           "counting a used range's columns",
+                                           "getting a cell and its value",
+                                           "converting a value to text",
+                                           "converting the text",
+                                           "closing the workbook",
+                                           "releasing the path"};
+  const std::size_t count = sizeof kSteps / sizeof kSteps[0];
+  if (position < 0 || static_cast<std::size_t>(position) >= count || *kSteps[position] == '\0')
+    return "working on the workbook";
+  return kSteps[position];
+}
+
 }  // namespace
 
 std::shared_ptr<platform::AutoObject> StartSpreadsheetApplication() {
@@ -54,6 +81,8 @@ ExcelFilter::~ExcelFilter() {
 
 std::int32_t ExcelFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
   Close();
+  SetReadProblem({});
+  exceptionText_.clear();
   position_ = 0;
   if (path == nullptr) path = "";
   std::shared_ptr<AutoObject> workbook;
@@ -63,6 +92,7 @@ std::int32_t ExcelFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
       application_ = starter_ ? starter_() : nullptr;
       if (!application_) {
         Log(path, "Excelfilter: Unable to start Excel");
+        SetReadProblem(std::string(kReader) + "the spreadsheet application cannot be started");
         return 0;
       }
       started_ = true;
@@ -76,6 +106,9 @@ std::int32_t ExcelFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
   char message[64];
   std::snprintf(message, sizeof message, "Excelfilter: Exception at position %d", position_);
   Log(path, message);
+  SetReadProblem(kReader + (exceptionText_.empty()
+                                ? "the application failed while " + StepAt(position_)
+                                : exceptionText_));
   Close();
   // A workbook the walk left open is closed, so that the application does
   // not hold it for the rest of the run.
@@ -97,6 +130,7 @@ bool ExcelFilter::Walk(const char* path, std::shared_ptr<AutoObject>& workbook) 
   const std::shared_ptr<AutoObject> workbooks = ObjectOf(value);
   if (!workbooks) {
     Log(path, "Excelfilter: Unable to get workbook collection");
+    SetReadProblem(std::string(kReader) + "the application gave no workbook collection");
     position_ = 15;
     return true;
   }
@@ -105,11 +139,14 @@ bool ExcelFilter::Walk(const char* path, std::shared_ptr<AutoObject>& workbook) 
   std::vector<AutoValue> openArgs = {AutoValue::Text(widePath), AutoValue::Int(0),
                                      AutoValue::Bool(true)};
   openArgs.resize(id::kOpenArguments, AutoValue::NotGiven());
-  if (workbooks->Invoke(id::kOpen, InvokeKind::Method, openArgs, value) != platform::kAutoOk)
+  if (workbooks->Invoke(id::kOpen, InvokeKind::Method, openArgs, value) != platform::kAutoOk) {
+    exceptionText_ = workbooks->LastExceptionText();
     return false;
+  }
   workbook = ObjectOf(value);
   if (!workbook) {
     Log(path, "Excelfilter: Unable to open workbook");
+    SetReadProblem(std::string(kReader) + "the application gave no workbook");
     position_ = 15;
     return true;
   }
@@ -145,6 +182,7 @@ bool ExcelFilter::Walk(const char* path, std::shared_ptr<AutoObject>& workbook) 
     readPosition_ = 0;
   } else {
     Log(path, "Excelfilter: Unable to get worksheet collection");
+    SetReadProblem(std::string(kReader) + "the workbook gave no worksheets");
   }
 
   position_ = 14;

@@ -15,8 +15,10 @@
 // and skipped. A failed call or a value that cannot be converted logs
 // "Excelfilter: Exception at position %d" (the step under way), closes the
 // workbook if it is open, discards the text and returns 1: the document is
-// skipped. Error values (#DIV/0! and the like) are delivered as their names
-// instead of ending the document.
+// skipped. readProblem() names what failed: the application's description of
+// the error when it gave one (the kit's reason why it cannot read a workbook),
+// else the step under way; and likewise for each empty text above. Error values (#DIV/0! and the
+// like) are delivered as their names instead of ending the document.
 //
 // At most "excel"/"MaxCells" cells are walked per document (default 10
 // million; values below 1 mean the default): a used range can span a whole
@@ -70,6 +72,7 @@ class ExcelFilter : public DocumentFilter {
   std::shared_ptr<platform::AutoObject> application_;
   bool started_ = false;
   int position_ = 0;
+  std::string exceptionText_;  // the failed call's own description, when it gave one
 };
 
 }  // namespace quorvan

@@ -56,9 +56,11 @@ std::int32_t HtmlFilter::Open(const char* path, std::uint32_t, std::uint32_t siz
   inTag_ = inComment_ = false;
   // A document removed or locked since it was listed is skipped rather than
   // counted as an indexed document without words.
+  SetReadProblem({});
   TextModeReader reader;
   if (!reader.Open(path)) {
     SetOpenFailure(OpenFailure::Unreadable);
+    SetReadProblem("HTML reader: the file cannot be opened");
     return 1;
   }
   if (sizeLow >= capacity_) {  // room for sizeLow bytes and a spare one
@@ -66,7 +68,11 @@ std::int32_t HtmlFilter::Open(const char* path, std::uint32_t, std::uint32_t siz
     capacity_ = 0;
     std::uint64_t wanted = std::uint64_t{sizeLow} + 1;
     buffer_.reset(new (std::nothrow) char[wanted]);
-    if (!buffer_) return 1;
+    if (!buffer_) {
+      SetOpenFailure(OpenFailure::Unreadable);
+      SetReadProblem("HTML reader: no memory for the whole document");
+      return 1;
+    }
     capacity_ = wanted;
   }
   std::uint32_t got = 0;

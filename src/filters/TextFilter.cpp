@@ -14,8 +14,10 @@ bool StartsWithByteOrderMark(const unsigned char* b, std::size_t n) {
 TextFilter::~TextFilter() { Close(); }
 
 std::int32_t TextFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
+  SetReadProblem({});
   if (!reader_.Open(path)) {
     SetOpenFailure(OpenFailure::Unreadable);
+    SetReadProblem("text reader: the file cannot be opened");
     return 1;
   }
   unsigned char head[3];

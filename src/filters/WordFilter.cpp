@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "filters/TextFilter.h"
+#include "kits/common/KitError.h"
 #include "platform/ClassicFile.h"
 
 namespace quorvan {
@@ -13,6 +14,9 @@ namespace quorvan {
 namespace {
 
 namespace wp = word_protocol;
+
+// How the problems of this filter name their reader.
+constexpr const char* kReader = "word-processor reader: ";
 
 // Closes the document file however Open leaves.
 class FileCloser {
@@ -48,7 +52,12 @@ WordFilter::~WordFilter() { Close(); }
 
 std::int32_t WordFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
   Close();
-  if (control_ == 0 || path == nullptr) return 0;
+  SetReadProblem({});
+  if (path == nullptr) return 0;
+  if (control_ == 0) {
+    SetReadProblem(std::string(kReader) + "the reader is not available");
+    return 0;
+  }
 
   int error = 0;
   const std::uint32_t file = platform::OpenClassicFile(path, &error);
@@ -56,6 +65,8 @@ std::int32_t WordFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
     char message[64];
     std::snprintf(message, sizeof message, "Unable to open file (Error No: %d)", error);
     Log(path, message);
+    std::snprintf(message, sizeof message, "the file cannot be opened (error %d)", error);
+    SetReadProblem(kReader + std::string(message));
     return 0;
   }
   FileCloser closer(file);
@@ -65,6 +76,7 @@ std::int32_t WordFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
     // Whatever the carrier or the kit threw, this document has no text.
     Close();
     Log(path, "A fatal error occured in TXFilter during conversion.");
+    SetReadProblem(std::string(kReader) + "it failed while converting the document");
   }
   return 0;
 }
@@ -75,7 +87,10 @@ void WordFilter::Convert(const char* path, std::uint32_t fileHandle) {
   wp::Put32(load, wp::kBlockFile, fileHandle);
   wp::Put16(load, wp::kBlockFormat, wp::kFormatLoad);
   if (carrier_->Send(control_, wp::kMsgLoad, 0, &load) == 0) {
-    Log(path, KitReadFailureMessage(carrier_->LastError()).c_str());
+    const std::uint32_t errorWord = carrier_->LastError();
+    Log(path, KitReadFailureMessage(errorWord).c_str());
+    const std::string reason = kits::DescribeKitError(kits::KitError::FromCode(errorWord));
+    SetReadProblem(kReader + (reason.empty() ? "it could not load the document" : reason));
     return;
   }
 
@@ -85,6 +100,7 @@ void WordFilter::Convert(const char* path, std::uint32_t fileHandle) {
   wp::Put16(save, wp::kBlockFormat, wp::kFormatText);
   if (carrier_->Send(control_, wp::kMsgSaveText, 0, &save) == 0) {
     Log(path, "Unable to retrieve text from TXFilter");
+    SetReadProblem(std::string(kReader) + "it could not give the document's text");
     return;
   }
 

@@ -7,8 +7,9 @@
 // Every problem with a document ends in an empty text: Open returns 0 in all
 // cases, so the document counts as indexed without words, and the filter log
 // gets a line saying what failed (the kit's error word split into module,
-// group and location when the kit cannot read the document). The document
-// file is closed before Open returns, on every path.
+// group and location when the kit cannot read the document). readProblem()
+// says the same for the user, the kit's error word turned into words. The
+// document file is closed before Open returns, on every path.
 //
 // Used on the thread of the index run only.
 

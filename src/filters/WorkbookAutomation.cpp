@@ -249,15 +249,26 @@ class WorkbooksObject : public AutoObject {
     for (std::size_t i = 3; i < args.size(); ++i) {
       if (!IsNotGiven(args[i])) return platform::kAutoTypeMismatch;
     }
+    lastException_.clear();
     auto book = std::make_shared<kits::Workbook>();
     kits::FileByteSource source(platform::OpenFile(PathText(args[0].string), "rb"));
-    if (!source.isOpen() || book->Load(source)) return platform::kAutoException;
+    if (!source.isOpen()) {
+      lastException_ = kits::KitStepReason(kits::KitStep::FileOpen);
+      return platform::kAutoException;
+    }
+    if (const kits::KitError error = book->Load(source)) {
+      lastException_ = kits::DescribeKitError(error);
+      return platform::kAutoException;
+    }
     result = Object(std::make_shared<WorkbookObject>(std::move(book), state_));
     return platform::kAutoOk;
   }
+  // Why the last Open refused its workbook, in the kit's words.
+  std::string LastExceptionText() const override { return lastException_; }
 
  private:
   std::shared_ptr<WorkbookApplicationState> state_;
+  std::string lastException_;
 };
 
 class ApplicationObject : public AutoObject {

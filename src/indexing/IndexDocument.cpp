@@ -195,6 +195,7 @@ std::int32_t Indexer::IndexDocument() {
   ClearDocumentWords();
   lastSkipped_ = false;
   lastSkipReason_ = OpenFailure::Unknown;
+  lastReadProblem_.clear();
   FileMapRecord* record = pending_.record;
   DocumentFilter* documentFilter = filter(pending_.filterKind);
   if (record == nullptr || documentFilter == nullptr || catalog_.dictionary() == nullptr ||
@@ -209,8 +210,10 @@ std::int32_t Indexer::IndexDocument() {
       scanner_ = std::make_unique<WordScanner>();
       scanner_->SetStopCheck(stopCheck_);
     }
-    if (scanner_->BeginDocument(pending_.path, documentFilter, pending_.sizeHigh,
-                                pending_.sizeLow) != 0) {
+    const std::int32_t opened =
+        scanner_->BeginDocument(pending_.path, documentFilter, pending_.sizeHigh, pending_.sizeLow);
+    lastReadProblem_ = documentFilter->readProblem();
+    if (opened != 0) {
       --documentsIndexed_;
       lastSkipped_ = true;
       lastSkipReason_ = documentFilter->lastOpenFailure();

@@ -148,7 +148,9 @@ void IndexRun::IndexFoundFile(const FoundFile& entry, Result* last, std::uint32_
       if (indexer_.lastSkipped()) {
         Skipped(indexer_.lastSkipReason() == OpenFailure::ByteOrderMark ? SkipReason::ByteOrderMark
                                                                         : SkipReason::Unreadable,
-                entry.path);
+                entry.path, indexer_.lastReadProblem());
+      } else if (!indexer_.lastReadProblem().empty()) {
+        Skipped(SkipReason::IndexedWithoutText, entry.path, indexer_.lastReadProblem());
       }
       const std::int32_t indexed = indexer_.documentsIndexed() + indexer_.pendingCount();
       indexer_.SetDocumentsIndexed(indexed);
@@ -253,10 +255,11 @@ void IndexRun::WalkEntries(const std::string& folder, std::vector<platform::File
     Skipped(SkipReason::NameNotListed, prefix + name);
 }
 
-void IndexRun::Skipped(SkipReason reason, const std::string& path) const {
+void IndexRun::Skipped(SkipReason reason, const std::string& path,
+                       const std::string& detail) const {
   if (!skipListener_) return;
   try {
-    skipListener_(reason, path);
+    skipListener_(reason, path, detail);
   } catch (...) {
     // A listener that fails must not end the walk or the run.
   }

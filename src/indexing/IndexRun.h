@@ -48,6 +48,10 @@ enum class SkipReason {
   Unreadable,     // its filter could not open it
   ByteOrderMark,  // a text file that starts with a byte-order mark
   NameNotListed,  // a name this platform cannot make a Windows path of
+  // Not left out: its reader could not read it, and it is in the catalog
+  // without words, as the word-processor filter enters every document it
+  // cannot read.
+  IndexedWithoutText,
 };
 
 class IndexRun {
@@ -71,11 +75,15 @@ class IndexRun {
 
   // The filter of each kind for the following runs (see MakeFilter).
   void SetFilterFactory(FilterFactory factory) { filterFactory_ = std::move(factory); }
-  // Told of every file the following runs leave out, with the reason and the
-  // file's Windows path. Called on the enumeration thread for files the walk
-  // passes over and on the run's thread for files whose filter refused them,
-  // so it must be safe to call from both.
-  using SkipListener = std::function<void(SkipReason, const std::string&)>;
+  // Told of every file the following runs leave out, and of every document
+  // they index without words because its reader could not read it, with the
+  // reason, the file's Windows path and, where the filter knows it, what was
+  // wrong in words for the user ("word-processor reader: DOCX: ..."; else
+  // empty). Called on the enumeration thread for files the walk passes over
+  // and on the run's thread for files whose filter refused them, so it must
+  // be safe to call from both.
+  using SkipListener =
+      std::function<void(SkipReason, const std::string& path, const std::string& detail)>;
   void SetSkipListener(SkipListener listener) { skipListener_ = std::move(listener); }
   // Flow control of the following runs' queues, and the queue's wait
   // listener for tests (see FileQueue; none by default), which is called on
@@ -109,7 +117,7 @@ class IndexRun {
   std::unique_ptr<FileQueue> fileQueue_;      // set before the thread starts, reset after join
   IndexView* view_ = nullptr;                 // caller's thread only: the run's view
 
-  void Skipped(SkipReason reason, const std::string& path) const;
+  void Skipped(SkipReason reason, const std::string& path, const std::string& detail = {}) const;
 
   FilterFactory filterFactory_;
   SkipListener skipListener_;  // set between runs; called by both threads

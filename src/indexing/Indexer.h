@@ -88,6 +88,11 @@ class Indexer {
   // could not open it, and why (OpenFailure::Unknown when not skipped so).
   bool lastSkipped() const { return lastSkipped_; }
   OpenFailure lastSkipReason() const { return lastSkipReason_; }
+  // What kept the last document's text from being read, as its filter put
+  // it (DocumentFilter::readProblem): set when the document was skipped so,
+  // and when its filter took it with an empty text because its reader
+  // rejected it (the document is then indexed without words); empty otherwise.
+  const std::string& lastReadProblem() const { return lastReadProblem_; }
   void SetDocumentsIndexed(std::int32_t count) { documentsIndexed_.store(count); }
 
   // Indexes `sources` into the catalog, which the caller has just created
@@ -117,6 +122,7 @@ class Indexer {
   std::atomic<std::int32_t> documentsIndexed_{-1};
   bool lastSkipped_ = false;
   OpenFailure lastSkipReason_ = OpenFailure::Unknown;
+  std::string lastReadProblem_;
   // Appends a position to the word's chain of chunks. May throw std::bad_alloc.
   void AppendPosition(DocumentWord& word, std::uint32_t position);
   // A fresh chunk of the position store, by number. May throw std::bad_alloc.

@@ -77,6 +77,9 @@ class AutoObject {
   // (result then Empty).
   virtual std::int32_t Invoke(std::int32_t dispid, InvokeKind kind,
                               const std::vector<AutoValue>& args, AutoValue& result) = 0;
+  // The description of the error the last call that returned kAutoException
+  // raised, in the server's words; empty when the server gave none.
+  virtual std::string LastExceptionText() const { return {}; }
 };
 
 // Resolves `progId` to its class, creates the object with every class

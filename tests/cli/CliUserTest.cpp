@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CliRun.h"
 #include "RunIndexFixture.h"
+#ifdef QUORVAN_WORKBOOK_SERVER
+#include "wine/RegisteredWorkbookServer.h"
+#endif
 #include "cli/Cli.h"
 #include "cli/QueryWords.h"
 #include "cli/TerminalText.h"
@@ -321,6 +326,72 @@ TEST_F(CliSkipTest, TheSummaryCountsWhatTheRunLeftOutAndVerboseListsIt) {
   EXPECT_TRUE(Contains(got.out, "  with a path over 259 characters: " + DrivePath("d\\")))
       << got.out;
   EXPECT_TRUE(Contains(got.out, "Filter log: " + env_.Path("filter.log"))) << got.out;
+}
+
+std::string SampleBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A document its reader rejects is listed with the reader and what was wrong:
+// a damaged letter stays in the catalog without words, as the word-processor
+// filter enters it; a damaged workbook is left out. The filter log keeps its
+// codes.
+TEST_F(CliSkipTest, DocumentsTheirReaderRejectsAreListedWithTheReason) {
+  const std::string letter =
+      SampleBytes(std::string(QUORVAN_SAMPLE_LETTERS) + "/harbour-letter.docx");
+  const std::string book = SampleBytes(std::string(QUORVAN_SAMPLE_SHEETS) + "/inventory.xlsx");
+  ASSERT_FALSE(letter.empty());
+  ASSERT_FALSE(book.empty());
+  WriteDocument("good.docx", letter);
+  WriteDocument("cut.docx", letter.substr(0, letter.size() / 2));
+  WriteDocument("empty.docx", "");
+  WriteDocument("cut.xlsx", book.substr(0, book.size() / 2));
+  env_.SetSetting("ExtensionMap", "docx", "@word");
+  env_.SetSetting("ExtensionMap", "xlsx", "@excel");
+  env_.SetSetting("debug", "inputlog", env_.Path("filter.log").c_str());
+#ifdef QUORVAN_WORKBOOK_SERVER
+  RegisteredWorkbookServer server(env_.Path("journal.txt"));
+  ASSERT_TRUE(server.registered());
+#endif
+
+  Outcome got = Quorvan({"index"});
+  EXPECT_EQ(got.code, 0) << got.err;
+  EXPECT_TRUE(Contains(got.out, "Processed 3 documents")) << got.out;  // the letters
+  EXPECT_TRUE(Contains(got.out, "Skipped 1 files: 1 unreadable (--verbose lists them)\n"))
+      << got.out;
+  EXPECT_TRUE(Contains(got.out,
+                       "Indexed without text: 2 documents their reader could not read (--verbose "
+                       "lists them)\n"))
+      << got.out;
+  EXPECT_FALSE(Contains(got.out, "  unreadable")) << got.out;
+  EXPECT_EQ(Hits("Brindlemoor"), 1);  // only the whole letter has words
+
+  got = Quorvan({"index", "--verbose"});
+  EXPECT_EQ(got.code, 0) << got.err;
+  for (const std::string& line : {
+           "  unreadable, indexed without text: " + DrivePath("cut.docx") +
+               " (word-processor reader: the ZIP archive is cut short or its end is damaged)\n",
+           "  unreadable, indexed without text: " + DrivePath("empty.docx") +
+               " (word-processor reader: the file is empty)\n",
+#ifndef QUORVAN_WORKBOOK_SERVER
+           "  unreadable: " + DrivePath("cut.xlsx") +
+               " (spreadsheet reader: the ZIP archive is cut short or its end is damaged)\n",
+#else
+           // The application's own description is not carried through COM.
+           "  unreadable: " + DrivePath("cut.xlsx") +
+               " (spreadsheet reader: the application failed while opening the workbook)\n",
+#endif
+       }) {
+    EXPECT_TRUE(Contains(got.out, line)) << line << "in\n" << got.out;
+  }
+  EXPECT_FALSE(Contains(got.out, "good.docx")) << got.out;
+  const std::string log = env_.ReadFile("filter.log");
+  EXPECT_TRUE(Contains(log, "TXFilter unable to read file (Module:1 Group:10 Location:")) << log;
+  EXPECT_TRUE(Contains(log, "Excelfilter: Exception at position 4(" + DrivePath("cut.xlsx")))
+      << log;
 }
 
 }  // namespace

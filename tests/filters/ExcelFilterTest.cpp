@@ -70,6 +70,7 @@ class Recorder : public AutoObject {
       result.object = std::make_shared<Recorder>(result.object, journal_);
     return status;
   }
+  std::string LastExceptionText() const override { return inner_->LastExceptionText(); }
 
  private:
   std::shared_ptr<AutoObject> inner_;
@@ -206,14 +207,22 @@ TEST_F(ExcelFilterTest, AFailedCallSkipsTheDocumentAndNamesTheStep) {
     std::int32_t result;
     std::string log;   // without the "(path)\r\n" ending
     std::string text;  // delivered when the result is 0
+    // What the filter tells the user, after "spreadsheet reader: "; for the
+    // rows without one, a failed call names its step.
+    std::string problem = "";
   };
   const std::vector<Case> cases = {
-      {"get 23C", Journal::Mode::Fail, 1, "Excelfilter: Exception at position 3", ""},
-      {"get 23C", Journal::Mode::None, 0, "Excelfilter: Unable to get workbook collection", ""},
-      {"call 2AA", Journal::Mode::Fail, 1, "Excelfilter: Exception at position 4", ""},
-      {"call 2AA", Journal::Mode::None, 0, "Excelfilter: Unable to open workbook", ""},
+      {"get 23C", Journal::Mode::Fail, 1, "Excelfilter: Exception at position 3", "",
+       "the application failed while getting the workbook collection"},
+      {"get 23C", Journal::Mode::None, 0, "Excelfilter: Unable to get workbook collection", "",
+       "the application gave no workbook collection"},
+      {"call 2AA", Journal::Mode::Fail, 1, "Excelfilter: Exception at position 4", "",
+       "the application failed while opening the workbook"},
+      {"call 2AA", Journal::Mode::None, 0, "Excelfilter: Unable to open workbook", "",
+       "the application gave no workbook"},
       {"get 1EE", Journal::Mode::Fail, 1, "Excelfilter: Exception at position 5", ""},
-      {"get 1EE", Journal::Mode::None, 0, "Excelfilter: Unable to get worksheet collection", ""},
+      {"get 1EE", Journal::Mode::None, 0, "Excelfilter: Unable to get worksheet collection", "",
+       "the workbook gave no worksheets"},
       {"get 76", Journal::Mode::Fail, 1, "Excelfilter: Exception at position 6", ""},
       {"get AA(i1)", Journal::Mode::Fail, 1, "Excelfilter: Exception at position 7", ""},
       {"get AA(i1)", Journal::Mode::None, 0, "Excelfilter: Unable to get worksheet", " Second"},
@@ -244,6 +253,15 @@ TEST_F(ExcelFilterTest, AFailedCallSkipsTheDocumentAndNamesTheStep) {
     }
     EXPECT_EQ(filter->Open(path.c_str(), 0, 0), c.result) << c.call;
     EXPECT_EQ(journal_->mode, Journal::Mode::Pass) << c.call << ": the call was not made";
+    if (!c.problem.empty()) {
+      EXPECT_EQ(filter->readProblem(), "spreadsheet reader: " + c.problem) << c.call;
+    } else if (c.result == 1) {
+      EXPECT_EQ(filter->readProblem().rfind("spreadsheet reader: the application failed while ", 0),
+                0u)
+          << c.call << ": " << filter->readProblem();
+    } else {
+      EXPECT_EQ(filter->readProblem(), "") << c.call << ": a worksheet or cell left out";
+    }
     if (c.result == 0) {
       EXPECT_EQ(test::DeliveredText(*filter, 64), c.text) << c.call;
       filter->Close();
@@ -255,18 +273,39 @@ TEST_F(ExcelFilterTest, AFailedCallSkipsTheDocumentAndNamesTheStep) {
   EXPECT_EQ(starts_, 1);
 }
 
-TEST_F(ExcelFilterTest, ADamagedOrForeignFileEndsAtPositionFour) {
+TEST_F(ExcelFilterTest, ADamagedOrForeignFileEndsAtPositionFourAndSaysWhy) {
+  const std::string good = NameQty();
+  std::string flipped = good;
+  for (std::size_t i = good.size() / 3; i < good.size() / 3 + 16; ++i) flipped[i] ^= '\xFF';
+  const std::string bomb =
+      kits::testing::MakeZip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", false},
+                              {"content.xml", "<office:document-content/>", true, 1u << 30}});
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string problem;  // after "spreadsheet reader: "
+  } cases[] = {
+      {"text", "Name;Qty\r\nApple;3\r\n",
+       "the content is not a format the reader knows, or its start is damaged"},
+      {"cut short", good.substr(0, 200), "the ZIP archive is cut short or its end is damaged"},
+      {"flipped bytes", flipped,
+       "ODS: a member of the ZIP archive is damaged and cannot be unpacked"},
+      {"empty", "", "the file is empty"},
+      {"ZIP bomb", bomb,
+       "ODS: a member of the ZIP archive unpacks to more than the reader takes, like a ZIP bomb"},
+  };
   auto filter = MakeFilter();
-  for (const std::string& bytes :
-       {std::string("Name;Qty\r\nApple;3\r\n"), NameQty().substr(0, 200)}) {
-    const std::string path = Put("bad.xlsx", bytes);
-    EXPECT_EQ(filter->Open(path.c_str(), 0, 0), 1);
-    EXPECT_EQ(TakeLog(), "Excelfilter: Exception at position 4(" + path + ")\r\n");
-    EXPECT_EQ(test::DeliveredText(*filter, 8), "");
+  for (const auto& c : cases) {
+    const std::string path = Put("bad.xlsx", c.bytes);
+    EXPECT_EQ(filter->Open(path.c_str(), 0, 0), 1) << c.what;
+    EXPECT_EQ(TakeLog(), "Excelfilter: Exception at position 4(" + path + ")\r\n") << c.what;
+    EXPECT_EQ(filter->readProblem(), "spreadsheet reader: " + c.problem) << c.what;
+    EXPECT_EQ(test::DeliveredText(*filter, 8), "") << c.what;
   }
   // The next good workbook reads normally with the same application.
-  const std::string path = Put("good.ods", NameQty());
+  const std::string path = Put("good.ods", good);
   EXPECT_EQ(filter->Open(path.c_str(), 0, 0), 0);
+  EXPECT_EQ(filter->readProblem(), "");
   EXPECT_EQ(test::DeliveredText(*filter, 8), " Name Qty Apple 3");
   EXPECT_EQ(starts_, 1);
 }
@@ -282,9 +321,12 @@ TEST_F(ExcelFilterTest, StartsTheApplicationOnceAndRetriesUntilItRuns) {
       EXPECT_EQ(filter.Open(path.c_str(), 0, 0), 0);
       EXPECT_EQ(test::DeliveredText(filter, 8), "");
       EXPECT_EQ(TakeLog(), "Excelfilter: Unable to start Excel(" + path + ")\r\n");
+      EXPECT_EQ(filter.readProblem(),
+                "spreadsheet reader: the spreadsheet application cannot be started");
     }
     for (int i = 0; i < 2; ++i) {
       EXPECT_EQ(filter.Open(path.c_str(), 0, 0), 0);
+      EXPECT_EQ(filter.readProblem(), "");
       EXPECT_EQ(test::DeliveredText(filter, 8), " Name Qty Apple 3");
       filter.Close();
     }

@@ -86,6 +86,7 @@ TEST_F(HtmlFilterTest, ReadsOnlyTheListedSizeAndReusesItsBuffer) {
 
 TEST_F(HtmlFilterTest, UnreadableFileIsSkipped) {
   EXPECT_EQ(filter_.Open(env_.Path("gone.htm").c_str(), 0, 100), 1);
+  EXPECT_EQ(filter_.readProblem(), "HTML reader: the file cannot be opened");
   char buffer[4];
   EXPECT_EQ(filter_.Read(buffer, 4), 0);
 }

@@ -82,6 +82,7 @@ TEST_F(TextFilterTest, LineEndSplitAcrossTheFilesReadBlocks) {
 
 TEST_F(TextFilterTest, MissingFileAndReadsWithoutDocument) {
   EXPECT_EQ(filter_.Open(env_.Path("missing.txt").c_str(), 0, 0), 1);
+  EXPECT_EQ(filter_.readProblem(), "text reader: the file cannot be opened");
   char buffer[4];
   EXPECT_EQ(filter_.Read(buffer, 4), 0);
   filter_.Close();  // harmless when nothing is open

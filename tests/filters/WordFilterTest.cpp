@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DocumentBuilders.h"
 #include "common/TestEnv.h"
 #include "filters/DeliveredText.h"
 #include "filters/FilterFactory.h"
@@ -161,28 +162,36 @@ TEST_F(WordFilterTest, EveryFailureEndsInAnEmptyTextAndItsLogLine) {
     const char* name;
     void (*setUp)(FakeKit&);
     std::string log;
+    std::string problem;  // what the user is told, after "word-processor reader: "
   };
   const Case cases[] = {
       {"kit cannot load",
        [](FakeKit& k) {
          k.loadOk = false;
-         k.lastError = 0x2A020123;
+         k.lastError = 0x32020123;
        },
-       "TXFilter unable to read file (Module:2 Group:2a Location:123)"},
+       "TXFilter unable to read file (Module:2 Group:32 Location:123)",
+       "RTF: the RTF is malformed"},
       {"all fields at their widest",
        [](FakeKit& k) {
          k.loadOk = false;
          k.lastError = 0xFFFFFFFF;
        },
-       "TXFilter unable to read file (Module:255 Group:ff Location:ffff)"},
+       "TXFilter unable to read file (Module:255 Group:ff Location:ffff)",
+       "an unknown fault (group 0xff)"},
+      {"kit cannot load and names no error", [](FakeKit& k) { k.loadOk = false; },
+       "TXFilter unable to read file (Module:0 Group:0 Location:0)",
+       "it could not load the document"},
       {"kit cannot save", [](FakeKit& k) { k.saveOk = false; },
-       "Unable to retrieve text from TXFilter"},
-      {"no memory block", [](FakeKit& k) { k.zeroHandle = true; }, ""},
-      {"block cannot be locked", [](FakeKit& k) { k.lockFails = true; }, ""},
+       "Unable to retrieve text from TXFilter", "it could not give the document's text"},
+      {"no memory block", [](FakeKit& k) { k.zeroHandle = true; }, "", ""},
+      {"block cannot be locked", [](FakeKit& k) { k.lockFails = true; }, "", ""},
       {"exception while loading", [](FakeKit& k) { k.throwOnLoad = true; },
-       "A fatal error occured in TXFilter during conversion."},
+       "A fatal error occured in TXFilter during conversion.",
+       "it failed while converting the document"},
       {"exception while saving", [](FakeKit& k) { k.throwOnSave = true; },
-       "A fatal error occured in TXFilter during conversion."},
+       "A fatal error occured in TXFilter during conversion.",
+       "it failed while converting the document"},
   };
   for (const Case& c : cases) {
     *kit_ = FakeKit{};
@@ -194,6 +203,8 @@ TEST_F(WordFilterTest, EveryFailureEndsInAnEmptyTextAndItsLogLine) {
     EXPECT_EQ(NextHandle(path_), wp::Get32(kit_->loadBlock, 2))
         << c.name << ": the document file is left open";
     EXPECT_EQ(TakeLog(), c.log.empty() ? "" : c.log + "(" + path_ + ")\r\n") << c.name;
+    EXPECT_EQ(filter->readProblem(), c.problem.empty() ? "" : "word-processor reader: " + c.problem)
+        << c.name;
     filter->Close();
   }
 }
@@ -237,6 +248,7 @@ TEST_F(WordFilterTest, MissingFileLogsTheErrorNumber) {
   EXPECT_EQ(filter.Open(missing.c_str(), 0, 100), 0);
   EXPECT_EQ(test::DeliveredText(filter, 8192), "");
   EXPECT_EQ(TakeLog(), "Unable to open file (Error No: 2)(" + missing + ")\r\n");
+  EXPECT_EQ(filter.readProblem(), "word-processor reader: the file cannot be opened (error 2)");
 }
 
 TEST_F(WordFilterTest, TheKitReadsTheSampleLettersAndReportsWhatItCannotRead) {
@@ -260,6 +272,65 @@ TEST_F(WordFilterTest, TheKitReadsTheSampleLettersAndReportsWhatItCannotRead) {
   ASSERT_EQ(filter->Open(path_.c_str(), 0, 0), 0);  // "document bytes"
   EXPECT_EQ(test::DeliveredText(*filter, 8192), "");
   EXPECT_EQ(TakeLog().rfind("TXFilter unable to read file (Module:1 Group:4 Location:", 0), 0u);
+}
+
+// Damaged letters are taken with an empty text (the document stays in the
+// catalog without words) and the filter says in words which reader rejected
+// them and why; the log keeps the kit's codes.
+TEST_F(WordFilterTest, DamagedDocumentsSayWhatIsWrong) {
+  const std::string docx = ReadSample("harbour-letter.docx");
+  std::string flipped = docx;
+  for (std::size_t i = docx.size() / 3; i < docx.size() / 3 + 64; ++i) flipped[i] ^= '\xFF';
+  const std::string odt = ReadSample("harbour-letter.odt");
+  const std::string doc = ReadSample("harbour-letter.doc");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string problem;  // after "word-processor reader: "
+    const char* log;      // the start of its filter log line
+  } cases[] = {
+      {"cut.docx", docx.substr(0, docx.size() / 2),
+       "the ZIP archive is cut short or its end is damaged",
+       "TXFilter unable to read file (Module:1 Group:10 "},
+      {"flipped.docx", flipped,
+       "DOCX: a member of the ZIP archive is damaged and cannot be unpacked",
+       "TXFilter unable to read file (Module:3 Group:13 "},
+      {"empty.docx", "", "the file is empty", "TXFilter unable to read file (Module:1 Group:5 "},
+      {"bomb.docx",
+       kits::testing::MakeZip({{"[Content_Types].xml", "<Types/>"},
+                               {"word/document.xml", "<w:document/>", true, 1u << 30}}),
+       "DOCX: a member of the ZIP archive unpacks to more than the reader takes, like a ZIP bomb",
+       "TXFilter unable to read file (Module:3 Group:14 "},
+      {"part-missing.docx", kits::testing::MakeZip({{"[Content_Types].xml", "<Types/>"}}),
+       "the content is not a format the reader knows, or its start is damaged",
+       "TXFilter unable to read file (Module:1 Group:4 "},
+      {"cut.odt", odt.substr(0, odt.size() / 2),
+       "the ZIP archive is cut short or its end is damaged",
+       "TXFilter unable to read file (Module:1 Group:10 "},
+      {"cut.doc", doc.substr(0, doc.size() / 2),
+       "Word 97-2003 document: the compound file's directory is damaged",
+       "TXFilter unable to read file (Module:5 Group:42 "},
+      {"deep.rtf", "{\\rtf1 " + std::string(5000, '{') + "x",
+       "RTF: its groups nest deeper than the reader takes",
+       "TXFilter unable to read file (Module:2 Group:31 "},
+  };
+  std::unique_ptr<DocumentFilter> filter = MakeFilter(nullptr, kFilterWord);
+  const std::string good = env_.Path("good.docx");
+  env_.WriteFile("good.docx", docx);
+  for (const auto& c : cases) {
+    env_.WriteFile(c.name, c.bytes);
+    const std::string path = env_.Path(c.name);
+    EXPECT_EQ(filter->Open(path.c_str(), 0, static_cast<std::uint32_t>(c.bytes.size())), 0)
+        << c.name;
+    EXPECT_EQ(test::DeliveredText(*filter, 8192), "") << c.name;
+    EXPECT_EQ(filter->readProblem(), "word-processor reader: " + c.problem) << c.name;
+    EXPECT_EQ(TakeLog().rfind(c.log, 0), 0u) << c.name;
+    filter->Close();
+    // A letter read after it carries no problem of its own.
+    ASSERT_EQ(filter->Open(good.c_str(), 0, 0), 0);
+    EXPECT_EQ(filter->readProblem(), "") << "after " << c.name;
+    filter->Close();
+  }
 }
 
 }  // namespace

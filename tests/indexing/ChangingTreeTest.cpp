@@ -45,7 +45,7 @@ TEST_F(ChangingTreeTest, FilesThatChangeWhileQueuedAreReadAsTheyAreThen) {
   WriteDocument("e.txt", "echo");
   EngineCore core;
   std::vector<std::string> unreadable;
-  core.SetSkipListener([&](SkipReason reason, const std::string& path) {
+  core.SetSkipListener([&](SkipReason reason, const std::string& path, const std::string&) {
     if (reason == SkipReason::Unreadable) unreadable.push_back(path);
   });
 #ifndef _WIN32

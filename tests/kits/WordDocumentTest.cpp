@@ -88,7 +88,7 @@ TEST(WordDocument, ReportsInputFailures) {
 
   ExpectErrors({
       {"plain text", "Dear reader", KitModule::Input, KitStep::UnknownFormat},
-      {"empty", "", KitModule::Input, KitStep::UnknownFormat},
+      {"empty", "", KitModule::Input, KitStep::EmptyDocument},
       {"RTF look-alike", "{\\rt", KitModule::Input, KitStep::UnknownFormat},
   });
 }

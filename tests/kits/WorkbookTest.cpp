@@ -236,6 +236,7 @@ TEST(Workbook, RefusesDamagedAndHostileWorkbooks) {
   for (int i = 1; i <= 40; ++i) manyCells += "<c r=\"A" + std::to_string(i) + "\"><v>1</v></c>";
   const std::vector<ErrorCase> cases = {
       {"not a ZIP archive", "Name,Qty\nApple,3\n", KitModule::Input, KitStep::UnknownFormat},
+      {"empty file", "", KitModule::Input, KitStep::EmptyDocument},
       {"a ZIP that is neither workbook", MakeZip({{"word/document.xml", "<w:document/>"}}),
        KitModule::Input, KitStep::UnknownFormat},
       {"broken ZIP (cut off)", broken, KitModule::Input, KitStep::ZipEndRecord},

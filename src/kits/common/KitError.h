@@ -8,6 +8,7 @@
 // any thread.
 
 #include <cstdint>
+#include <string>
 
 namespace quorvan::kits {
 
@@ -31,6 +32,7 @@ enum class KitStep : std::uint8_t {
   FileRead = 0x02,
   FileTooLarge = 0x03,
   UnknownFormat = 0x04,
+  EmptyDocument = 0x05,  // the document has no bytes at all
   ZipEndRecord = 0x10,
   ZipCentralDirectory = 0x11,
   ZipLocalHeader = 0x12,
@@ -115,6 +117,18 @@ class KitError {
   std::uint8_t group_ = 0;
   std::uint16_t location_ = 0;
 };
+
+// What went wrong, in a few English words for the user who reads why a
+// document was not read: "the ZIP archive is cut short or its end is
+// damaged". One table covers every step; a step it does not know reads as
+// "an unknown fault (group 0xNN)".
+std::string KitStepReason(KitStep step);
+// The format a module reads ("DOCX", "Word 97-2003 document"); empty for
+// Input and None, which name no format.
+const char* KitFormatName(KitModule module);
+// The reason with its format, when the error names one: "DOCX: the XML ends
+// before the document does"; "" for no error.
+std::string DescribeKitError(KitError error);
 
 // The failure at this line of a step.
 #define QUORVAN_KIT_FAIL(step) \

@@ -78,6 +78,8 @@ KitError Workbook::Load(ByteSource& source) {
 
 KitError Workbook::LoadBytes(Bytes workbook) {
   Clear();
+  if (workbook.Size() == 0)
+    return Finish(QUORVAN_KIT_FAIL(EmptyDocument).InModule(KitModule::Input));
   if (!ZipReader::LooksLikeZip(workbook))
     return Finish(QUORVAN_KIT_FAIL(UnknownFormat).InModule(KitModule::Input));
   ZipReader zip(workbook, limits_.maxMemberBytes);

@@ -44,7 +44,9 @@ KitError WordDocument::LoadBytes(Bytes document) {
   Clear();
   TextSink sink(limits_.maxTextBytes);
   KitError error;
-  if (RtfReader::LooksLikeRtf(document)) {
+  if (document.Size() == 0) {
+    error = QUORVAN_KIT_FAIL(EmptyDocument).InModule(KitModule::Input);
+  } else if (RtfReader::LooksLikeRtf(document)) {
     format_ = WordFormat::Rtf;
     error = RtfReader::Read(document, limits_, sink);
   } else if (CompoundFile::LooksLikeCompoundFile(document)) {

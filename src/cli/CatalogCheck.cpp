@@ -79,22 +79,23 @@ bool EnsureCatalogFolder(const std::string& windowsFolder, std::string* error) {
   return false;
 }
 
-std::string CatalogLockCause(const std::string& settingsPath, const std::string& windowsFolder) {
+LockCause CatalogLockCause(const std::string& settingsPath, const std::string& windowsFolder) {
   std::string problem = CatalogFolderProblem(windowsFolder);
-  if (!problem.empty()) return problem;
+  if (!problem.empty()) return {problem};
   std::error_code ec;
   const fs::space_info space = fs::space(HostPath(WithSlash(windowsFolder)), ec);
   for (const char* section : {"WordMap", "WordPos"}) {
     const std::int64_t megabytes = SettingsFile::ReadInt(settingsPath, section, "init", 5);
     if (!ec && megabytes > 0 &&
         static_cast<std::uintmax_t>(megabytes) * 1024 * 1024 > space.available) {
-      return "[" + std::string(section) + "] init is " + std::to_string(megabytes) +
-             " MB, more than the " + std::to_string(space.available / (1024 * 1024)) +
-             " MB free in the catalog folder " + ShownPath(WithSlash(windowsFolder));
+      return {"[" + std::string(section) + "] init is " + std::to_string(megabytes) +
+              " MB, more than the " + std::to_string(space.available / (1024 * 1024)) +
+              " MB free in the catalog folder " + ShownPath(WithSlash(windowsFolder))};
     }
   }
-  return "another program holds the catalog in " + ShownPath(WithSlash(windowsFolder)) +
-         " (a search or an index run)";
+  return {"another program holds the catalog in " + ShownPath(WithSlash(windowsFolder)) +
+              " (a search or an index run)",
+          true};
 }
 
 std::string MissingCatalog() {

@@ -22,8 +22,12 @@ bool EnsureCatalogFolder(const std::string& windowsFolder, std::string* error);
 
 // The cause of a catalog that could not be opened or created: the folder's
 // problem, a word index size that the disk cannot hold, or another program
-// holding the catalog.
-std::string CatalogLockCause(const std::string& settingsPath, const std::string& windowsFolder);
+// holding the catalog (`held`: the only cause that waiting cures).
+struct LockCause {
+  std::string text;
+  bool held = false;
+};
+LockCause CatalogLockCause(const std::string& settingsPath, const std::string& windowsFolder);
 
 // Empty when the catalog folder of the settings holds all six catalog files,
 // else that folder (a Windows path). A search must not open a folder without

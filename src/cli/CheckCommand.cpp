@@ -17,17 +17,17 @@ int CheckCommand(CliIo& io) {
   const CatalogReport report = CatalogVerifier::Verify(folder, CatalogVerifier::Depth::kFull);
   if (report.absent) {
     io.err << "quorvan: check: no catalog in " << ShownPath(folder) << "; run quorvan index\n";
-    return kExitUnavailable;
+    return kExitNoCatalog;
   }
   if (!report.checked) {
     io.err << "quorvan: check: the catalog in " << ShownPath(folder)
            << " is being built by another program; check it when the run has ended\n";
-    return kExitUnavailable;
+    return kExitNoCatalog;
   }
   for (const std::string& line : report.damage) io.out << TerminalText(line) << "\n";
   if (!report.sound()) {
     io.out << "The catalog in " << ShownPath(folder) << " is damaged; quorvan index rebuilds it.\n";
-    return kExitFailed;
+    return kExitNo;
   }
   io.out << "The catalog in " << ShownPath(folder) << " is sound: " << report.documents
          << " documents, " << report.words << " words, " << report.records

@@ -83,8 +83,11 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
   app.allow_windows_style_options(false);  // "/tmp" is a folder, not an option
   app.set_help_all_flag("--help-all", "Help for every command");
   app.footer(
-      "Settings: quorvan config keys lists the known sections and keys. Exit status 64: "
-      "bad arguments.");
+      "Settings: quorvan config keys lists the known sections and keys.\n"
+      "Exit status, every command: 0 done; 1 done, and the answer is no (a word not in the "
+      "catalog, damage found, a key not set); 2 no catalog, or another program holds it; "
+      "3 aborted; 4 failed (a file or folder that cannot be created, read or written, a failed "
+      "run, a damaged catalog); 64 bad arguments.");
 
   // Only the command given is set up: setting up the others would cost as
   // much again at every start. Help without a command lists them all.
@@ -134,8 +137,8 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
     index->add_flag("--verbose,-v", indexOptions.verbose,
                     "List every file the run left out, with the reason");
     index->footer(
-        "Exit status: 0 finished, 1 the run or the save failed, 2 the catalog is locked, "
-        "3 aborted.");
+        "Exit status: 0 finished, 2 another program holds the catalog, 3 aborted, 4 the run "
+        "or the save failed or the catalog folder cannot be used.");
   }
 
   // search
@@ -181,7 +184,8 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
     search->positionals_at_end();
     search->footer(
         "Exit status: 0 success (also without hits), 1 a required word is not in the "
-        "catalog, 2 any other failure.");
+        "catalog, 2 no catalog or an index run holds it, 4 the catalog cannot be read. With "
+        "--json a failure is a JSON object too, with \"error\" and \"exitCode\".");
   }
 
   // check
@@ -261,7 +265,7 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
     }
     if (!io.serve) {
       io.err << "quorvan: serve: this program cannot serve the search page\n";
-      return kExitUnavailable;
+      return kExitFailed;
     }
     return io.serve(io, args, serveOptions);
   }

@@ -14,12 +14,18 @@
 
 namespace quorvan::cli {
 
-// Exit codes shared by the commands.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;       // the operation failed (see each command)
-inline constexpr int kExitUnavailable = 2;  // the catalog or the engine could not be used
-inline constexpr int kExitAborted = 3;      // index: the user aborted the run
-inline constexpr int kExitUsage = 64;       // bad arguments
+// The tool's exit codes: one table for every command (the README lists it).
+// 1 is an answer, not a fault: scripts can tell "not there" from "broken".
+inline constexpr int kExitOk = 0;         // done
+inline constexpr int kExitNo = 1;         // done, and the answer is no: a required word is not
+                                          // in the catalog, damage was found, a key is not set
+inline constexpr int kExitNoCatalog = 2;  // no catalog yet, or another program (an index run,
+                                          // a search) holds it: index, or try again later
+inline constexpr int kExitAborted = 3;    // index: the run was aborted (by the user, a signal)
+inline constexpr int kExitFailed = 4;     // failed: a file or folder could not be created, read
+                                          // or written, a run or a save failed, a damaged
+                                          // catalog, a program that could not start
+inline constexpr int kExitUsage = 64;     // bad arguments
 
 // The options of `serve` (the search page; POSIX only).
 struct ServeOptions {

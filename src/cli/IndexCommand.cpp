@@ -129,9 +129,11 @@ int IndexCommand(CliIo& io, const IndexOptions& options) {
   switch (host.outcome()) {
     case IndexOutcome::Finished: return kExitOk;
     case IndexOutcome::Aborted: return kExitAborted;
-    case IndexOutcome::LockFailed:
-      io.err << "quorvan: index: " << CatalogLockCause(settingsPath, folder) << "\n";
-      return kExitUnavailable;
+    case IndexOutcome::LockFailed: {
+      const LockCause cause = CatalogLockCause(settingsPath, folder);
+      io.err << "quorvan: index: " << cause.text << "\n";
+      return cause.held ? kExitNoCatalog : kExitFailed;
+    }
     case IndexOutcome::Failed:
     case IndexOutcome::None: break;
   }

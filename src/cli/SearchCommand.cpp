@@ -100,7 +100,10 @@ void WriteText(CliIo& io, const EngineCore& core) {
   writeOut();
 }
 
-void WriteJson(CliIo& io, const EngineCore& core, Result r, Result queryResult) {
+// The one JSON object of --json. `error` is empty when the search ran; else it
+// says why the command failed, as its stderr line does, beside the exit code.
+void WriteJson(CliIo& io, const EngineCore& core, Result r, Result queryResult,
+               const std::string& error = "", int exitCode = kExitOk) {
   nlohmann::ordered_json hits = nlohmann::ordered_json::array();
   for (const auto& hit : core.hits()) {
     nlohmann::ordered_json counts = nlohmann::ordered_json::array();
@@ -114,33 +117,53 @@ void WriteJson(CliIo& io, const EngineCore& core, Result r, Result queryResult) 
         {"density", HitDensity(*hit)},
     });
   }
-  const nlohmann::ordered_json object = {
+  nlohmann::ordered_json object = {
       {"result", r},
       {"status", SearchStatus(queryResult)},
       {"wrongWord", TextForJson(core.wrongSearchWord())},
       {"searchMs", core.searchTime()},
       {"hits", hits},
   };
+  if (!error.empty()) {
+    object["error"] = TextForJson(error);
+    object["exitCode"] = exitCode;
+  }
   io.out << object.dump(2) << "\n";
+}
+
+std::string HexCode(Result r) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(r));
+  return code;
 }
 
 }  // namespace
 
 int SearchCommand(CliIo& io, const SearchOptions& options) {
   const bool json = options.format == SearchOptions::Format::Json;
+  EngineCore core;
+  Result r = result::Ok;
+  Result queryResult = result::Ok;
+  // Every way the command can end short of its hits: the line on stderr and,
+  // with --json, the same words in the JSON object.
+  const auto fail = [&](int code, const std::string& message) {
+    if (json) WriteJson(io, core, r, queryResult, message, code);
+    io.err << "quorvan: search: " << message << "\n";
+    return code;
+  };
+
   const std::vector<std::string> words = QueryWordsOf(options.words);
   if (words.size() > kMaxQueryWords) {
-    io.err << "quorvan: search: the query has " << words.size() << " words; at most "
-           << kMaxQueryWords << " can be searched (excluded words count too)\n";
-    return kExitUsage;
+    return fail(kExitUsage, "the query has " + std::to_string(words.size()) + " words; at most " +
+                                std::to_string(kMaxQueryWords) +
+                                " can be searched (excluded words count too)");
   }
   if (!options.where.empty()) {
     const std::vector<std::string> names = DivisionNames();
     if (!HasName(names, options.where)) {
-      io.err << "quorvan: search: --where: no division '" << options.where
-             << "' in the Divisions section; defined: "
-             << (names.empty() ? std::string("none") : JoinWords(names)) << "\n";
-      return kExitUsage;
+      return fail(kExitUsage, "--where: no division '" + options.where +
+                                  "' in the Divisions section; defined: " +
+                                  (names.empty() ? std::string("none") : JoinWords(names)));
     }
     // The 20 characters query setup reads of a division.
     const std::string text = SettingsFile::ReadString(SettingsFile::GetSettingsPath(), "Divisions",
@@ -154,35 +177,32 @@ int SearchCommand(CliIo& io, const SearchOptions& options) {
   }
   const std::string missing = MissingCatalog();
   if (!missing.empty()) {
-    io.err << "quorvan: search: no catalog in " << TerminalText(missing);
+    r = queryResult = result::CatalogUnavailable;
+    std::string message = "no catalog in " + TerminalText(missing);
 #ifndef _WIN32
-    io.err << " (" << TerminalText(platform::NativePath(missing)) << ")";
+    message += " (" + TerminalText(platform::NativePath(missing)) + ")";
 #endif
-    io.err << "; run quorvan index\n";
-    return kExitFailed;
+    return fail(kExitNoCatalog, message + "; run quorvan index");
   }
 
-  EngineCore core;
   // Damage the loaders would forgive gives hits from the wrong documents or
   // none at all: the search says so instead of reporting success. Checked
   // before the open, which would make an empty word index afresh.
   const std::string damage =
       CatalogDamageAtOpen(SettingsFile::GetCatalogFolder(SettingsFile::GetSettingsPath()));
   if (!damage.empty()) {
-    if (json) WriteJson(io, core, result::CatalogUnavailable, result::CatalogUnavailable);
-    io.err << "quorvan: search: " << damage << "\n";
-    return kExitUnavailable;
+    r = queryResult = result::CatalogUnavailable;
+    return fail(kExitFailed, damage);
   }
-  Result r = core.Init(true);
-  Result queryResult = r;
+  queryResult = r = core.Init(true);
   if (result::Failed(r)) {
-    if (json) WriteJson(io, core, r, queryResult);
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(r));
-    io.err << "quorvan: search: cannot open the catalog (" << code << ")"
-           << (r == result::CatalogUnavailable ? ": it is being built or cannot be read" : "")
-           << "\n";
-    return kExitUnavailable;
+    // The engine cannot open a catalog that an index run holds; any other
+    // failure is the catalog's own.
+    if (r == result::CatalogUnavailable) {
+      return fail(kExitNoCatalog, "cannot open the catalog (" + HexCode(r) +
+                                      "): it is being built or cannot be read");
+    }
+    return fail(kExitFailed, "cannot open the catalog (" + HexCode(r) + ")");
   }
 
   std::int32_t dateMode = 0, days = 0;
@@ -193,30 +213,20 @@ int SearchCommand(CliIo& io, const SearchOptions& options) {
                                       !options.apart, dateMode, days);
   if (!result::Failed(r)) r = core.ExecuteSearch();
 
-  if (json) {
-    WriteJson(io, core, r, queryResult);
-  } else if (!result::Failed(r)) {
-    if (options.format == SearchOptions::Format::Html) {
-      io.out << core.CreatePageText(options.page);
-    } else {
-      WriteText(io, core);
-    }
-  }
-
   if (queryResult == result::WordNotFound) {
-    io.err << "quorvan: search: the word '" << core.wrongSearchWord()
-           << "' is not in the catalog\n";
-    return kExitFailed;
+    return fail(kExitNo, "the word '" + core.wrongSearchWord() + "' is not in the catalog");
   }
   if (queryResult == result::NoSearchWord) {
-    io.err << "quorvan: search: the query has no required word that is in the catalog\n";
-    return kExitUnavailable;
+    return fail(kExitNo, "the query has no required word that is in the catalog");
   }
-  if (result::Failed(r)) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(r));
-    io.err << "quorvan: search: the search failed (" << code << ")\n";
-    return kExitUnavailable;
+  if (result::Failed(r)) return fail(kExitFailed, "the search failed (" + HexCode(r) + ")");
+
+  if (json) {
+    WriteJson(io, core, r, queryResult);
+  } else if (options.format == SearchOptions::Format::Html) {
+    io.out << core.CreatePageText(options.page);
+  } else {
+    WriteText(io, core);
   }
   return kExitOk;
 }

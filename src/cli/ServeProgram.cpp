@@ -24,7 +24,7 @@ int StartServeProgram(CliIo& io, const std::vector<std::string>& args, const Ser
   std::string program = ProgramFolderFile(kServeProgramName);
   if (program.empty()) {
     io.err << "quorvan: serve: cannot read this program's own path (/proc/self/exe)\n";
-    return kExitUnavailable;
+    return kExitFailed;
   }
   std::vector<std::string> owned(args);
   std::vector<char*> argv{program.data()};
@@ -36,7 +36,7 @@ int StartServeProgram(CliIo& io, const std::vector<std::string>& args, const Ser
   const int error = errno;
   io.err << "quorvan: serve: cannot start the search page program " << TerminalText(program) << ": "
          << std::strerror(error) << "\n";
-  return kExitUnavailable;
+  return kExitFailed;
 }
 
 }  // namespace quorvan::cli

@@ -22,7 +22,7 @@ std::string ProgramFolderFile(const std::string& name);
 // Replaces this process with the search page program, `args` passed on as
 // given, so that it parses them again and serves (same process id, standard
 // streams and environment). Returns only when that program cannot be
-// started, after saying why: kExitUnavailable.
+// started, after saying why: kExitFailed.
 int StartServeProgram(CliIo& io, const std::vector<std::string>& args, const ServeOptions&);
 
 }  // namespace quorvan::cli

@@ -99,7 +99,7 @@ int ConfigGet(CliIo& io, const std::string& section, const std::string& key) {
   if (!present) {
     io.err << "quorvan: no key '" << key << "' in section [" << section << "] of " << settingsPath
            << "\n";
-    return kExitFailed;
+    return kExitNo;
   }
   io.out << SettingsFile::ReadString(settingsPath, section.c_str(), key.c_str(), "", kValueCapacity)
          << "\n";

@@ -122,13 +122,13 @@ TEST_F(CheckCommandTest, EachDamageIsNamedAndASearchMeetingItSaysSo) {
     for (const auto& [name, bytes] : files_) env_.WriteFile(File(name), bytes);
 
     const Outcome checked = Quorvan({"check"});
-    EXPECT_EQ(checked.code, cli::kExitFailed) << checked.out;
+    EXPECT_EQ(checked.code, cli::kExitNo) << checked.out;
     EXPECT_TRUE(Contains(checked.out, c.reported)) << checked.out;
     EXPECT_TRUE(Contains(checked.out, "is damaged")) << checked.out;
 
     const Outcome searched = Quorvan({"search", "harbour"});
     if (c.seenAtOpen) {
-      EXPECT_EQ(searched.code, cli::kExitUnavailable) << searched.out;
+      EXPECT_EQ(searched.code, cli::kExitFailed) << searched.out;
       EXPECT_TRUE(Contains(searched.err, "is damaged (" + std::string(c.reported))) << searched.err;
       EXPECT_FALSE(Contains(searched.out, "documents found")) << searched.out;
       for (const auto& [name, bytes] : files_) {
@@ -147,11 +147,11 @@ TEST_F(CheckCommandTest, ABlockFilePastTwoGigabytesIsCheckedToItsEnd) {
     GTEST_SKIP() << "no sparse file past 2 GB here";
   }
   const Outcome searched = Quorvan({"search", "harbour"});
-  EXPECT_EQ(searched.code, cli::kExitUnavailable) << searched.out;
+  EXPECT_EQ(searched.code, cli::kExitFailed) << searched.out;
   EXPECT_TRUE(Contains(searched.err, "FileNames.bin: the last block is empty")) << searched.err;
   if (sizeof(void*) == 4) {
     const Outcome checked = Quorvan({"check"});
-    EXPECT_EQ(checked.code, cli::kExitFailed) << checked.out;
+    EXPECT_EQ(checked.code, cli::kExitNo) << checked.out;
     EXPECT_TRUE(Contains(checked.out, "FileNames.bin: cannot be read")) << checked.out;
   }
 }
@@ -159,13 +159,13 @@ TEST_F(CheckCommandTest, ABlockFilePastTwoGigabytesIsCheckedToItsEnd) {
 TEST_F(CheckCommandTest, AMissingFileOrCatalogIsNamed) {
   env_.Remove(File("WordPos.bin"));
   Outcome checked = Quorvan({"check"});
-  EXPECT_EQ(checked.code, cli::kExitFailed);
+  EXPECT_EQ(checked.code, cli::kExitNo);
   EXPECT_TRUE(Contains(checked.out, "WordPos.bin: missing")) << checked.out;
   EXPECT_FALSE(env_.Exists(File("WordPos.bin"))) << "the check creates nothing";
 
   for (const char* name : kFiles) env_.Remove(File(name));
   checked = Quorvan({"check"});
-  EXPECT_EQ(checked.code, cli::kExitUnavailable);
+  EXPECT_EQ(checked.code, cli::kExitNoCatalog);
   EXPECT_TRUE(Contains(checked.err, "no catalog in")) << checked.err;
 }
 

@@ -33,7 +33,7 @@ TEST_F(CliTest, ConfigReadsWritesListsAndDeletes) {
   EXPECT_EQ(Quorvan({"config", "set", "output", "HitPages", ""}).code, 0);  // empty deletes
   EXPECT_EQ(Quorvan({"config", "keys", "output"}).out, "HitsPerPage\n");
   got = Quorvan({"config", "get", "output", "HitPages"});
-  EXPECT_EQ(got.code, cli::kExitFailed);
+  EXPECT_EQ(got.code, cli::kExitNo);
   EXPECT_TRUE(Contains(got.err, "no key 'HitPages' in section [output]")) << got.err;
 
   EXPECT_EQ(Quorvan({"config", "unset", "output", "HitsPerPage"}).code, 0);
@@ -248,7 +248,7 @@ TEST_F(CliTest, IndexSaysWhenTheCatalogIsLocked) {
   EngineCore searcher;
   ASSERT_EQ(searcher.Init(true), result::Ok);
   const Outcome got = Quorvan({"index"});
-  EXPECT_EQ(got.code, cli::kExitUnavailable);
+  EXPECT_EQ(got.code, cli::kExitNoCatalog);
   EXPECT_EQ(got.err.rfind("Error during init: Unable to lock database \n", 0), 0u) << got.err;
   EXPECT_TRUE(Contains(got.err, "quorvan: index: another program holds the catalog in "))
       << got.err;
@@ -294,15 +294,15 @@ TEST_F(CliSearchTest, TextListsHitsInRankOrder) {
 
 TEST_F(CliSearchTest, UnknownWordsAndFailuresHaveTheirExitCodes) {
   Outcome got = Quorvan({"search", "apple", "kiwi"});
-  EXPECT_EQ(got.code, cli::kExitFailed);
+  EXPECT_EQ(got.code, cli::kExitNo);
   EXPECT_EQ(got.err, "quorvan: search: the word 'kiwi' is not in the catalog\n");
   got = Quorvan({"search", "--", "-apple"});
-  EXPECT_EQ(got.code, cli::kExitUnavailable);
+  EXPECT_EQ(got.code, cli::kExitNo);
 
   EngineCore builder;  // a catalog being built cannot be searched
   ASSERT_EQ(builder.Init(false), result::Ok);
   got = Quorvan({"search", "apple"});
-  EXPECT_EQ(got.code, cli::kExitUnavailable);
+  EXPECT_EQ(got.code, cli::kExitNoCatalog);
   EXPECT_TRUE(Contains(got.err, "0xEBBB0008")) << got.err;
 }
 
@@ -323,19 +323,21 @@ TEST_F(CliSearchTest, JsonCarriesTheEngineResults) {
   EXPECT_DOUBLE_EQ(hit["density"].get<double>(), 1.0);
 
   got = Quorvan({"search", "--json", "kiwi"});
-  EXPECT_EQ(got.code, cli::kExitFailed);
+  EXPECT_EQ(got.code, cli::kExitNo);
   object = nlohmann::json::parse(got.out);
   EXPECT_EQ(object["result"], static_cast<std::int32_t>(result::WordNotFound));
   EXPECT_EQ(object["status"], -1);
   EXPECT_EQ(object["wrongWord"], "kiwi");
   EXPECT_TRUE(object["hits"].empty());
+  EXPECT_EQ(object["error"], "the word 'kiwi' is not in the catalog");
+  EXPECT_EQ(object["exitCode"], cli::kExitNo);
 
   got = Quorvan({"search", "--json", "menu"});  // Windows-1252 text becomes UTF-8
   object = nlohmann::json::parse(got.out);
   EXPECT_EQ(object["hits"][0]["excerpt"], "caf\xC3\xA9 menu ");
 
   got = Quorvan({"search", "--json", "--", "-apple"});
-  EXPECT_EQ(got.code, cli::kExitUnavailable);
+  EXPECT_EQ(got.code, cli::kExitNo);
   EXPECT_EQ(nlohmann::json::parse(got.out)["status"], -2);
 }
 

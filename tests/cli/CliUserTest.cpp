@@ -2,6 +2,7 @@
 // bad argument, a search without a catalog, and output a person reads.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <fstream>
@@ -125,11 +126,41 @@ using CliNoCatalogTest = RunIndexFixture;
 
 TEST_F(CliNoCatalogTest, SearchWithoutCatalogSaysSoAndWritesNothing) {
   const Outcome got = Quorvan({"search", "apple"});
-  EXPECT_EQ(got.code, cli::kExitFailed);
+  EXPECT_EQ(got.code, cli::kExitNoCatalog);
   EXPECT_TRUE(Contains(got.err, "quorvan: search: no catalog in ")) << got.err;
   EXPECT_TRUE(Contains(got.err, "; run quorvan index\n")) << got.err;
   EXPECT_FALSE(env_.Exists("catalog/WordMap.bin"));
   EXPECT_FALSE(env_.Exists("catalog/WordPos.bin"));
+}
+
+// A script that asks for JSON gets JSON, also when the search cannot run: the
+// object names the error as the stderr line does, and the exit code.
+TEST_F(CliNoCatalogTest, JsonSearchesThatFailPrintTheirErrorAsJson) {
+  std::vector<std::string> tooMany = {"search", "--json"};
+  for (int i = 0; i < 65; ++i) tooMany.push_back("w" + std::to_string(i));
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* error;
+  } cases[] = {
+      {{"search", "--json", "apple"}, cli::kExitNoCatalog, "no catalog in "},
+      {{"search", "--json", "--where", "nowhere", "apple"},
+       cli::kExitUsage,
+       "--where: no division 'nowhere'"},
+      {tooMany, cli::kExitUsage, "the query has 65 words; at most 64"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    const Outcome got = Quorvan(c.args);
+    EXPECT_EQ(got.code, c.code);
+    const nlohmann::json object = nlohmann::json::parse(got.out, nullptr, false);
+    ASSERT_TRUE(object.is_object()) << got.out;
+    EXPECT_EQ(object["exitCode"], c.code);
+    const std::string error = object["error"];
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    EXPECT_TRUE(object["hits"].empty());
+    EXPECT_EQ(got.err, "quorvan: search: " + error + "\n");
+  }
 }
 
 class CliQueryTest : public RunIndexFixture {
@@ -262,21 +293,21 @@ TEST_F(CliIndexCheckTest, TheCatalogFoldersRealProblemIsNamed) {
   env_.WriteFile("plain-file", "x");
   env_.SetSetting("index", "Catalog", env_.Path("plain-file").c_str());
   got = Quorvan({"index"});
-  EXPECT_EQ(got.code, cli::kExitUnavailable);
+  EXPECT_EQ(got.code, cli::kExitFailed);
   EXPECT_TRUE(Contains(got.err, "Error during init: Unable to lock database \n")) << got.err;
   EXPECT_TRUE(Contains(got.err, "quorvan: index: catalog folder ")) << got.err;
   EXPECT_TRUE(Contains(got.err, " is not a folder\n")) << got.err;
 
   env_.SetSetting("index", "Catalog", env_.Path("no/such/catalog").c_str());
   got = Quorvan({"index"});
-  EXPECT_EQ(got.code, cli::kExitUnavailable);
+  EXPECT_EQ(got.code, cli::kExitFailed);
   EXPECT_TRUE(Contains(got.err, "quorvan: index: cannot create the catalog folder ")) << got.err;
   EXPECT_TRUE(Contains(got.err, " does not exist\n")) << got.err;
 
   env_.SetSetting("index", "Catalog", env_.Path("new-catalog").c_str());
   env_.SetSetting("WordMap", "init", "100000000");
   got = Quorvan({"index"});
-  EXPECT_EQ(got.code, cli::kExitUnavailable);
+  EXPECT_EQ(got.code, cli::kExitFailed);
   EXPECT_TRUE(Contains(got.err, "quorvan: index: [WordMap] init is 100000000 MB, more than the "))
       << got.err;
 }

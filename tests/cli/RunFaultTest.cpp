@@ -315,8 +315,7 @@ TEST_F(RunFaultTest, SearchesDuringABuildAreRefusedOrServedWhole) {
         const std::string output = env_.ReadFile(out);
         std::string kind = "exit " + std::to_string(code) + ": " + output;
         if (code == 0 && Contains(output, Found(kDocuments))) kind = "served";
-        if (code == cli::kExitUnavailable && Contains(output, "it is being built"))
-          kind = "refused";
+        if (code == cli::kExitNoCatalog && Contains(output, "it is being built")) kind = "refused";
         const std::lock_guard<std::mutex> lock(mutex);
         ++outcomes[kind];
         if (first) ++firstSearchesDone;
@@ -364,7 +363,7 @@ TEST_F(RunFaultTest, HeldCatalogsRefuseTheOtherSideAndLoseNothing) {
     }
     for (auto& searcher : searchers) ASSERT_EQ(searcher->InitResult(), result::Ok);
     const Outcome build = Quorvan({"index"});
-    EXPECT_EQ(build.code, cli::kExitUnavailable);
+    EXPECT_EQ(build.code, cli::kExitNoCatalog);
     EXPECT_TRUE(Contains(build.err, "Unable to lock database ")) << build.err;
     unchanged();
     const Outcome search = Quorvan({"search", "alpha"});  // readers share
@@ -374,7 +373,7 @@ TEST_F(RunFaultTest, HeldCatalogsRefuseTheOtherSideAndLoseNothing) {
     CatalogHolder builder(env_, QUORVAN_CATALOG_HOLDER, false, "builder");
     ASSERT_EQ(builder.InitResult(), result::Ok);
     const Outcome search = Quorvan({"search", "alpha"});
-    EXPECT_EQ(search.code, cli::kExitUnavailable);
+    EXPECT_EQ(search.code, cli::kExitNoCatalog);
     EXPECT_TRUE(Contains(search.err, "it is being built")) << search.err;
     EXPECT_EQ(builder.Release(), 0);
   }

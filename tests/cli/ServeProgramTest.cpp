@@ -92,7 +92,7 @@ TEST_F(ServeProgramTest, AToolWithoutTheSearchPageProgramSaysSo) {
   fs::permissions(Host("alone/quorvan"), fs::perms::owner_exec, fs::perm_options::add);
   const pid_t pid =
       StartProgram(Host("alone/quorvan"), {"serve", "--port", "0"}, Host("alone.out"));
-  EXPECT_EQ(WaitProgram(pid), cli::kExitUnavailable);
+  EXPECT_EQ(WaitProgram(pid), cli::kExitFailed);
   // The folder as the kernel names the running program: links resolved.
   const fs::path expected = fs::canonical(Host("alone")) / cli::kServeProgramName;
   EXPECT_EQ(env_.ReadFile("alone.out"), "quorvan: serve: cannot start the search page program " +

@@ -30,7 +30,7 @@ int ServeCommand(CliIo& io, const std::vector<std::string>&, const ServeOptions&
     if (!server.Bind(options.port, &error)) {
       io.err << "quorvan: serve: " << error << "\n";
       pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-      return kExitUnavailable;
+      return kExitFailed;
     }
     io.out << "Quorvan search page: http://127.0.0.1:" << server.port() << "/\n"
            << "Press Ctrl-C to stop.\n"
@@ -41,7 +41,7 @@ int ServeCommand(CliIo& io, const std::vector<std::string>&, const ServeOptions&
     sigwait(&stopSignals, &signal);
     server.Stop();
     listener.join();
-    if (!served) code = kExitUnavailable;
+    if (!served) code = kExitFailed;
     io.out << "Stopped.\n" << std::flush;
   }  // a running index run is aborted and saved here
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);

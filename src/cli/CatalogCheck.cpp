@@ -12,6 +12,7 @@
 #include "platform/DirectorySearch.h"
 #include "platform/Paths.h"
 #include "settings/SettingsFile.h"
+#include "store/CatalogFiles.h"
 
 namespace quorvan::cli {
 
@@ -99,10 +100,8 @@ LockCause CatalogLockCause(const std::string& settingsPath, const std::string& w
 }
 
 std::string MissingCatalog() {
-  static constexpr const char* kCatalogFiles[] = {"WordMap.bin",   "WordPos.bin", "DictRoot.bin",
-                                                  "DictWords.bin", "FileMap.bin", "FileNames.bin"};
   const std::string folder = SettingsFile::GetCatalogFolder(SettingsFile::GetSettingsPath());
-  for (const char* name : kCatalogFiles) {
+  for (const char* name : catalog_files::kAll) {
     platform::FindRecord record;
     if (!platform::LookUpFile(folder + name, &record) || record.IsDirectory()) return folder;
   }

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/LittleEndian.h"
+
 namespace quorvan {
 
 // The control's rectangle in its parent, in pixels.
@@ -40,21 +42,10 @@ inline constexpr std::uint16_t kFormatText = 4;
 inline constexpr std::uint32_t kNoFile = 0xFFFFFFFFu;
 
 // Little-endian fields of a block.
-inline void Put16(WordBlock& b, std::size_t at, std::uint16_t v) {
-  b[at] = static_cast<unsigned char>(v);
-  b[at + 1] = static_cast<unsigned char>(v >> 8);
-}
-inline void Put32(WordBlock& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
-}
-inline std::uint16_t Get16(const WordBlock& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-inline std::uint32_t Get32(const WordBlock& b, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | b[at + i];
-  return v;
-}
+inline void Put16(WordBlock& b, std::size_t at, std::uint16_t v) { StoreLe16(&b[at], v); }
+inline void Put32(WordBlock& b, std::size_t at, std::uint32_t v) { StoreLe32(&b[at], v); }
+inline std::uint16_t Get16(const WordBlock& b, std::size_t at) { return LoadLe16(&b[at]); }
+inline std::uint32_t Get32(const WordBlock& b, std::size_t at) { return LoadLe32(&b[at]); }
 }  // namespace word_protocol
 
 class WordCarrier {

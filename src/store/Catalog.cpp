@@ -5,15 +5,11 @@
 #include "platform/FileOps.h"
 #include "platform/FileSystem.h"
 #include "settings/SettingsFile.h"
+#include "store/CatalogFiles.h"
 
 namespace quorvan {
 
 namespace {
-
-// The order in which staging files replace the catalog's: WordMap.bin, which
-// readers open (and lock) first, comes last.
-constexpr const char* kReplaceOrder[] = {"DictRoot.bin",  "DictWords.bin", "FileMap.bin",
-                                         "FileNames.bin", "WordPos.bin",   "WordMap.bin"};
 
 // Runs one step of Save; a step that runs out of memory reports OutOfMemory
 // instead of letting the exception leave the engine.
@@ -45,8 +41,8 @@ bool Catalog::Hold() {
   heldMap_ = platform::Files().NewMappedFile();
   heldPos_ = platform::Files().NewMappedFile();
   using Access = platform::MappedFile::Access;
-  if (heldMap_ && heldPos_ && heldMap_->Open(folder_ + "WordMap.bin", Access::kHold) &&
-      heldPos_->Open(folder_ + "WordPos.bin", Access::kHold)) {
+  if (heldMap_ && heldPos_ && heldMap_->Open(folder_ + catalog_files::kWordMap, Access::kHold) &&
+      heldPos_->Open(folder_ + catalog_files::kWordPos, Access::kHold)) {
     return true;
   }
   ReleaseHold();
@@ -59,22 +55,22 @@ void Catalog::ReleaseHold() {
 }
 
 void Catalog::RemoveStaging() const {
-  for (const char* name : kReplaceOrder) {
+  for (const char* name : catalog_files::kAll) {
     platform::RemoveFile(folder_ + name + kStagingSuffix);
   }
 }
 
 Result Catalog::ReplaceCatalog() {
-  for (const char* name : kReplaceOrder) {
+  for (const char* name : catalog_files::kAll) {
     const std::string target = folder_ + name;
     const std::string staging = target + kStagingSuffix;
     if (platform::RenameOver(staging, target)) continue;
     // Some systems (Windows) refuse to replace a file that is held open, the
     // build's own hold included: let go of this file's hold, the last moment
     // it can be kept, and try again.
-    platform::MappedFile* held = std::string(name) == "WordMap.bin"   ? heldMap_.get()
-                                 : std::string(name) == "WordPos.bin" ? heldPos_.get()
-                                                                      : nullptr;
+    platform::MappedFile* held = name == catalog_files::kWordMap   ? heldMap_.get()
+                                 : name == catalog_files::kWordPos ? heldPos_.get()
+                                                                   : nullptr;
     if (held == nullptr || !held->isOpen()) return result::WriteFailed;
     held->Close();
     if (!platform::RenameOver(staging, target)) return result::WriteFailed;

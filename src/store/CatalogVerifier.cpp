@@ -1,6 +1,7 @@
 #include "store/CatalogVerifier.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -9,9 +10,11 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/LittleEndian.h"
 #include "platform/FileOps.h"
 #include "platform/MappedFile.h"
 #include "platform/Paths.h"
+#include "store/CatalogFiles.h"
 #include "store/Dictionary.h"
 #include "store/FileTable.h"
 #include "store/WordIndex.h"
@@ -22,9 +25,16 @@ namespace {
 
 constexpr std::size_t kShownPerKind = 3;
 
-std::uint32_t U32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+std::uint32_t U32(const unsigned char* p) { return LoadLe32(p); }
+
+// Record `index` of an array of `Record`s starting at `bytes`, read as the
+// store reads it: through the store's own struct, so that the checker follows
+// any change of the layout.
+template <typename Record>
+Record RecordOf(const unsigned char* bytes, std::size_t index) {
+  Record record;
+  std::memcpy(&record, bytes + sizeof(Record) * index, sizeof(Record));
+  return record;
 }
 
 std::string Num(std::uint64_t n) { return std::to_string(n); }
@@ -207,12 +217,12 @@ std::uint32_t CheckWordIndexFile(const std::string& name, std::uint64_t size, st
   return count;
 }
 
-constexpr const char* kWordMap = "WordMap.bin";
-constexpr const char* kWordPos = "WordPos.bin";
-constexpr const char* kDictRoot = "DictRoot.bin";
-constexpr const char* kDictWords = "DictWords.bin";
-constexpr const char* kFileMap = "FileMap.bin";
-constexpr const char* kFileNames = "FileNames.bin";
+using catalog_files::kDictRoot;
+using catalog_files::kDictWords;
+using catalog_files::kFileMap;
+using catalog_files::kFileNames;
+using catalog_files::kWordMap;
+using catalog_files::kWordPos;
 
 // The full check's cross-file part, over everything read whole.
 class DeepCheck {
@@ -230,7 +240,7 @@ class DeepCheck {
     slots_ = slots;
     CheckFiles(fileMap, fileUsed, names);
     CheckRecords();
-    CheckTail(kWordMap, wordMap, wordMapSize, 4 + std::uint64_t{16} * records);
+    CheckTail(kWordMap, wordMap, wordMapSize, 4 + std::uint64_t{sizeof(WordMapRecord)} * records);
     CheckTail(kWordPos, wordPos, wordPosSize, 4 + std::uint64_t{4} * slots);
     CheckWords(root, rootUsed, words);
     for (std::uint32_t i = 0; i < records_; ++i) {
@@ -242,18 +252,8 @@ class DeepCheck {
   }
 
  private:
-  struct Record {
-    std::uint32_t documentId;
-    std::uint16_t positionCount;
-    std::uint16_t reserved;
-    std::uint32_t firstSlot;
-    std::uint32_t previous;
-  };
-
-  Record RecordAt(std::uint32_t i) const {
-    const unsigned char* p = map_ + 4 + std::size_t{16} * i;
-    return Record{U32(p), static_cast<std::uint16_t>(p[4] | p[5] << 8),
-                  static_cast<std::uint16_t>(p[6] | p[7] << 8), U32(p + 8), U32(p + 12)};
+  WordMapRecord RecordAt(std::uint32_t i) const {
+    return RecordOf<WordMapRecord>(map_ + WordIndex::kHeaderSize, i);
   }
 
   void CheckFiles(const FileImage& fileMap, const std::vector<std::uint32_t>& used,
@@ -263,21 +263,21 @@ class DeepCheck {
     for (std::size_t b = 0; b < used.size(); ++b) {
       for (std::uint32_t k = 0; k < used[b]; ++k) {
         const std::uint32_t id = static_cast<std::uint32_t>(b * FileMapBlock::kCapacity + k);
-        const unsigned char* r = bytes + b * sizeof(FileMapBlock) + 4 + sizeof(FileMapRecord) * k;
+        const FileMapRecord r = RecordOf<FileMapRecord>(
+            bytes + b * sizeof(FileMapBlock) + offsetof(FileMapBlock, records), k);
         const std::string at = std::string(kFileMap) + ": record " + Num(id);
-        if (U32(r) != id) {
-          damage_.Add("FileMap.bin/id", at + " carries the id " + Num(U32(r)));
+        if (r.documentId != id) {
+          damage_.Add("FileMap.bin/id", at + " carries the id " + Num(r.documentId));
         }
-        if (std::memchr(r + 8, 0, kExcerptLength + 1) == nullptr) {
+        if (std::memchr(r.excerpt, 0, kExcerptLength + 1) == nullptr) {
           damage_.Add("FileMap.bin/excerpt", at + ": its excerpt has no end");
         }
-        const std::uint32_t nameOffset = U32(r + 8 + 204);
-        const char* path = names.Resolve(nameOffset);
+        const char* path = names.Resolve(r.nameOffset);
         if (path == nullptr || *path == '\0') {
           damage_.Add("FileMap.bin/name",
-                      at + ": its path (offset " + Num(nameOffset) + ") is not in " + kFileNames);
+                      at + ": its path (offset " + Num(r.nameOffset) + ") is not in " + kFileNames);
         }
-        wordCounts_.push_back(U32(r + 4));
+        wordCounts_.push_back(r.wordCount);
       }
     }
     report_.documents = static_cast<std::uint32_t>(wordCounts_.size());
@@ -298,8 +298,8 @@ class DeepCheck {
         damage_.Add("WordMap.bin/fields", at + " has " + Num(r.positionCount) +
                                               " positions and reserved field " + Num(r.reserved));
       }
-      if (r.previous != kNoRecord && r.previous >= i) {
-        damage_.Add("WordMap.bin/link", at + " links forwards to record " + Num(r.previous));
+      if (r.previousRecord != kNoRecord && r.previousRecord >= i) {
+        damage_.Add("WordMap.bin/link", at + " links forwards to record " + Num(r.previousRecord));
       }
       if (r.firstSlot != nextSlot) {
         damage_.Add("WordMap.bin/slots", at + " starts at slot " + Num(r.firstSlot) +
@@ -358,14 +358,15 @@ class DeepCheck {
     const auto* bytes = reinterpret_cast<const unsigned char*>(root.bytes.data());
     for (std::size_t b = 0; b < used.size(); ++b) {
       for (std::uint32_t k = 0; k < used[b]; ++k) {
-        const unsigned char* e = bytes + b * sizeof(DictRootBlock) + 4 + sizeof(DictEntry) * k;
+        const DictEntry e = RecordOf<DictEntry>(
+            bytes + b * sizeof(DictRootBlock) + offsetof(DictRootBlock, entries), k);
         const std::uint32_t number = static_cast<std::uint32_t>(b * DictRootBlock::kCapacity + k);
         const std::string at = std::string(kDictRoot) + ": word " + Num(number);
         ++report_.words;
-        const char* text = words.Resolve(U32(e));
+        const char* text = words.Resolve(e.wordOffset);
         if (text == nullptr || *text == '\0') {
           damage_.Add("DictRoot.bin/text",
-                      at + ": its text (offset " + Num(U32(e)) + ") is not in " + kDictWords);
+                      at + ": its text (offset " + Num(e.wordOffset) + ") is not in " + kDictWords);
         } else {
           std::string key(text);
           for (char& c : key) c = static_cast<char>(FoldChar(static_cast<std::uint8_t>(c)));
@@ -373,7 +374,7 @@ class DeepCheck {
             damage_.Add("DictRoot.bin/repeat", at + " repeats an earlier word");
           }
         }
-        CheckChain(at, U32(e + 4), U32(e + 8));
+        CheckChain(at, e.occurrenceCount, e.chainHead);
       }
     }
   }
@@ -401,8 +402,9 @@ class DeepCheck {
       first = false;
       lastDocument = r.documentId;
       stored += r.positionCount;
-      if (r.previous != kNoRecord && r.previous >= i) break;  // reported with the record
-      i = r.previous;
+      if (r.previousRecord != kNoRecord && r.previousRecord >= i)
+        break;  // reported with the record
+      i = r.previousRecord;
     }
     if (occurrences < stored) {
       damage_.Add("DictRoot.bin/count", at + " counts " + Num(occurrences) +

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "store/CatalogBlocks.h"
+#include "store/CatalogFiles.h"
 #include "store/MappedDictionary.h"
 
 namespace quorvan {
@@ -18,8 +19,8 @@ namespace {
 
 using store_detail::BlockList;
 
-constexpr const char* kRootFile = "DictRoot.bin";
-constexpr const char* kWordsFile = "DictWords.bin";
+constexpr const char* kRootFile = catalog_files::kDictRoot;
+constexpr const char* kWordsFile = catalog_files::kDictWords;
 
 // A folded byte taken as a signed 8-bit number.
 inline int SignedFold(char c) {

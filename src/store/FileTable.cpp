@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "store/CatalogBlocks.h"
+#include "store/CatalogFiles.h"
 #include "store/MappedFileTable.h"
 
 namespace quorvan {
@@ -13,8 +14,8 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-constexpr const char* kRecordFile = "FileMap.bin";
-constexpr const char* kNameFile = "FileNames.bin";
+constexpr const char* kRecordFile = catalog_files::kFileMap;
+constexpr const char* kNameFile = catalog_files::kFileNames;
 
 }  // namespace
 

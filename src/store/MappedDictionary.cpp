@@ -1,4 +1,5 @@
 #include "store/MappedDictionary.h"
+#include "store/CatalogFiles.h"
 
 #include <new>
 #include <stdexcept>
@@ -17,8 +18,9 @@ constexpr std::uint32_t kScannedLookups = 4;
 
 bool MappedDictionary::Open(const std::string& windowsFolder) {
   Close();
-  if (!roots_.Open(windowsFolder + "DictRoot.bin", SIZE_MAX) ||
-      !words_.Open(windowsFolder + "DictWords.bin", store_detail::kMaxTextBlocks<DictWordsBlock>)) {
+  if (!roots_.Open(windowsFolder + catalog_files::kDictRoot, SIZE_MAX) ||
+      !words_.Open(windowsFolder + catalog_files::kDictWords,
+                   store_detail::kMaxTextBlocks<DictWordsBlock>)) {
     Close();
     return false;
   }

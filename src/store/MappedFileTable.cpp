@@ -1,4 +1,5 @@
 #include "store/MappedFileTable.h"
+#include "store/CatalogFiles.h"
 
 #include <cstring>
 #include <new>
@@ -7,8 +8,9 @@ namespace quorvan {
 
 bool MappedFileTable::Open(const std::string& windowsFolder) {
   Close();
-  if (!records_.Open(windowsFolder + "FileMap.bin", kMaxRecordBlocks) ||
-      !names_.Open(windowsFolder + "FileNames.bin", store_detail::kMaxTextBlocks<FileNamesBlock>)) {
+  if (!records_.Open(windowsFolder + catalog_files::kFileMap, kMaxRecordBlocks) ||
+      !names_.Open(windowsFolder + catalog_files::kFileNames,
+                   store_detail::kMaxTextBlocks<FileNamesBlock>)) {
     Close();
     return false;
   }

@@ -8,6 +8,7 @@
 #include "platform/DirectorySearch.h"
 #include "platform/FileSystem.h"
 #include "settings/SettingsFile.h"
+#include "store/CatalogFiles.h"
 #include "store/Dictionary.h"  // kNoRecord
 
 namespace quorvan {
@@ -44,8 +45,8 @@ void WriteCount(platform::MappedFile& file, std::uint32_t count) {
 
 WordIndex::WordIndex(const char* suffix) : settingsPath_(SettingsFile::GetSettingsPath()) {
   const std::string folder = SettingsFile::GetCatalogFolder(settingsPath_);
-  wordMapPath_ = folder + "WordMap.bin" + suffix;
-  wordPosPath_ = folder + "WordPos.bin" + suffix;
+  wordMapPath_ = folder + catalog_files::kWordMap + suffix;
+  wordPosPath_ = folder + catalog_files::kWordPos + suffix;
 }
 
 WordIndex::~WordIndex() { Close(); }
@@ -129,7 +130,8 @@ bool WordIndex::Grow(platform::MappedFile& file, const char* section, std::uint3
       default: break;
     }
   }
-  const std::string name = section == std::string("WordMap") ? "WordMap.bin" : "WordPos.bin";
+  const std::string name =
+      section == std::string("WordMap") ? catalog_files::kWordMap : catalog_files::kWordPos;
   char text[64];
   std::snprintf(text, sizeof text, " could not grow to %llu MB",
                 static_cast<unsigned long long>(wanted / kMegabyte));

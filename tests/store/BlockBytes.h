@@ -7,11 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/LittleEndian.h"
+
 namespace quorvan::test {
 
 // Writes v little-endian at `at`.
 inline void PutU32(std::string& bytes, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  StoreLe32(&bytes[at], v);
 }
 
 // A zero-filled block of `size` bytes whose used field says `used`.

@@ -2,22 +2,14 @@
 
 #include <cstdint>
 
+#include "base/LittleEndian.h"
+
 namespace quorvan::component::control {
 namespace {
 
 constexpr std::uint32_t kFormatVersion = 1;
 constexpr ULONG kStreamSize = 12;
 constexpr wchar_t kContents[] = L"Contents";
-
-void PutU32(unsigned char* at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-std::uint32_t GetU32(const unsigned char* at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | at[i];
-  return v;
-}
 
 }  // namespace
 
@@ -35,8 +27,8 @@ HRESULT Persistence::Load(LPSTREAM stream) {
   if (FAILED(hr)) return hr;
   if (read != kStreamSize) return STG_E_READFAULT;
   // The extent fields are unsigned; values beyond LONG are not extents.
-  const std::uint32_t cx = GetU32(bytes + 4);
-  const std::uint32_t cy = GetU32(bytes + 8);
+  const std::uint32_t cx = LoadLe32(bytes + 4);
+  const std::uint32_t cy = LoadLe32(bytes + 8);
   if (cx > 0x7FFFFFFFu || cy > 0x7FFFFFFFu) return E_FAIL;
   state_.extent = {static_cast<LONG>(cx), static_cast<LONG>(cy)};
   state_.dirty = false;
@@ -46,9 +38,9 @@ HRESULT Persistence::Load(LPSTREAM stream) {
 HRESULT Persistence::Save(LPSTREAM stream, BOOL clearDirty) {
   if (stream == nullptr) return E_POINTER;
   unsigned char bytes[kStreamSize];
-  PutU32(bytes, kFormatVersion);
-  PutU32(bytes + 4, static_cast<std::uint32_t>(state_.extent.cx));
-  PutU32(bytes + 8, static_cast<std::uint32_t>(state_.extent.cy));
+  StoreLe32(bytes, kFormatVersion);
+  StoreLe32(bytes + 4, static_cast<std::uint32_t>(state_.extent.cx));
+  StoreLe32(bytes + 8, static_cast<std::uint32_t>(state_.extent.cy));
   ULONG written = 0;
   const HRESULT hr = stream->Write(bytes, kStreamSize, &written);
   if (FAILED(hr)) return hr;

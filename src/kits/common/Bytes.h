@@ -10,6 +10,8 @@
 #include <span>
 #include <string_view>
 
+#include "base/LittleEndian.h"
+
 namespace quorvan::kits {
 
 class Bytes {
@@ -49,12 +51,9 @@ class Bytes {
  private:
   template <typename T>
   bool Read(std::uint64_t offset, unsigned width, T& value) const {
-    if (!Has(offset, width)) return false;
-    T v = 0;
-    for (unsigned i = 0; i < width; ++i) {
-      v |= static_cast<T>(static_cast<T>(data_[offset + i]) << (8 * i));
-    }
-    value = v;
+    static_assert(sizeof(T) <= 8);
+    if (width != sizeof(T) || !Has(offset, width)) return false;
+    value = LoadLe<T>(data_.data() + offset);
     return true;
   }
 

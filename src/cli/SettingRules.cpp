@@ -246,6 +246,14 @@ SettingReview ReviewSettingWrite(const std::string& settingsPath, const std::str
       warning = CatalogInsideIndexedDrives(
           settingsPath, WithSlash(AsRead(value)),
           SettingsFile::ReadString(settingsPath, "index", "drives", "", kDrivesCapacity));
+      // The sizes already set must fit the new folder's file system too; the
+      // folder is still written, since the sizes may be changed next.
+      for (const char* section : {"WordMap", "WordPos"}) {
+        const std::string problem =
+            InitSizeProblem(WithSlash(AsRead(value)), section,
+                            SettingsFile::ReadInt(settingsPath, section, "init", 5));
+        if (!problem.empty()) review.warnings.push_back(problem);
+      }
       break;
     case SettingValue::kDrives:
       warning = CatalogInsideIndexedDrives(

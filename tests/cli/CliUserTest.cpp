@@ -136,6 +136,7 @@ TEST_F(CliConfigTest, EveryWriteIsCheckedAsTheEngineWillReadIt) {
     std::string value;
     Verdict verdict;
     std::string message;
+    bool byHand = false;  // written into the file directly, as an editor would
   };
   const Case cases[] = {
       {"output", "HitsPerPage", "50", Verdict::kAccepted, ""},
@@ -171,9 +172,17 @@ TEST_F(CliConfigTest, EveryWriteIsCheckedAsTheEngineWillReadIt) {
        "without a filter"},
       {"index", "drives", "R", Verdict::kAccepted, ""},
       {"index", "Catalog", env_.Path("docs\\catalog"), Verdict::kWarned, "inside drive R:"},
+      // A size that fits no folder: once it is in the file, a new folder is warned about.
+      {"WordPos", "init", "2147483647", Verdict::kAccepted, "", /*byHand=*/true},
+      {"index", "Catalog", env_.Path("catalog"), Verdict::kWarned,
+       "[WordPos] init is 2147483647 MB, more than the " + freeText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.section) + " " + c.key + " " + c.value);
+    if (c.byHand) {
+      env_.SetSetting(c.section, c.key, c.value.c_str());
+      continue;
+    }
     const std::string before = env_.ReadFile("QuorVan.ini");
     const Outcome got = Quorvan({"config", "set", c.section, c.key, c.value});
     EXPECT_EQ(got.out, "");

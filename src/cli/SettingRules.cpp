@@ -66,7 +66,7 @@ std::string AsRead(const std::string& value) {
 
 // True when `text` is an optional sign and digits only: the whole text is the number.
 bool IsWholeNumber(const std::string& text) {
-  std::size_t at = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+  const std::size_t at = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
   return at < text.size() && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
                                          [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -117,11 +117,13 @@ fs::path RealPlace(const std::string& windowsPath) {
   return ec ? native.lexically_normal() : real;
 }
 
+// True when `path` is `folder` or lies below it (both real places).
 bool IsInside(const fs::path& path, const fs::path& folder) {
   auto p = path.begin();
-  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
-    if (f->empty()) continue;  // the empty name after a trailing separator
-    if (p == path.end() || *p != *f) return false;
+  for (const fs::path& part : folder) {
+    if (part.empty()) continue;  // the empty name after a trailing separator
+    if (p == path.end() || *p != part) return false;
+    ++p;
   }
   return true;
 }

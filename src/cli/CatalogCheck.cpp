@@ -80,19 +80,29 @@ bool EnsureCatalogFolder(const std::string& windowsFolder, std::string* error) {
   return false;
 }
 
+std::string InitSizeProblem(const std::string& windowsFolder, const std::string& section,
+                            std::int64_t megabytes) {
+  if (megabytes <= 0) return "";  // the engine's default then: 5 MB
+  // A catalog folder that is still to be made lies on its parent's file system.
+  fs::path folder = HostPath(WithSlash(windowsFolder));
+  std::error_code ec;
+  while (!fs::exists(folder, ec) && folder.has_relative_path() && folder != folder.parent_path()) {
+    folder = folder.parent_path();
+  }
+  const fs::space_info space = fs::space(folder, ec);
+  if (ec || static_cast<std::uintmax_t>(megabytes) * 1024 * 1024 <= space.available) return "";
+  return "[" + section + "] init is " + std::to_string(megabytes) + " MB, more than the " +
+         std::to_string(space.available / (1024 * 1024)) + " MB free in the catalog folder " +
+         ShownPath(WithSlash(windowsFolder));
+}
+
 LockCause CatalogLockCause(const std::string& settingsPath, const std::string& windowsFolder) {
   std::string problem = CatalogFolderProblem(windowsFolder);
   if (!problem.empty()) return {problem};
-  std::error_code ec;
-  const fs::space_info space = fs::space(HostPath(WithSlash(windowsFolder)), ec);
   for (const char* section : {"WordMap", "WordPos"}) {
-    const std::int64_t megabytes = SettingsFile::ReadInt(settingsPath, section, "init", 5);
-    if (!ec && megabytes > 0 &&
-        static_cast<std::uintmax_t>(megabytes) * 1024 * 1024 > space.available) {
-      return {"[" + std::string(section) + "] init is " + std::to_string(megabytes) +
-              " MB, more than the " + std::to_string(space.available / (1024 * 1024)) +
-              " MB free in the catalog folder " + ShownPath(WithSlash(windowsFolder))};
-    }
+    problem = InitSizeProblem(windowsFolder, section,
+                              SettingsFile::ReadInt(settingsPath, section, "init", 5));
+    if (!problem.empty()) return {problem};
   }
   return {"another program holds the catalog in " + ShownPath(WithSlash(windowsFolder)) +
               " (a search or an index run)",

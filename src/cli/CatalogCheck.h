@@ -3,6 +3,7 @@
 // failure the engine reports in one word ("Unable to lock database ") comes
 // with its real cause and the path it concerns.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,14 @@ std::string CatalogFolderProblem(const std::string& windowsFolder);
 // Creates a missing catalog folder when its parent exists. False (and *error
 // says why) when the folder is still missing afterwards.
 bool EnsureCatalogFolder(const std::string& windowsFolder, std::string* error);
+
+// Why a word index file of `megabytes` MB (the "init" of `section`, WordMap
+// or WordPos) cannot be made in the catalog folder: more than the free space
+// of its file system (of its nearest existing parent when the folder is still
+// to be made), said with that space. Empty when it fits, when the space
+// cannot be learnt, and for sizes the engine replaces by its default (0 or less).
+std::string InitSizeProblem(const std::string& windowsFolder, const std::string& section,
+                            std::int64_t megabytes);
 
 // The cause of a catalog that could not be opened or created: the folder's
 // problem, a word index size that the disk cannot hold, or another program

@@ -14,12 +14,6 @@ namespace quorvan::cli {
 // Bytes read for a key or section list of the settings file.
 inline constexpr std::uint32_t kKeyListCapacity = 4096;
 
-// What would break the line structure of the settings file if `text` were
-// written as a name or value: "line breaks", or the `extra` character quoted
-// ("']'" for a section name, "'='" for a key name; '\0' checks line breaks
-// only). Empty when the text is fine.
-std::string SettingTextFault(const std::string& text, char extra);
-
 // `drive`: lists the mappings. `drive X FOLDER`: maps drive X to FOLDER.
 int ListDrivesCommand(CliIo& io);
 int MapDriveCommand(CliIo& io, const std::string& letter, const std::string& folder);

@@ -8,6 +8,7 @@
 #include "base/KeyList.h"
 
 #include "cli/Commands.h"
+#include "cli/SettingRules.h"
 #include "platform/Paths.h"
 #include "settings/SettingsFile.h"
 
@@ -17,43 +18,18 @@ namespace {
 
 constexpr std::uint32_t kValueCapacity = 4096;
 
-// What `config keys` without a section prints: every section and key the
-// engine reads (docs/settings.md has the details).
-constexpr const char* kKnownSettings =
-    "Sections and keys of the settings file (quorvan config keys SECTION lists a section):\n"
-    "  [index] Catalog         the catalog folder (default c:\\)\n"
-    "  [index] drives          the drive letters to index, e.g. CD\n"
-    "  [ExtensionMap] EXT      a file extension's filter: @text, @html, @word or @excel\n"
-    "  [output] HitsPerPage    result rows per page (default 200)\n"
-    "  [output] HitPages       result pages (default 1); at most HitsPerPage x HitPages hits\n"
-    "  [Divisions] NAME        a part of each document for --where: two numbers, percent of\n"
-    "                          its words, e.g. 0 20 for the first fifth\n"
-    "  [WordMap] init, grow    MB of WordMap.bin when created and per growth (5, 1)\n"
-    "  [WordPos] init, grow    MB of WordPos.bin when created and per growth (5, 1)\n"
-    "  [debug] inputlog        path of the filter log (empty: no log)\n";
-
 std::vector<std::string> KeysOf(const std::string& section) {
   return SplitKeyList(SettingsFile::ReadString(SettingsFile::GetSettingsPath(), section.c_str(),
                                                nullptr, "", kKeyListCapacity));
 }
 
-// Names and values that would break the line structure of the settings file
-// are refused: no line breaks anywhere, and no `extra` character (the ']' that
-// closes a section name, the '=' that ends a key name).
-bool CheckSettingText(CliIo& io, const char* what, const std::string& text, char extra) {
-  const std::string fault = SettingTextFault(text, extra);
-  if (fault.empty()) return true;
-  io.err << "quorvan: config: the " << what << " must not contain " << fault << " (see --help)\n";
-  return false;
-}
-
+// Section and key names for a deletion; writes are judged whole by
+// ReviewSettingWrite.
 bool CheckNames(CliIo& io, const std::string& section, const std::string* key) {
-  if (section.empty() || (key != nullptr && key->empty())) {
-    io.err << "quorvan: config: section and key names must not be empty (see --help)\n";
-    return false;
-  }
-  return CheckSettingText(io, "section name", section, ']') &&
-         (key == nullptr || CheckSettingText(io, "key name", *key, '='));
+  const std::string fault = SettingNamesFault(section, key);
+  if (fault.empty()) return true;
+  io.err << "quorvan: config: " << TerminalText(fault) << " (see --help)\n";
+  return false;
 }
 
 int WriteFailed(CliIo& io, const std::string& settingsPath) {
@@ -62,12 +38,6 @@ int WriteFailed(CliIo& io, const std::string& settingsPath) {
 }
 
 }  // namespace
-
-std::string SettingTextFault(const std::string& text, char extra) {
-  if (text.find_first_of("\r\n") != std::string::npos) return "line breaks";
-  if (extra != '\0' && text.find(extra) != std::string::npos) return std::string("'") + extra + "'";
-  return "";
-}
 
 int ListDrivesCommand(CliIo& io) {
   for (const platform::DriveMapping& drive : platform::ListDrives()) {
@@ -89,6 +59,9 @@ int MapDriveCommand(CliIo& io, const std::string& letter, const std::string& fol
     io.err << "quorvan: drive " << drive << ": " << error << "\n";
     return kExitFailed;
   }
+  for (const std::string& warning : DriveMoveWarnings(drive, folder)) {
+    io.err << "quorvan: drive " << drive << ": warning: " << TerminalText(warning) << "\n";
+  }
   return kExitOk;
 }
 
@@ -108,10 +81,21 @@ int ConfigGet(CliIo& io, const std::string& section, const std::string& key) {
 
 int ConfigSet(CliIo& io, const std::string& section, const std::string& key,
               const std::string& value) {
-  if (!CheckNames(io, section, &key) || !CheckSettingText(io, "value", value, '\0')) {
+  const std::string settingsPath = SettingsFile::GetSettingsPath();
+  const SettingReview review = ReviewSettingWrite(settingsPath, section, key, value);
+  if (!review.refusal.empty()) {
+    io.err << "quorvan: config: " << TerminalText(review.refusal) << " (see --help)\n";
     return kExitUsage;
   }
-  const std::string settingsPath = SettingsFile::GetSettingsPath();
+  // Hand-made keys stay possible (scripting clients may keep their own), but
+  // a misspelt key would do nothing: say so.
+  if (review.known == nullptr && !value.empty()) {
+    io.err << "quorvan: config: warning: " << TerminalText(UnknownSettingText(section, key))
+           << "; written anyway\n";
+  }
+  for (const std::string& warning : review.warnings) {
+    io.err << "quorvan: config: warning: " << TerminalText(warning) << "\n";
+  }
   if (!SettingsFile::WriteString(settingsPath, section.c_str(), key.c_str(),
                                  value.empty() ? nullptr : value.c_str())) {
     return WriteFailed(io, settingsPath);
@@ -131,7 +115,7 @@ int ConfigUnset(CliIo& io, const std::string& section, const std::optional<std::
 
 int ConfigKeys(CliIo& io, const std::string& section) {
   if (section.empty()) {
-    io.out << kKnownSettings;
+    io.out << KnownSettingsText();
     return kExitOk;
   }
   for (const std::string& name : KeysOf(section)) io.out << name << "\n";

@@ -16,6 +16,13 @@ constexpr std::uint32_t kValueCapacity = 260;
 
 }  // namespace
 
+FilterKind FilterKindOfTag(const std::string& tag) {
+  for (int kind = 0; kind < kFilterNone; ++kind) {
+    if (EqualAsciiNoCase(tag, kFilterTags[kind])) return static_cast<FilterKind>(kind);
+  }
+  return kFilterNone;
+}
+
 bool ExtensionLess::operator()(const std::string& a, const std::string& b) const {
   return CompareAsciiNoCase(a, b) < 0;
 }
@@ -26,11 +33,7 @@ FilterKind ExtensionMap::KindFor(const char* fileName) const {
   if (dot == nullptr) return kFilterNone;
   auto found = entries_.find(std::string(dot + 1));
   if (found == entries_.end()) return kFilterNone;
-  static const char* const kTags[] = {"@text", "@word", "@excel", "@html"};
-  for (int kind = 0; kind < 4; ++kind) {
-    if (EqualAsciiNoCase(found->second, kTags[kind])) return static_cast<FilterKind>(kind);
-  }
-  return kFilterNone;
+  return FilterKindOfTag(found->second);
 }
 
 void ExtensionMap::Load(const std::string& settingsPath) {

@@ -14,6 +14,13 @@
 
 namespace quorvan {
 
+// The tags of the filter kinds, in the order of FilterKind.
+inline constexpr const char* kFilterTags[] = {"@text", "@word", "@excel", "@html"};
+
+// The kind `tag` names, compared without regard to ASCII case; kFilterNone
+// for any other text (the whole value counts: "@html ; note" names none).
+FilterKind FilterKindOfTag(const std::string& tag);
+
 // Orders file extensions without regard to ASCII case.
 struct ExtensionLess {
   bool operator()(const std::string& a, const std::string& b) const;

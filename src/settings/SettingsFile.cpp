@@ -63,6 +63,10 @@ std::int32_t SettingsFile::ReadInt(const std::string& settingsPath, const char* 
   return ParseDecimal(text.c_str());
 }
 
+std::int32_t SettingsFile::ParseInt(const std::string& text) {
+  return ParseDecimal(text.substr(0, kIntCapacity - 1).c_str());
+}
+
 std::string SettingsFile::ReadString(const std::string& settingsPath, const char* section,
                                      const char* key, const char* defaultValue,
                                      std::uint32_t capacity) {

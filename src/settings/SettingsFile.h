@@ -27,6 +27,9 @@ class SettingsFile {
   // default is passed as its decimal text.
   static std::int32_t ReadInt(const std::string& settingsPath, const char* section, const char* key,
                               std::int32_t defaultValue);
+  // The number ReadInt makes of a value's text (the same conversion), so that
+  // a writer can judge a value as the engine will read it.
+  static std::int32_t ParseInt(const std::string& text);
 
   // The value cut to capacity - 1 characters (the default when absent).
   // With `key` null: the section's key names, each followed by a NUL (the

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -117,10 +118,140 @@ TEST(CliErrorsTest, ConfigKeysWithoutSectionListsTheKnownKeys) {
   EXPECT_EQ(got.code, 0);
   for (const char* key :
        {"[index] Catalog", "[index] drives", "[ExtensionMap] EXT", "@word", "[output] HitsPerPage",
-        "[output] HitPages", "[Divisions] NAME", "[WordMap] init, grow", "[debug] inputlog"}) {
+        "[output] HitPages", "[Divisions] NAME", "[WordMap] init", "[WordPos] grow",
+        "[debug] inputlog", "[excel] MaxCells"}) {
     EXPECT_TRUE(Contains(got.out, key)) << key;
   }
 }
+
+using CliConfigTest = RunIndexFixture;
+
+// Each write is judged before it is made: refused ones change nothing and exit
+// 64, warned ones are written and say why the engine may not do what was meant.
+TEST_F(CliConfigTest, EveryWriteIsCheckedAsTheEngineWillReadIt) {
+  std::error_code ec;
+  const std::uintmax_t freeMegabytes =
+      std::filesystem::space(platform::NativePath(env_.Path("catalog")), ec).available >> 20;
+  ASSERT_FALSE(ec) << ec.message();
+  const std::string beyondFree = std::to_string(freeMegabytes * 2 + 1);
+  const std::string freeText = std::to_string(freeMegabytes) + " MB free in the catalog folder ";
+  enum class Verdict { kAccepted, kWarned, kRefused };
+  struct Case {
+    const char* section;
+    const char* key;
+    std::string value;
+    Verdict verdict;
+    std::string message;
+    bool byHand = false;  // written into the file directly, as an editor would
+  };
+  const Case cases[] = {
+      {"output", "HitsPerPage", "50", Verdict::kAccepted, ""},
+      {"Divisions", "Tail", "80 100", Verdict::kAccepted, ""},
+      {"extensionmap", "md", "@TEXT", Verdict::kAccepted, ""},
+      {"ExtensionMap", "md", " \"@html\" ", Verdict::kAccepted, ""},  // read as @html
+      {"ExtensionMap", ".txt", "@text", Verdict::kRefused,
+       "ExtensionMap keys are bare extensions: write 'txt', not '.txt'"},
+      {"ExtensionMap", "*.html", "@html", Verdict::kRefused, "write 'html', not '*.html'"},
+      {"ExtensionMap", "*", "@html", Verdict::kRefused, "write 'txt', not '*'"},
+      {"ExtensionMap", "md", "md text", Verdict::kWarned,
+       "'md text' is not a filter the engine knows (@text, @word, @excel, @html): files ending in "
+       ".md will be left without a filter"},
+      {"ExtensionMap", "md", "@nonsense", Verdict::kWarned, "'@nonsense' is not a filter"},
+      {"ExtensionMap", "md", "@html ; comment", Verdict::kWarned,
+       "'@html ; comment' is not a filter"},
+      {"WordMap", "init", "1", Verdict::kAccepted, ""},
+      {"WordMap", "init", beyondFree, Verdict::kRefused,
+       "[WordMap] init is " + beyondFree + " MB, more than the " + freeText},
+      {"wordpos", "INIT", "2147483647", Verdict::kRefused,
+       "[WordPos] init is 2147483647 MB, more than the " + freeText},
+      {"WordPos", "init", "'" + beyondFree + "'", Verdict::kRefused, "MB free"},
+      {"WordMap", "grow", "lots", Verdict::kWarned,
+       "[WordMap] grow: 'lots' is not a whole number above 0; the engine uses 1"},
+      {"excel", "MaxCells", "-5", Verdict::kWarned, "the engine uses 10000000"},
+      {"output", "HitsPerPag", "3", Verdict::kWarned,
+       "[output] HitsPerPag is not a key the engine reads; its keys there: HitsPerPage, "
+       "HitPages; written anyway"},
+      {"outptu", "HitsPerPage", "3", Verdict::kWarned, "[outptu] is not a section"},
+      // The catalog folder lies on drive Q, the scratch folder.
+      {"index", "drives", "QR", Verdict::kWarned,
+       "lies inside drive Q:, which quorvan index walks: it lists the catalog's own files as "
+       "without a filter"},
+      {"index", "drives", "R", Verdict::kAccepted, ""},
+      {"index", "Catalog", env_.Path("docs\\catalog"), Verdict::kWarned, "inside drive R:"},
+      // A size that fits no folder: once it is in the file, a new folder is warned about.
+      {"WordPos", "init", "2147483647", Verdict::kAccepted, "", /*byHand=*/true},
+      {"index", "Catalog", env_.Path("catalog"), Verdict::kWarned,
+       "[WordPos] init is 2147483647 MB, more than the " + freeText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + " " + c.key + " " + c.value);
+    if (c.byHand) {
+      env_.SetSetting(c.section, c.key, c.value.c_str());
+      continue;
+    }
+    const std::string before = env_.ReadFile("QuorVan.ini");
+    const Outcome got = Quorvan({"config", "set", c.section, c.key, c.value});
+    EXPECT_EQ(got.out, "");
+    switch (c.verdict) {
+      case Verdict::kAccepted: EXPECT_EQ(got.err, ""); break;
+      case Verdict::kWarned:
+        EXPECT_EQ(got.err.rfind("quorvan: config: warning: ", 0), 0u) << got.err;
+        EXPECT_TRUE(Contains(got.err, c.message)) << got.err;
+        break;
+      case Verdict::kRefused:
+        EXPECT_EQ(got.err.rfind("quorvan: config: ", 0), 0u) << got.err;
+        EXPECT_TRUE(Contains(got.err, c.message)) << got.err;
+        EXPECT_FALSE(Contains(got.err, "warning")) << got.err;
+        break;
+    }
+    if (c.verdict == Verdict::kRefused) {
+      EXPECT_EQ(got.code, cli::kExitUsage);
+      EXPECT_EQ(env_.ReadFile("QuorVan.ini"), before);
+    } else {
+      EXPECT_EQ(got.code, 0);
+      EXPECT_NE(env_.ReadFile("QuorVan.ini"), before);  // each case writes a new value
+    }
+  }
+}
+
+#ifndef _WIN32
+// Moving drive C (or the drive of the settings) moves the settings file and
+// the catalog with it: the tool says so, and says when they then lie inside a
+// drive the index run walks.
+TEST_F(CliConfigTest, MovingTheDriveOfTheSettingsAndCatalogIsWarnedAbout) {
+  env_.MakeFolder("elsewhere");
+  // The real folder: the scratch folder's own path goes through drive Q.
+  const std::string elsewhere =
+      std::filesystem::canonical(platform::NativePath(env_.Path("elsewhere"))).string();
+  Outcome got = Quorvan({"drive", "S", elsewhere});  // holds neither
+  EXPECT_EQ(got.code, 0);
+  EXPECT_EQ(got.err, "");
+
+  // The settings file is Q:\QuorVan.ini: mapping Q elsewhere leaves it behind.
+  got = Quorvan({"drive", "q", elsewhere});
+  EXPECT_EQ(got.code, 0);
+  EXPECT_TRUE(Contains(got.err,
+                       "quorvan: drive q: warning: the settings file is now "
+                       "Q:\\QuorVan.ini ("))
+      << got.err;
+  EXPECT_TRUE(Contains(got.err, " in " + elsewhere + ", which holds no settings yet\n")) << got.err;
+  EXPECT_FALSE(Contains(got.err, "catalog")) << got.err;  // the default c:\ is not on Q
+
+  // A settings file there that keeps its catalog on Q and indexes Q.
+  std::FILE* file = std::fopen((elsewhere + "/QuorVan.ini").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("[index]\r\nCatalog=q:\\cat\r\ndrives=Q\r\n", file);
+  std::fclose(file);
+  got = Quorvan({"drive", "Q", elsewhere});
+  EXPECT_EQ(got.code, 0);
+  EXPECT_FALSE(Contains(got.err, "holds no settings")) << got.err;
+  EXPECT_TRUE(Contains(got.err, "quorvan: drive q: warning: the catalog folder is now q:\\cat\\ ("))
+      << got.err;
+  EXPECT_TRUE(Contains(got.err, "quorvan: drive q: warning: the catalog folder q:\\cat\\ ("))
+      << got.err;
+  EXPECT_TRUE(Contains(got.err, "lies inside drive Q:, which quorvan index walks")) << got.err;
+}
+#endif
 
 using CliNoCatalogTest = RunIndexFixture;
 

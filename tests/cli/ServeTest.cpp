@@ -204,7 +204,7 @@ TEST_F(ServeTest, BadSearchInputIsRefusedWithTheReason) {
   }
 }
 
-TEST_F(ServeTest, SettingsAreListedWrittenAndDeletedByTheControlsRules) {
+TEST_F(ServeTest, SettingsAreListedAndOneKnownKeyIsWrittenOrDeletedAtATime) {
   Json listed = Body(Get("/api/settings"));
   ASSERT_TRUE(listed["ok"].get<bool>());
   bool sawDrives = false;
@@ -219,30 +219,99 @@ TEST_F(ServeTest, SettingsAreListedWrittenAndDeletedByTheControlsRules) {
   auto r = Post("/api/settings", {{"section", "output"}, {"key", "HitsPerPage"}, {"value", "50"}});
   EXPECT_EQ(r->status, 200) << r->body;
   EXPECT_NE(Settings().find("HitsPerPage=50"), std::string::npos);
-  Post("/api/settings", {{"section", "output"}, {"key", "Caf\xC3\xA9"}, {"value", "x"}});
-  EXPECT_NE(Settings().find("Caf"), std::string::npos);
+  r = Post("/api/settings", {{"section", "Divisions"}, {"key", "Caf\xC3\xA9"}, {"value", "0 9"}});
+  EXPECT_EQ(r->status, 200) << r->body;  // a division's name is the user's own
+  EXPECT_NE(Settings().find("Caf\xE9=0 9"), std::string::npos);
 
   r = Post("/api/settings", {{"section", "output"}, {"key", "HitsPerPage"}, {"value", ""}});
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(Settings().find("HitsPerPage"), std::string::npos);  // empty value: key deleted
   EXPECT_NE(Settings().find("[output]"), std::string::npos);
-  r = Post("/api/settings", {{"section", "output"}, {"key", ""}});
-  EXPECT_EQ(r->status, 200);
-  EXPECT_EQ(Settings().find("[output]"), std::string::npos);  // empty key: section deleted
 
+  // Every request names a known section and key; anything else changes nothing.
+  Post("/api/settings", {{"section", "output"}, {"key", "HitPages"}, {"value", "2"}});
   const std::string before = Settings();
-  const std::vector<Json> bad = {
-      {{"section", ""}, {"key", "a"}, {"value", "1"}},
-      {{"section", "a]b"}, {"key", "a"}, {"value", "1"}},
-      {{"section", "s"}, {"key", "a=b"}, {"value", "1"}},
-      {{"section", "s"}, {"key", "a"}, {"value", "1\n[index]"}},
-      {{"section", "s"}, {"key", 5}},
-      Json::array(),
+  const std::vector<std::pair<Json, std::string>> bad = {
+      {{{"section", "output"}}, "section and key names must not be empty"},
+      {{{"section", "output"}, {"key", ""}}, "section and key names must not be empty"},
+      {{{"section", ""}, {"key", "HitPages"}, {"value", "1"}}, "must not be empty"},
+      {{{"section", "output"}, {"key", "HitPage"}, {"value", "1"}},
+       "[output] HitPage is not a key the engine reads; its keys there: HitsPerPage, HitPages"},
+      {{{"section", "s"}, {"key", "a"}, {"value", "1"}}, "[s] is not a section the engine reads"},
+      {{{"section", "a]b"}, {"key", "a"}, {"value", "1"}}, "must not contain ']'"},
+      {{{"section", "output"}, {"key", "a=b"}, {"value", "1"}}, "must not contain '='"},
+      {{{"section", "output"}, {"key", "HitPages"}, {"value", "1\n[index]"}}, "line breaks"},
+      {{{"section", "ExtensionMap"}, {"key", "*.html"}, {"value", "@html"}},
+       "ExtensionMap keys are bare extensions: write 'html', not '*.html'"},
+      {{{"section", "WordMap"}, {"key", "init"}, {"value", "2147483647"}},
+       "[WordMap] init is 2147483647 MB, more than the "},
+      {{{"section", "output"}, {"key", 5}}, "key: not a text"},
+      {Json::array(), "not a JSON object"},
   };
-  for (const Json& body : bad) {
-    EXPECT_EQ(Post("/api/settings", body)->status, 400) << body;
+  for (const auto& [body, error] : bad) {
+    r = Post("/api/settings", body);
+    EXPECT_EQ(r->status, 400) << body;
+    EXPECT_EQ(Body(r)["ok"], false);
+    EXPECT_NE(Body(r)["error"].get<std::string>().find(error), std::string::npos) << r->body;
   }
   EXPECT_EQ(Settings(), before);
+}
+
+TEST_F(ServeTest, AFilterTheEngineDoesNotKnowIsWrittenWithAWarning) {
+  for (const std::string value : {"@nonsense", "@html ; comment", "md text"}) {
+    auto r = Post("/api/settings", {{"section", "ExtensionMap"}, {"key", "md"}, {"value", value}});
+    ASSERT_EQ(r->status, 200) << r->body;
+    const Json answer = Body(r);
+    ASSERT_EQ(answer["warnings"].size(), 1u) << r->body;
+    EXPECT_EQ(answer["warnings"][0],
+              "'" + value +
+                  "' is not a filter the engine knows (@text, @word, @excel, @html): files ending "
+                  "in .md will be left without a filter");
+    EXPECT_NE(Settings().find("md=" + value), std::string::npos);
+  }
+  auto r = Post("/api/settings", {{"section", "ExtensionMap"}, {"key", "md"}, {"value", "@Text"}});
+  EXPECT_EQ(r->status, 200);
+  EXPECT_FALSE(Body(r).contains("warnings")) << r->body;
+}
+
+// The page can start a build and edit the settings while it runs: what the
+// run reads stays as it was until the run has ended; the rest may change.
+TEST_F(ServeTest, SettingsTheRunningBuildReadsAreRefusedUntilItEnds) {
+  WriteNumberedDocuments(20, "filler");
+  GateKeeper gate(platform::NativePath(env_.Path("build.gate")));
+  ASSERT_TRUE(gate.made());
+  StopServer();
+  StartServer(cli::BuildGate(gate.path()));
+  ASSERT_EQ(Post("/api/index/start", Json::object())->status, 202);
+  ASSERT_TRUE(gate.WaitUntilHeld());
+
+  const std::string before = Settings();
+  const std::vector<Json> steering = {
+      {{"section", "index"}, {"key", "drives"}, {"value", "Z"}},
+      {{"section", "INDEX"}, {"key", "catalog"}, {"value", "c:\\elsewhere"}},
+      {{"section", "ExtensionMap"}, {"key", "txt"}, {"value", ""}},
+      {{"section", "ExtensionMap"}, {"key", "md"}, {"value", "@text"}},
+      {{"section", "WordPos"}, {"key", "grow"}, {"value", "2"}},
+      {{"section", "debug"}, {"key", "inputlog"}, {"value", "x.log"}},
+      {{"section", "excel"}, {"key", "MaxCells"}, {"value", "10"}},
+  };
+  for (const Json& body : steering) {
+    auto r = Post("/api/settings", body);
+    EXPECT_EQ(r->status, 409) << body;
+    EXPECT_NE(Body(r)["error"].get<std::string>().find(
+                  "is read by the build that is running; change it when the build has finished"),
+              std::string::npos)
+        << r->body;
+  }
+  EXPECT_EQ(Settings(), before);
+  auto r = Post("/api/settings", {{"section", "output"}, {"key", "HitsPerPage"}, {"value", "7"}});
+  EXPECT_EQ(r->status, 200) << r->body;
+
+  gate.Release();
+  server_->WaitForBuild();
+  EXPECT_EQ(Body(Get("/api/index/status"))["message"]["caption"], "Indexing Finished");
+  r = Post("/api/settings", {{"section", "index"}, {"key", "drives"}, {"value", "Z"}});
+  EXPECT_EQ(r->status, 200) << r->body;
 }
 
 TEST_F(ServeTest, WithoutTheTokenNothingIsWrittenStartedOrOpened) {

@@ -17,6 +17,8 @@
 #include "cli/CatalogCheck.h"
 #include "cli/Commands.h"
 #include "cli/QueryWords.h"
+#include "cli/SettingRules.h"
+#include "cli/TerminalText.h"
 #include "cli/serve/BoundedHttpServer.h"
 #include "core/EngineCore.h"
 #include "platform/Paths.h"
@@ -90,13 +92,6 @@ std::vector<std::string> QueryWordsOfText(std::string text) {
   std::istringstream stream(text);
   for (std::string word; stream >> word;) arguments.push_back(word);
   return QueryWordsOf(arguments);
-}
-
-// What the settings file takes: no line breaks, no ']' in a section name, no
-// '=' in a key name. Empty when `text` is fine.
-std::string SettingTextError(const char* what, const std::string& text, char extra) {
-  const std::string fault = SettingTextFault(text, extra);
-  return fault.empty() ? "" : std::string("the ") + what + " must not contain " + fault;
 }
 
 std::string ContentTypeOf(const std::string& path) {
@@ -394,21 +389,35 @@ void SearchServer::WriteSetting(const httplib::Request& request, httplib::Respon
   const std::string& section = fields[0];
   const std::string& key = fields[1];
   const std::string& value = fields[2];
-  if (section.empty()) return Fail(response, 400, "the section name must not be empty");
-  std::string error = SettingTextError("section name", section, ']');
-  if (error.empty()) error = SettingTextError("key name", key, '=');
-  if (error.empty()) error = SettingTextError("value", value, '\0');
-  if (!error.empty()) return Fail(response, 400, error);
-
-  // The scripting control's rules: no key deletes the section, no value the key.
+  // The page changes one known key at a time: no whole sections, no keys the
+  // engine does not read (the tool still writes those, with a warning).
   const std::string path = SettingsFile::GetSettingsPath();
-  const bool written =
-      SettingsFile::WriteString(path, section.c_str(), key.empty() ? nullptr : key.c_str(),
-                                key.empty() || value.empty() ? nullptr : value.c_str());
-  if (!written) {
+  const SettingReview review = ReviewSettingWrite(path, section, key, value);
+  if (!review.refusal.empty()) return Fail(response, 400, TextForJson(review.refusal));
+  if (review.known == nullptr) {
+    return Fail(response, 400, TextForJson(UnknownSettingText(section, key)));
+  }
+
+  // Held while writing, so that no build starts between the check and the write.
+  std::lock_guard lock(buildMutex_);
+  if (building_ && review.known->steersBuild) {
+    return Fail(response, 409,
+                "[" + std::string(review.known->section) +
+                    "] is read by the build that is running; change it when the build has "
+                    "finished");
+  }
+  // An empty value deletes the key, as the scripting control does.
+  if (!SettingsFile::WriteString(path, section.c_str(), key.c_str(),
+                                 value.empty() ? nullptr : value.c_str())) {
     return Fail(response, 500, "cannot write the settings file " + Utf8(path));
   }
-  Answer(response, 200, Json{{"ok", true}});
+  Json answer{{"ok", true}};
+  if (!review.warnings.empty()) {
+    Json warnings = Json::array();
+    for (const std::string& warning : review.warnings) warnings.push_back(TextForJson(warning));
+    answer["warnings"] = warnings;
+  }
+  Answer(response, 200, answer);
 }
 
 int SearchServer::FindCatalogDocument(const std::string& windowsPath, httplib::Response& response) {

@@ -9,7 +9,9 @@
 //   GET  /api/divisions               the names of the Divisions section
 //   GET  /api/search?q=&where=&distance=&apart=&newer=&older=&page=
 //   GET  /api/settings                every section, its keys and values
-//   POST /api/settings                {section, key, value}: write or delete
+//   POST /api/settings                {section, key, value}: write or delete (empty
+//                                     value) one known key; 400 for any other, 409
+//                                     for a key the running build reads; "warnings"
 //   POST /api/open                    {path}: a catalog document to the desktop
 //   GET  /document?path=&token=       a catalog document's bytes, sandboxed
 //   POST /api/index/start, /api/index/abort; GET /api/index/status

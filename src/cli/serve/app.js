@@ -184,16 +184,7 @@ async function loadSettings() {
     head.className = "section-head";
     const title = document.createElement("h2");
     title.textContent = "[" + section.name + "]";
-    const remove = document.createElement("button");
-    remove.type = "button";
-    remove.className = "danger";
-    remove.textContent = "Delete section";
-    remove.addEventListener("click", () => {
-      if (confirm("Delete the whole section [" + section.name + "]?")) {
-        writeSetting(section.name, "", "");
-      }
-    });
-    head.append(title, remove);
+    head.append(title);
     const table = document.createElement("table");
     table.createTHead().innerHTML = "<tr><th>Key</th><th>Value</th><th></th></tr>";
     const body = table.createTBody();
@@ -206,10 +197,10 @@ async function loadSettings() {
 async function writeSetting(section, key, value) {
   const answer = await call("POST", "/api/settings", { section, key, value });
   if (!answer.ok) { notice($("settings-notice"), answer.error, "error"); return false; }
-  const what = key === "" ? "Section [" + section + "] deleted."
-             : value === "" ? "Key " + key + " of [" + section + "] deleted."
+  const what = value === "" ? "Key " + key + " of [" + section + "] deleted."
              : "Saved " + key + " = " + value + " in [" + section + "].";
-  notice($("settings-notice"), what);
+  const warnings = answer.warnings || [];
+  notice($("settings-notice"), [what, ...warnings].join(" Note: "), warnings.length ? "warning" : undefined);
   await loadSettings();
   return true;
 }

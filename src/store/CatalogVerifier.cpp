@@ -288,7 +288,7 @@ class DeepCheck {
     reached_.assign(records_, 0);
     std::uint64_t nextSlot = 0;
     for (std::uint32_t i = 0; i < records_; ++i) {
-      const Record r = RecordAt(i);
+      const WordMapRecord r = RecordAt(i);
       const std::string at = std::string(kWordMap) + ": record " + Num(i);
       if (r.documentId >= wordCounts_.size()) {
         damage_.Add("WordMap.bin/document",
@@ -394,7 +394,7 @@ class DeepCheck {
                     at + ": record " + Num(i) + " is also reached by another chain");
         break;
       }
-      const Record r = RecordAt(i);
+      const WordMapRecord r = RecordAt(i);
       if (!first && r.documentId >= lastDocument) {
         damage_.Add("DictRoot.bin/order",
                     at + ": its chain does not descend by document at record " + Num(i));

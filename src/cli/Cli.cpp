@@ -150,16 +150,16 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
   if (wanted("search")) {
     search = app.add_subcommand("search", "Search the catalog for WORDS");
     search
-        ->add_option("--where", searchOptions.where,
+        ->add_option("--where", searchOptions.query.where,
                      "Only the part of each document named NAME in the Divisions section")
         ->option_text("NAME");
     auto* distance = search
-                         ->add_option("--distance", searchOptions.distance,
+                         ->add_option("--distance", searchOptions.query.distance,
                                       "The required words within a window of N words")
                          ->option_text("N")
                          ->check(WholeNumber(0, 0x7FFFFFFF));
     search
-        ->add_flag("--apart", searchOptions.apart,
+        ->add_flag("--apart", searchOptions.query.apart,
                    "With --distance: the words must never come that close")
         ->needs(distance);
     newerOption = search->add_option("--newer", newer, "Only files changed within DAYS days")
@@ -247,8 +247,14 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
       return UsageError(
           io, "search: '" + misplaced + "' follows the query words; put options before the words");
     }
-    if (newerOption->count() > 0) searchOptions.newer = newer;
-    if (olderOption->count() > 0) searchOptions.older = older;
+    if (newerOption->count() > 0) {
+      searchOptions.query.dateMode = DateMode::kNewer;
+      searchOptions.query.days = newer;
+    }
+    if (olderOption->count() > 0) {
+      searchOptions.query.dateMode = DateMode::kOlder;
+      searchOptions.query.days = older;
+    }
     if (html) searchOptions.format = SearchOptions::Format::Html;
     if (json) searchOptions.format = SearchOptions::Format::Json;
     return SearchCommand(io, searchOptions);

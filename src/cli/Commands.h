@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "cli/SearchRun.h"
 #include "cli/TerminalText.h"
 
 namespace quorvan::cli {
@@ -34,12 +35,8 @@ int IndexCommand(CliIo& io, const IndexOptions& options);
 
 // `search`: one query against the catalog.
 struct SearchOptions {
-  std::vector<std::string> words;
-  std::string where;
-  std::uint32_t distance = 0;
-  bool apart = false;  // the words must never come within the distance
-  std::optional<std::int32_t> newer;
-  std::optional<std::int32_t> older;
+  std::vector<std::string> words;  // the arguments as given; split into query.words
+  SearchQuery query;               // everything else the search takes
   std::int32_t page = 1;
   enum class Format { Text, Html, Json } format = Format::Text;
 };

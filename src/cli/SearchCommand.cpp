@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <utility>
 
 #include "app/SearchStatus.h"
-#include "cli/CatalogCheck.h"
 #include "cli/Commands.h"
 #include "cli/QueryWords.h"
+#include "cli/SearchRun.h"
 #include "cli/TerminalText.h"
 #include "core/EngineCore.h"
 #include "platform/Paths.h"
@@ -19,19 +20,6 @@
 namespace quorvan::cli {
 
 namespace {
-
-// The date mode of the engine's query setup: 1 newer than, 2 older than.
-constexpr std::int32_t kDateNewer = 1;
-constexpr std::int32_t kDateOlder = 2;
-
-std::string JoinWords(const std::vector<std::string>& words) {
-  std::string query;
-  for (const std::string& word : words) {
-    if (!query.empty()) query += ' ';
-    query += word;
-  }
-  return query;
-}
 
 // Appends `value` in decimal, as %u writes it.
 void AppendNumber(std::string& out, std::uint32_t value) {
@@ -131,102 +119,77 @@ void WriteJson(CliIo& io, const EngineCore& core, Result r, Result queryResult,
   io.out << object.dump(2) << "\n";
 }
 
-std::string HexCode(Result r) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(r));
-  return code;
+// Says so on stderr when the division's bounds are read otherwise than
+// written: the 20 characters query setup reads of a division.
+void WarnOfAdjustedDivision(CliIo& io, const std::string& where) {
+  if (where.empty()) return;
+  const std::string text = SettingsFile::ReadString(SettingsFile::GetSettingsPath(), "Divisions",
+                                                    where.c_str(), "0 100", 20);
+  const Division division = ReadDivision(text);
+  if (division.Adjusted()) {
+    io.err << "quorvan: search: warning: division '" << where << "' is '" << TerminalText(text)
+           << "' (bounds reversed or outside 0..100); it is read as '" << division.ReadAs()
+           << "'\n";
+  }
+}
+
+// The exit code and the stderr line of a search that ended short of its hits.
+std::pair<int, std::string> FailureOf(const SearchRun& run, const SearchOutcome& outcome) {
+  using Kind = SearchOutcome::Kind;
+  const std::string code = EngineCodeText(outcome.result);
+  switch (outcome.kind) {
+    case Kind::kOk: break;
+    case Kind::kTooManyWords: return {kExitUsage, outcome.detail};
+    case Kind::kNoDivision:
+      return {kExitUsage,
+              "--where: " + NoDivisionSentence(run.query().where, outcome.divisions, " ")};
+    case Kind::kNoCatalog: {
+      std::string message = "no catalog in " + TerminalText(outcome.detail);
+#ifndef _WIN32
+      message += " (" + TerminalText(platform::NativePath(outcome.detail)) + ")";
+#endif
+      return {kExitNoCatalog, message + "; run quorvan index"};
+    }
+    case Kind::kDamaged: return {kExitFailed, outcome.detail};
+    case Kind::kHeld:
+      return {kExitNoCatalog,
+              "cannot open the catalog (" + code + "): it is being built or cannot be read"};
+    case Kind::kOpenFailed: return {kExitFailed, "cannot open the catalog (" + code + ")"};
+    case Kind::kWordNotFound:
+      return {kExitNo, "the word '" + outcome.detail + "' is not in the catalog"};
+    case Kind::kNoSearchWord:
+      return {kExitNo, "the query has no required word that is in the catalog"};
+    case Kind::kSearchFailed: return {kExitFailed, "the search failed (" + code + ")"};
+  }
+  return {kExitOk, ""};
 }
 
 }  // namespace
 
 int SearchCommand(CliIo& io, const SearchOptions& options) {
+  SearchQuery query = options.query;
+  query.words = QueryWordsOf(options.words);
+  SearchRun run(std::move(query));
+  SearchOutcome outcome = run.Check();
+  if (outcome.ok()) {
+    WarnOfAdjustedDivision(io, run.query().where);
+    outcome = run.Run();
+  }
+
   const bool json = options.format == SearchOptions::Format::Json;
-  EngineCore core;
-  Result r = result::Ok;
-  Result queryResult = result::Ok;
-  // Every way the command can end short of its hits: the line on stderr and,
-  // with --json, the same words in the JSON object.
-  const auto fail = [&](int code, const std::string& message) {
-    if (json) WriteJson(io, core, r, queryResult, message, code);
+  if (!outcome.ok()) {
+    // The line on stderr and, with --json, the same words in the JSON object.
+    const auto [exitCode, message] = FailureOf(run, outcome);
+    if (json) WriteJson(io, run.core(), outcome.result, outcome.queryResult, message, exitCode);
     io.err << "quorvan: search: " << message << "\n";
-    return code;
-  };
-
-  const std::vector<std::string> words = QueryWordsOf(options.words);
-  if (words.size() > kMaxQueryWords) {
-    return fail(kExitUsage, "the query has " + std::to_string(words.size()) + " words; at most " +
-                                std::to_string(kMaxQueryWords) +
-                                " can be searched (excluded words count too)");
+    return exitCode;
   }
-  if (!options.where.empty()) {
-    const std::vector<std::string> names = DivisionNames();
-    if (!HasName(names, options.where)) {
-      return fail(kExitUsage, "--where: no division '" + options.where +
-                                  "' in the Divisions section; defined: " +
-                                  (names.empty() ? std::string("none") : JoinWords(names)));
-    }
-    // The 20 characters query setup reads of a division.
-    const std::string text = SettingsFile::ReadString(SettingsFile::GetSettingsPath(), "Divisions",
-                                                      options.where.c_str(), "0 100", 20);
-    const Division division = ReadDivision(text);
-    if (division.Adjusted()) {
-      io.err << "quorvan: search: warning: division '" << options.where << "' is '"
-             << TerminalText(text) << "' (bounds reversed or outside 0..100); it is read as '"
-             << division.ReadAs() << "'\n";
-    }
-  }
-  const std::string missing = MissingCatalog();
-  if (!missing.empty()) {
-    r = queryResult = result::CatalogUnavailable;
-    std::string message = "no catalog in " + TerminalText(missing);
-#ifndef _WIN32
-    message += " (" + TerminalText(platform::NativePath(missing)) + ")";
-#endif
-    return fail(kExitNoCatalog, message + "; run quorvan index");
-  }
-
-  // Damage the loaders would forgive gives hits from the wrong documents or
-  // none at all: the search says so instead of reporting success. Checked
-  // before the open, which would make an empty word index afresh.
-  const std::string damage =
-      CatalogDamageAtOpen(SettingsFile::GetCatalogFolder(SettingsFile::GetSettingsPath()));
-  if (!damage.empty()) {
-    r = queryResult = result::CatalogUnavailable;
-    return fail(kExitFailed, damage);
-  }
-  queryResult = r = core.Init(true);
-  if (result::Failed(r)) {
-    // The engine cannot open a catalog that an index run holds; any other
-    // failure is the catalog's own.
-    if (r == result::CatalogUnavailable) {
-      return fail(kExitNoCatalog, "cannot open the catalog (" + HexCode(r) +
-                                      "): it is being built or cannot be read");
-    }
-    return fail(kExitFailed, "cannot open the catalog (" + HexCode(r) + ")");
-  }
-
-  std::int32_t dateMode = 0, days = 0;
-  if (options.newer) dateMode = kDateNewer, days = *options.newer;
-  if (options.older) dateMode = kDateOlder, days = *options.older;
-  const std::string query = JoinWords(words);
-  queryResult = r = core.InitSearchEx(query.c_str(), options.where.c_str(), options.distance,
-                                      !options.apart, dateMode, days);
-  if (!result::Failed(r)) r = core.ExecuteSearch();
-
-  if (queryResult == result::WordNotFound) {
-    return fail(kExitNo, "the word '" + core.wrongSearchWord() + "' is not in the catalog");
-  }
-  if (queryResult == result::NoSearchWord) {
-    return fail(kExitNo, "the query has no required word that is in the catalog");
-  }
-  if (result::Failed(r)) return fail(kExitFailed, "the search failed (" + HexCode(r) + ")");
-
   if (json) {
-    WriteJson(io, core, r, queryResult);
+    WriteJson(io, run.core(), outcome.result, outcome.queryResult);
   } else if (options.format == SearchOptions::Format::Html) {
-    io.out << core.CreatePageText(options.page);
+    io.out << run.core().CreatePageText(options.page);
   } else {
-    WriteText(io, core);
+    WriteText(io, run.core());
   }
   return kExitOk;
 }

@@ -17,6 +17,7 @@
 #include "cli/CatalogCheck.h"
 #include "cli/Commands.h"
 #include "cli/QueryWords.h"
+#include "cli/SearchRun.h"
 #include "cli/SettingRules.h"
 #include "cli/TerminalText.h"
 #include "cli/serve/BoundedHttpServer.h"
@@ -38,6 +39,8 @@ constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr const char* kTokenHeader = "X-Quorvan-Token";
 constexpr const char* kBeingBuilt =
     "The catalog is being built; search again when the build has finished.";
+constexpr const char* kCannotOpen =
+    "the catalog cannot be opened: it is being built or cannot be read";
 // A value is read as GetProfileKey reads it: at most 255 characters.
 constexpr std::uint32_t kValueCapacity = 256;
 constexpr std::uint32_t kSectionListCapacity = 32768;
@@ -74,12 +77,6 @@ bool ReadNumber(const httplib::Request& request, const char* name, std::int64_t 
   return true;
 }
 
-std::string JoinNames(const std::vector<std::string>& names) {
-  std::string joined;
-  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + Utf8(name);
-  return joined.empty() ? "none" : joined;
-}
-
 // The query as the page sends it: words separated by blanks, each then split
 // the way indexing splits text (the tool's rule). A '+' is read as a blank,
 // as forms encode blanks: it never belongs to a word, but before a '-' it
@@ -92,6 +89,41 @@ std::vector<std::string> QueryWordsOfText(std::string text) {
   std::istringstream stream(text);
   for (std::string word; stream >> word;) arguments.push_back(word);
   return QueryWordsOf(arguments);
+}
+
+// The page's answer to a search that ended short of its hits.
+void AnswerSearchFailure(httplib::Response& response, const SearchRun& run,
+                         const SearchOutcome& outcome) {
+  using Kind = SearchOutcome::Kind;
+  switch (outcome.kind) {
+    case Kind::kOk: return;
+    case Kind::kTooManyWords: return Fail(response, 400, outcome.detail);
+    case Kind::kNoDivision:
+      // The settings' text converts byte by byte: the sentence as a whole.
+      return Fail(response, 400,
+                  Utf8(NoDivisionSentence(run.query().where, outcome.divisions, ", ")));
+    case Kind::kNoCatalog:
+      return Fail(response, 404, "there is no catalog yet: build it with Build catalog");
+    case Kind::kDamaged: return Fail(response, 500, Utf8(outcome.detail));
+    case Kind::kHeld:
+    case Kind::kOpenFailed:
+      return Answer(
+          response, 503,
+          Json{{"ok", false}, {"building", outcome.kind == Kind::kHeld}, {"error", kCannotOpen}});
+    case Kind::kWordNotFound:
+      return Answer(
+          response, 200,
+          Json{{"ok", false},
+               {"found", 0},
+               {"error", "The word '" + Utf8(outcome.detail) + "' is not in the catalog."}});
+    case Kind::kNoSearchWord:
+      return Answer(response, 200,
+                    Json{{"ok", false},
+                         {"found", 0},
+                         {"error", "The query has no required word that is in the catalog."}});
+    case Kind::kSearchFailed:
+      return Fail(response, 500, "the search failed (" + EngineCodeText(outcome.result) + ")");
+  }
 }
 
 std::string ContentTypeOf(const std::string& path) {
@@ -260,13 +292,12 @@ void SearchServer::Search(const httplib::Request& request, httplib::Response& re
     return Fail(response, 400,
                 "the query is longer than " + std::to_string(kMaxQueryBytes) + " bytes");
   }
-  const std::vector<std::string> words = QueryWordsOfText(text);
-  if (words.empty()) return Fail(response, 400, "type the words to find");
-  if (words.size() > kMaxQueryWords) {
-    return Fail(response, 400,
-                "the query has " + std::to_string(words.size()) + " words; at most " +
-                    std::to_string(kMaxQueryWords) + " can be searched (excluded words count too)");
-  }
+  SearchQuery query;
+  query.words = QueryWordsOfText(text);
+  if (query.words.empty()) return Fail(response, 400, "type the words to find");
+  // Said before the numbers are read (the run's own check says it again).
+  const std::string tooManyWords = WordLimitProblem(query.words.size());
+  if (!tooManyWords.empty()) return Fail(response, 400, tooManyWords);
   std::int64_t distance = 0, newer = -1, older = -1, page = 1;
   std::string error;
   if (!ReadNumber(request, "distance", 0, &distance, &error) ||
@@ -283,75 +314,33 @@ void SearchServer::Search(const httplib::Request& request, httplib::Response& re
   if (apart == "1" && distance == 0) {
     return Fail(response, 400, "apart needs a distance");
   }
-  const std::string where = Utf8ToWindows1252(request.get_param_value("where"));
-  if (!where.empty()) {
-    const std::vector<std::string> names = DivisionNames();
-    if (!HasName(names, where)) {
-      return Fail(response, 400,
-                  "no division '" + Utf8(where) +
-                      "' in the Divisions section; defined: " + JoinNames(names));
-    }
+  query.where = Utf8ToWindows1252(request.get_param_value("where"));
+  query.distance = static_cast<std::uint32_t>(distance);
+  query.apart = apart == "1";
+  if (newer >= 0) {
+    query.dateMode = DateMode::kNewer;
+    query.days = static_cast<std::int32_t>(newer);
+  } else if (older >= 0) {
+    query.dateMode = DateMode::kOlder;
+    query.days = static_cast<std::int32_t>(older);
   }
 
-  {
-    std::lock_guard lock(buildMutex_);
-    if (building_) {
-      return Answer(response, 503, Json{{"ok", false}, {"building", true}, {"error", kBeingBuilt}});
-    }
-  }
-  std::shared_lock reading(catalog_, std::try_to_lock);
+  // Declared before the run: the share is given back only after the run's
+  // engine has closed the catalog, which an index run then creates afresh.
+  std::shared_lock<std::shared_mutex> reading;
+  SearchRun run(std::move(query));
+  SearchOutcome outcome = run.Check();
+  if (!outcome.ok()) return AnswerSearchFailure(response, run, outcome);
+  reading = ShareCatalog();
   if (!reading.owns_lock()) {
     return Answer(response, 503, Json{{"ok", false}, {"building", true}, {"error", kBeingBuilt}});
   }
-  if (!MissingCatalog().empty()) {
-    return Fail(response, 404, "there is no catalog yet: build it with Build catalog");
-  }
-  // As `quorvan search`: damage seen at the open is said, not searched around.
-  const std::string damage =
-      CatalogDamageAtOpen(SettingsFile::GetCatalogFolder(SettingsFile::GetSettingsPath()));
-  if (!damage.empty()) return Fail(response, 500, Utf8(damage));
-
-  EngineCore core;
-  Result r = core.Init(true);
-  if (result::Failed(r)) {
-    return Answer(response, 503,
-                  Json{{"ok", false},
-                       {"building", r == result::CatalogUnavailable},
-                       {"error",
-                        "the catalog cannot be opened: it is being built or cannot be "
-                        "read"}});
-  }
-  std::string query;
-  for (const std::string& word : words) query += (query.empty() ? "" : " ") + word;
-  const std::int32_t dateMode = newer >= 0 ? 1 : older >= 0 ? 2 : 0;
-  const auto days = static_cast<std::int32_t>(newer >= 0 ? newer : older >= 0 ? older : 0);
-  const Result setup =
-      core.InitSearchEx(query.c_str(), where.c_str(), static_cast<std::uint32_t>(distance),
-                        apart != "1", dateMode, days);
-  if (setup == result::WordNotFound) {
-    return Answer(
-        response, 200,
-        Json{{"ok", false},
-             {"found", 0},
-             {"error", "The word '" + Utf8(core.wrongSearchWord()) + "' is not in the catalog."}});
-  }
-  if (setup == result::NoSearchWord) {
-    return Answer(response, 200,
-                  Json{{"ok", false},
-                       {"found", 0},
-                       {"error", "The query has no required word that is in the catalog."}});
-  }
-  if (!result::Failed(setup)) r = core.ExecuteSearch();
-  if (result::Failed(setup) || result::Failed(r)) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X",
-                  static_cast<unsigned>(result::Failed(setup) ? setup : r));
-    return Fail(response, 500, std::string("the search failed (") + code + ")");
-  }
+  outcome = run.Run();
+  if (!outcome.ok()) return AnswerSearchFailure(response, run, outcome);
   Answer(response, 200,
          Json{{"ok", true},
-              {"found", core.hitCount()},
-              {"page", Utf8(core.CreatePageText(static_cast<std::int32_t>(page)))}});
+              {"found", run.core().hitCount()},
+              {"page", Utf8(run.core().CreatePageText(static_cast<std::int32_t>(page)))}});
 }
 
 void SearchServer::ReadSettings(httplib::Response& response) {
@@ -420,26 +409,29 @@ void SearchServer::WriteSetting(const httplib::Request& request, httplib::Respon
   Answer(response, 200, answer);
 }
 
-int SearchServer::FindCatalogDocument(const std::string& windowsPath, httplib::Response& response) {
+std::shared_lock<std::shared_mutex> SearchServer::ShareCatalog() {
   {
     std::lock_guard lock(buildMutex_);
-    if (building_) {
-      Fail(response, 503, kBeingBuilt);
-      return 503;
-    }
+    if (building_) return {};
   }
-  std::shared_lock reading(catalog_, std::try_to_lock);
+  return std::shared_lock(catalog_, std::try_to_lock);
+}
+
+int SearchServer::FindCatalogDocument(const std::string& windowsPath, httplib::Response& response) {
+  const std::shared_lock reading = ShareCatalog();
   if (!reading.owns_lock()) {
     Fail(response, 503, kBeingBuilt);
     return 503;
   }
-  if (!MissingCatalog().empty()) {
+  EngineCore core;
+  // A look-up in the file table: the quick damage check is the search's.
+  const SearchOutcome opened = OpenCatalog(core, DamageCheck::kSkip);
+  if (opened.kind == SearchOutcome::Kind::kNoCatalog) {
     Fail(response, 404, "there is no catalog yet");
     return 404;
   }
-  EngineCore core;
-  if (result::Failed(core.Init(true))) {
-    Fail(response, 503, "the catalog cannot be opened: it is being built or cannot be read");
+  if (!opened.ok()) {
+    Fail(response, 503, kCannotOpen);
     return 503;
   }
   FileTable& files = *core.fileTable();

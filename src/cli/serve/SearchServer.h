@@ -94,6 +94,9 @@ class SearchServer {
   void StartIndex(httplib::Response& response);
   void AbortIndex(httplib::Response& response);
   void IndexStatus(httplib::Response& response);
+  // A reader's share of the catalog; none (owns_lock() false) while an index
+  // run builds it or holds it.
+  std::shared_lock<std::shared_mutex> ShareCatalog();
   // The catalog path equal to `windowsPath`, looked up in the file table.
   // 0 found, else the HTTP status of the answer already written.
   int FindCatalogDocument(const std::string& windowsPath, httplib::Response& response);

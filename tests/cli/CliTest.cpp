@@ -306,6 +306,50 @@ TEST_F(CliSearchTest, UnknownWordsAndFailuresHaveTheirExitCodes) {
   EXPECT_TRUE(Contains(got.err, "0xEBBB0008")) << got.err;
 }
 
+// The whole stderr line and exit code of each way a search ends short of its
+// hits that scripts meet, and the engine codes --json carries with it.
+TEST_F(CliSearchTest, EachFailureHasItsLineAndCode) {
+  env_.SetSetting("Divisions", "Head", "0 20");
+  env_.SetSetting("Divisions", "Tail", "80 100");
+  EngineCore builder;  // held for the last cases
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string line;
+    Result result;
+  } cases[] = {
+      {{"search", "--where", "Body", "apple"},
+       cli::kExitUsage,
+       "--where: no division 'Body' in the Divisions section; defined: Head Tail",
+       result::Ok},
+      {{"search", "--", "-apple"},
+       cli::kExitNo,
+       "the query has no required word that is in the catalog",
+       result::NoSearchWord},
+      {{"search", "apple"},
+       cli::kExitNoCatalog,
+       "cannot open the catalog (0xEBBB0008): it is being built or cannot be read",
+       result::CatalogUnavailable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    if (c.result == result::CatalogUnavailable) {
+      ASSERT_EQ(builder.Init(false), result::Ok);
+    }
+    Outcome got = Quorvan(c.args);
+    EXPECT_EQ(got.code, c.code);
+    EXPECT_EQ(got.err, "quorvan: search: " + c.line + "\n");
+    std::vector<std::string> json = c.args;
+    json.insert(json.begin() + 1, "--json");
+    got = Quorvan(json);
+    const nlohmann::json object = nlohmann::json::parse(got.out, nullptr, false);
+    ASSERT_TRUE(object.is_object()) << got.out;
+    EXPECT_EQ(object["result"], static_cast<std::int32_t>(c.result));
+    EXPECT_EQ(object["error"], c.line);
+    EXPECT_EQ(object["exitCode"], c.code);
+  }
+}
+
 TEST_F(CliSearchTest, JsonCarriesTheEngineResults) {
   Outcome got = Quorvan({"search", "--json", "apple", "pear"});
   ASSERT_EQ(got.code, 0) << got.err;

@@ -31,6 +31,7 @@
 #include "cli/serve/SearchServer.h"
 #include "cli/serve/ServerLimits.h"
 #include "common/PollUntil.h"
+#include "core/EngineCore.h"
 #include "filters/DocumentFilter.h"
 #include "platform/Paths.h"
 
@@ -175,6 +176,45 @@ TEST_F(ServeTest, ADamagedCatalogIsReportedNotSearched) {
   EXPECT_NE(answer["error"].get<std::string>().find("is damaged (FileMap.bin: 107904 bytes"),
             std::string::npos)
       << answer;
+}
+
+// Every way a search or a document look-up ends short of its answer, each
+// with its status and its whole JSON: the page's script reads "building" and
+// shows "error" as it stands.
+TEST_F(ServeTest, SearchesAndLookUpsThatCannotRunAnswerWithTheirStatusAndReason) {
+  const std::string cannotOpen =
+      "the catalog cannot be opened: it is being built or cannot be read";
+  const std::string document = "/document?path=R:%5Cb.txt&token=" + kToken;
+  env_.SetSetting("Divisions", "Tail", "80 100");
+  int status = 0;
+  EXPECT_EQ(Json::parse(Search("q=apple&where=Body", &status)),
+            (Json{{"ok", false},
+                  {"error", "no division 'Body' in the Divisions section; defined: Head, Tail"}}));
+  EXPECT_EQ(status, 400);
+  EXPECT_EQ(Json::parse(Search("q=-apple", &status)),
+            (Json{{"ok", false},
+                  {"found", 0},
+                  {"error", "The query has no required word that is in the catalog."}}));
+  EXPECT_EQ(status, 200);
+  {
+    EngineCore builder;  // an index run of another program holds the catalog
+    ASSERT_EQ(builder.Init(false), result::Ok);
+    EXPECT_EQ(Json::parse(Search("q=apple", &status)),
+              (Json{{"ok", false}, {"building", true}, {"error", cannotOpen}}));
+    EXPECT_EQ(status, 503);
+    auto r = Get(document);
+    EXPECT_EQ(r->status, 503);
+    EXPECT_EQ(Body(r), (Json{{"ok", false}, {"error", cannotOpen}}));
+  }
+  env_.Remove("catalog/DictRoot.bin");
+  EXPECT_EQ(
+      Json::parse(Search("q=apple", &status)),
+      (Json{{"ok", false}, {"error", "there is no catalog yet: build it with Build catalog"}}));
+  EXPECT_EQ(status, 404);
+  auto r = Get(document);
+  EXPECT_EQ(r->status, 404);
+  EXPECT_EQ(Body(r), (Json{{"ok", false}, {"error", "there is no catalog yet"}}));
+  EXPECT_FALSE(env_.Exists("catalog/DictRoot.bin"));
 }
 
 TEST_F(ServeTest, BadSearchInputIsRefusedWithTheReason) {

@@ -74,13 +74,17 @@ class SkipReport {
   }
 
  private:
-  static constexpr std::array<const char*, 5> kReasons = {
-      "without a filter for their extension", "with a path over 259 characters", "unreadable",
-      "text starting with a byte-order mark", "with a name holding a backslash"};
+  static constexpr std::array<const char*, 7> kReasons = {"without a filter for their extension",
+                                                          "with a path over 259 characters",
+                                                          "unreadable",
+                                                          "text starting with a byte-order mark",
+                                                          "with a name holding a backslash",
+                                                          "on a kernel file system such as /proc",
+                                                          "unreadable folders"};
 
   const bool keepPaths_;
   mutable std::mutex mutex_;
-  std::array<std::uint64_t, 5> counts_ = {};
+  std::array<std::uint64_t, kReasons.size()> counts_ = {};
   std::vector<std::pair<SkipReason, std::string>> paths_;
 };
 

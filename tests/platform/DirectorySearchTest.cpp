@@ -153,13 +153,16 @@ TEST(DirectorySearch, AFolderThatCannotBeListedIsUnreadable) {
 #ifndef _WIN32
   env.WriteFile("closed/c.txt", "c");
   const std::string closed = NativePath(env.Path("closed"));
-  ASSERT_EQ(::chmod(closed.c_str(), 0), 0);
-  const bool listed = search.Start(env.Path("closed\\*.*"));
-  const bool unreadable = search.unreadable();
-  ::chmod(closed.c_str(), 0755);
-  if (::geteuid() != 0) {
-    EXPECT_FALSE(listed);
-    EXPECT_TRUE(unreadable);
+  // Without any permission, and with permission to read but not to search.
+  for (const mode_t mode : {0000, 0444}) {
+    ASSERT_EQ(::chmod(closed.c_str(), mode), 0);
+    const bool listed = search.Start(env.Path("closed\\*.*"));
+    const bool unreadable = search.unreadable();
+    ::chmod(closed.c_str(), 0755);
+    if (::geteuid() != 0) {
+      EXPECT_FALSE(listed) << mode;
+      EXPECT_TRUE(unreadable) << mode;
+    }
   }
 #endif
 }

@@ -203,14 +203,20 @@ bool DirectorySearch::Start(const std::string& pattern) {
       });
       std::string prefix = folder;
       if (prefix.back() != '/') prefix += '/';
+      bool searchRefused = false;
       for (const std::string& name : names) {
         struct stat st;
         FindRecord record;
         // Entries that vanished or cannot be examined (a dangling link) are left out.
-        if (::stat((prefix + name).c_str(), &st) == 0 && FillRecord(name, st, &record)) {
-          state->entries.push_back(record);
+        if (::stat((prefix + name).c_str(), &st) == 0) {
+          if (FillRecord(name, st, &record)) state->entries.push_back(record);
+        } else if (errno == EACCES) {
+          searchRefused = true;
         }
       }
+      // A folder that may be read but not searched lists names none of which
+      // can be examined ("." included): it cannot be walked either.
+      unreadable_ = state->entries.empty() && searchRefused;
     }
   } catch (const std::bad_alloc&) {
     state->entries.clear();

@@ -4,6 +4,8 @@
 #include <istream>
 #include <ostream>
 
+#include "cli/EndRequestWatch.h"
+
 namespace quorvan::cli {
 
 ConsoleIndexHost::ConsoleIndexHost(CliIo& io, bool assumeYes)
@@ -13,7 +15,11 @@ int ConsoleIndexHost::RunModal(IndexDialog& dialog) {
   dialog_ = &dialog;
   dialog.OnInitDialog();
   if (io_.catchInterrupts) io_.catchInterrupts(true);
-  outcome_ = dialog.OnStart();
+  {
+    // A request that arrives while a read holds the run reaches it all the same.
+    const EndRequestWatch watch(io_.interrupted, io_.terminated);
+    outcome_ = dialog.OnStart();
+  }
   if (io_.catchInterrupts) io_.catchInterrupts(false);
   dialog.OnClose(kItemClose);
   dialog_ = nullptr;

@@ -88,12 +88,14 @@ class SkipReport {
   }
 
  private:
-  static constexpr std::array<const char*, 6> kReasons = {"without a filter for their extension",
+  static constexpr std::array<const char*, 8> kReasons = {"without a filter for their extension",
                                                           "with a path over 259 characters",
                                                           "unreadable",
                                                           "text starting with a byte-order mark",
                                                           "with a name holding a backslash",
-                                                          "unreadable, indexed without text"};
+                                                          "unreadable, indexed without text",
+                                                          "on a kernel file system such as /proc",
+                                                          "unreadable folders"};
   struct Listed {
     SkipReason reason;
     std::string path;

@@ -8,7 +8,7 @@ namespace {
 bool StartsWithNoCase(const std::wstring& text, std::size_t at, const wchar_t* prefix) {
   for (std::size_t i = 0; prefix[i] != L'\0'; ++i) {
     if (at + i >= text.size()) return false;
-    if (std::towlower(text[at + i]) != prefix[i]) return false;
+    if (std::towlower(text[at + i]) != static_cast<std::wint_t>(prefix[i])) return false;
   }
   return true;
 }

@@ -98,6 +98,9 @@ Result IndexRun::Run(IndexView* view) {
         last = StopAtCatalogLimit();
       }
     }
+    // A request that came while the last document was read (the Abort button,
+    // an end signal that cut its read short) is answered, not lost to the end.
+    if (view_ != nullptr && !abort_.load()) view_->DispatchMessages();
   }
   if (enumerator.joinable()) enumerator.join();
   indexer_.SetStopCheck(nullptr);
@@ -180,6 +183,7 @@ int IndexRun::EnumerateDrives() {
     const std::string drives = SettingsFile::ReadString(settingsPath_, "index", "drives", "", 32);
     filesFound_.store(0);
     bool walked[26] = {};
+    FolderSet entered;  // across drives too: two drives may map one folder
     for (char letter : drives) {
       if (abort_.load()) break;
       if (!IsDriveLetter(letter)) continue;  // names no drive: walks nothing
@@ -187,8 +191,7 @@ int IndexRun::EnumerateDrives() {
       const int drive = (letter | 0x20) - 'a';
       if (walked[drive]) continue;
       walked[drive] = true;
-      std::vector<platform::FileIdentity> onPath;
-      WalkDirectory(std::string{letter, ':', '\\'}, onPath);
+      WalkDirectory(std::string{letter, ':', '\\'}, entered);
     }
   } catch (...) {
     // The walk stops quietly; what was queued is still indexed.
@@ -197,24 +200,24 @@ int IndexRun::EnumerateDrives() {
   return 0;
 }
 
-int IndexRun::WalkDirectory(const std::string& folder,
-                            std::vector<platform::FileIdentity>& onPath) {
-  // A folder reached again through a link below itself would be walked
-  // without end: enter none that is already on the path walked down to here.
+int IndexRun::WalkDirectory(const std::string& folder, FolderSet& entered) {
+  // A folder reached again through a link (below itself, or from another
+  // branch) would be walked without end or have its files indexed twice:
+  // enter each folder once per run.
   platform::FileIdentity identity;
-  const bool known = platform::IdentityOf(folder, &identity);
-  if (known) {
-    for (const platform::FileIdentity& above : onPath) {
-      if (above == identity) return 0;
-    }
-    onPath.push_back(identity);
+  if (platform::IdentityOf(folder, &identity) &&
+      !entered.emplace(identity.device, identity.index).second) {
+    return 0;
   }
-  WalkEntries(folder, onPath);
-  if (known) onPath.pop_back();
+  if (platform::IsOnKernelFileSystem(folder)) {
+    Skipped(SkipReason::KernelFile, folder);
+    return 0;
+  }
+  WalkEntries(folder, entered);
   return 0;
 }
 
-void IndexRun::WalkEntries(const std::string& folder, std::vector<platform::FileIdentity>& onPath) {
+void IndexRun::WalkEntries(const std::string& folder, FolderSet& entered) {
   std::string prefix = folder;
   if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
   const std::string pattern = prefix + "*.*";
@@ -224,7 +227,10 @@ void IndexRun::WalkEntries(const std::string& folder, std::vector<platform::File
   }
 
   platform::DirectorySearch search;
-  if (!search.Start(pattern)) return;
+  if (!search.Start(pattern)) {
+    if (search.unreadable()) Skipped(SkipReason::FolderUnread, folder);
+    return;
+  }
   platform::FindRecord found;
   while (search.Next(&found)) {
     if (abort_.load()) break;
@@ -236,12 +242,18 @@ void IndexRun::WalkEntries(const std::string& folder, std::vector<platform::File
       continue;
     }
     if (found.IsDirectory()) {
-      WalkDirectory(path, onPath);
+      WalkDirectory(path, entered);
       continue;
     }
     const FilterKind kind = extensions_.KindFor(found.name);
     if (kind == kFilterNone) {
       Skipped(SkipReason::NoFilter, path);
+      continue;
+    }
+    // The kernel's files pass for regular ones (a link to /proc/kmsg) but
+    // are no documents, and reading one may never end.
+    if (platform::IsOnKernelFileSystem(path)) {
+      Skipped(SkipReason::KernelFile, path);
       continue;
     }
     FoundFile file;

@@ -3,9 +3,9 @@
 // drives of "index"/"drives". An enumeration thread walks them and queues
 // every file whose extension names a filter; the calling thread registers
 // and indexes each one through the Indexer, shows the counters through the
-// view, lets the view's messages through once per file (and once per
-// megabyte of text while a long document is read) and honours the abort flag,
-// also in the middle of a document.
+// view, lets the view's messages through once per file and once after the
+// last (and once per megabyte of text while a long document is read) and
+// honours the abort flag, also in the middle of a document.
 //
 // Thread notes (a run has two threads: the caller's, and the enumeration
 // thread that lives only inside Run):
@@ -26,7 +26,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Result.h"
@@ -52,6 +54,8 @@ enum class SkipReason {
   // without words, as the word-processor filter enters every document it
   // cannot read.
   IndexedWithoutText,
+  KernelFile,     // a file or folder on a kernel file system such as /proc
+  FolderUnread,   // a folder that could not be listed (no access, a read error)
 };
 
 class IndexRun {
@@ -94,11 +98,13 @@ class IndexRun {
                       FileQueue::WaitListener waitListener = {});
 
  private:
-  // The enumeration thread's routine and its walk; both return 0. `onPath`
-  // holds the identities of the folders from the drive root down to `folder`.
+  // The identities of the folders a run has entered, so that a folder
+  // reached again (through a link, from anywhere in the run) is walked once.
+  using FolderSet = std::set<std::pair<std::uint64_t, std::uint64_t>>;
+  // The enumeration thread's routine and its walk; both return 0.
   int EnumerateDrives();
-  int WalkDirectory(const std::string& folder, std::vector<platform::FileIdentity>& onPath);
-  void WalkEntries(const std::string& folder, std::vector<platform::FileIdentity>& onPath);
+  int WalkDirectory(const std::string& folder, FolderSet& entered);
+  void WalkEntries(const std::string& folder, FolderSet& entered);
   // Registers and indexes one found file; a registration's result becomes *last.
   void IndexFoundFile(const FoundFile& entry, Result* last, std::uint32_t* lastShownFound);
   void ShowFound(std::uint32_t* lastShownFound);

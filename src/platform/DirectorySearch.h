@@ -7,6 +7,7 @@
 // sockets and devices count as system entries (nothing else does).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ class DirectorySearch {
   // name, which finds that entry. Names match without regard to case. False
   // when there is no such folder, no access or no entry.
   bool Start(const std::string& pattern);
+  // After a Start that returned false: true when the folder is there but
+  // could not be listed (no access, a read error), false when there is no
+  // such folder or no entry matched.
+  bool unreadable() const { return unreadable_; }
   // The next entry; false when there is none left.
   bool Next(FindRecord* record);
   // The names the search left out because they cannot be part of a Windows
@@ -58,7 +63,18 @@ class DirectorySearch {
  private:
   struct State;
   State* state_ = nullptr;
+  bool unreadable_ = false;
 };
+
+// Tests only: while installed, Start refuses every pattern for which
+// `refuse` returns true the way it refuses a folder it may not list (false,
+// unreadable()), so that a test meets such a folder whoever runs it (a
+// privileged user lists every folder). Returns the one it replaces; an empty
+// function refuses nothing. Install it while no search runs.
+using ListingRefusal = std::function<bool(const std::string& pattern)>;
+ListingRefusal RefuseListings(ListingRefusal refuse);
+// Whether the installed refusal refuses `pattern` (the implementations' check).
+bool ListingRefused(const std::string& pattern);
 
 // Looks one file up (FindFirstFileA on its path, closed again at once).
 // False when it does not exist or cannot be looked up.

@@ -9,6 +9,11 @@
 // IdentityOf: which file or folder a path names, following links: device and
 // inode on POSIX, volume serial number and file index on Windows. Two paths
 // with equal identities name the same file or folder.
+// IsOnKernelFileSystem: whether a file or folder, links followed, lies on a
+// file system whose files the kernel makes up as they are read (POSIX: proc,
+// sysfs, debugfs, tracefs, cgroup, securityfs and their like). Such files
+// report themselves as regular files of made-up sizes, and reading one can
+// wait for ever (/proc/kmsg): they are no documents. Windows has none: false.
 
 #include <cstdint>
 #include <string>
@@ -24,5 +29,6 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 bool IdentityOf(const std::string& windowsPath, FileIdentity* identity);
+bool IsOnKernelFileSystem(const std::string& windowsPath);
 
 }  // namespace quorvan::platform

@@ -19,6 +19,7 @@
 #include "cli/Cli.h"
 #include "cli/QueryWords.h"
 #include "cli/TerminalText.h"
+#include "platform/DirectorySearch.h"
 #include "platform/Paths.h"
 
 namespace quorvan::test {
@@ -468,13 +469,31 @@ TEST_F(CliSkipTest, TheSummaryCountsWhatTheRunLeftOutAndVerboseListsIt) {
   ASSERT_NE(file, nullptr);
   std::fclose(file);
   lines.push_back("  with a name holding a backslash: R:\\back\\slash.txt");
+  // A kernel file that passes for a text file.
+  const bool kernelFile = std::filesystem::exists("/proc/version");
+  if (kernelFile) {
+    std::filesystem::create_symlink("/proc/version",
+                                    platform::NativePath(env_.Path("docs")) + "/version.txt");
+    lines.push_back("  on a kernel file system such as /proc: R:\\version.txt");
+  }
 #endif
+  // A folder the run may not list, whoever runs the test.
+  WriteDocument("locked/l.txt", "locked");
+  lines.push_back("  unreadable folders: R:\\locked");
+  const platform::ListingRefusal before = platform::RefuseListings(
+      [](const std::string& pattern) { return pattern == "R:\\locked\\*.*"; });
+  struct Restore {
+    const platform::ListingRefusal& refusal;
+    ~Restore() { platform::RefuseListings(refusal); }
+  } restore{before};
   std::string counts =
       "1 without a filter for their extension, 1 with a path over 259 characters, 1 text "
       "starting with a byte-order mark";
 #ifndef _WIN32
   counts += ", 1 with a name holding a backslash";
+  if (kernelFile) counts += ", 1 on a kernel file system such as /proc";
 #endif
+  counts += ", 1 unreadable folders";
   Outcome got = Quorvan({"index"});
   EXPECT_EQ(got.code, 0) << got.err;
   EXPECT_TRUE(Contains(got.out, "Processed 1 documents")) << got.out;  // bom.txt is not indexed

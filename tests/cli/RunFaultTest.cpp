@@ -24,6 +24,11 @@
 #include "platform/Paths.h"
 
 #if defined(QUORVAN_TOOL) && !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <system_error>
 
@@ -285,6 +290,51 @@ TEST_F(RunFaultTest, AnEndSignalStopsTheDocumentBeingRead) {
   EXPECT_TRUE(Contains(search.output, Found(kDocuments))) << search.output;
   const ToolOutcome check = RunTool(env_, {"check"});
   EXPECT_EQ(check.code, 0) << check.output;
+  EXPECT_EQ(CatalogFolderNames().size(), 6u);
+}
+
+// An end signal reaches a run held in a read that never returns: a document
+// that becomes a FIFO after the walk listed it as a regular file (so it is
+// queued as a document), which the test opens for writing and never writes.
+// The run ends as any ended run does, and the previous catalog stays.
+TEST_F(RunFaultTest, AnEndSignalReachesARunHeldInAReadThatNeverReturns) {
+  ASSERT_EQ(RunTool(env_, {"index"}).code, 0);
+  WriteDocument("zz.txt", "zulu");  // listed last, so read after the gate
+  GateKeeper gate(platform::NativePath(env_.Path("run.gate")));
+  ASSERT_TRUE(gate.made());
+  const pid_t run = StartHeldRun(env_, gate, "run.out");
+  ASSERT_GT(run, 0) << "the run never reached the gate: " << env_.ReadFile("run.out");
+  // The folder was listed before its first document was indexed: zz.txt is
+  // queued as the file it was then.
+  const std::string fifo = platform::NativePath(env_.Path("docs/zz.txt"));
+  ASSERT_EQ(::unlink(fifo.c_str()), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  gate.Release();
+  // The run holds the FIFO open for reading once it reaches it; a writer can
+  // then open it without waiting, and the run's read waits for its bytes.
+  int writer = -1;
+  const bool reading = PollUntil([&] {
+    writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return writer >= 0;
+  });
+  ::kill(run, reading ? SIGTERM : SIGKILL);
+  int status = 0;
+  const bool ended = PollUntil([&] { return ::waitpid(run, &status, WNOHANG) == run; });
+  if (!ended) {
+    ::kill(run, SIGKILL);
+    ::waitpid(run, &status, 0);
+  }
+  if (writer >= 0) ::close(writer);
+  ASSERT_TRUE(reading) << "the run never opened the FIFO: " << env_.ReadFile("run.out");
+  ASSERT_TRUE(ended) << "SIGTERM did not end the run: " << env_.ReadFile("run.out");
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), cli::kExitAborted);
+  const std::string output = env_.ReadFile("run.out");
+  EXPECT_TRUE(Contains(output, "Indexing Aborted")) << output;
+  env_.Remove("docs/zz.txt");
+  const ToolOutcome search = RunTool(env_, {"search", "alpha"});
+  EXPECT_EQ(search.code, 0) << search.output;
+  EXPECT_TRUE(Contains(search.output, Found(kDocuments))) << search.output;
   EXPECT_EQ(CatalogFolderNames().size(), 6u);
 }
 

@@ -16,6 +16,7 @@
 
 #include "RunIndexFixture.h"
 #include "common/PollUntil.h"
+#include "platform/DirectorySearch.h"
 #include "platform/Paths.h"
 
 #ifndef _WIN32
@@ -131,9 +132,10 @@ TEST_F(ChangingTreeTest, FilesThatChangeWhileReadAreReadAsTheyAreThen) {
   }
 }
 
-// A folder link to a folder above it is not entered again; other links are
-// followed like folders.
-TEST_F(ChangingTreeTest, FolderLinksNeverLeadBackIntoTheCurrentPath) {
+// A folder is walked once per run: a link to a folder above it, and a link
+// to a folder the walk has entered before from another branch, are passed
+// over; a link to a folder not met yet is walked like a folder.
+TEST_F(ChangingTreeTest, EachFolderIsWalkedOncePerRun) {
   WriteDocument("top.txt", "top");
   WriteDocument("a/b/deep.txt", "deep");
   WriteDocument("c/side.txt", "side");
@@ -146,14 +148,110 @@ TEST_F(ChangingTreeTest, FolderLinksNeverLeadBackIntoTheCurrentPath) {
   EngineCore core;
   ASSERT_EQ(core.Init(false), result::Ok);
   ASSERT_EQ(core.RunIndex(nullptr), result::Ok);
-  // c reached through a\sibling and a reached through c\cousin are not on
-  // their own paths yet; then the walk stops at the first folder met again.
+  // c is first met as a\sibling (the walk lists a before c), so c itself is
+  // passed over afterwards, as is a reached again through c\cousin.
   const std::vector<std::string> expected = {
-      DrivePath("a\\b\\deep.txt"), DrivePath("a\\sibling\\side.txt"),
-      DrivePath("c\\cousin\\b\\deep.txt"), DrivePath("c\\side.txt"), DrivePath("top.txt")};
+      DrivePath("a\\b\\deep.txt"), DrivePath("a\\sibling\\side.txt"), DrivePath("top.txt")};
   EXPECT_EQ(Registered(core), expected);
 }
+
+// Versions of a package whose documentation folders link to one folder, and
+// two links to one folder from different branches: every document is indexed
+// once, under the first path the walk meets it by.
+TEST_F(ChangingTreeTest, AFolderLinkedFromSeveralPlacesIsIndexedOnce) {
+  WriteDocument("doc/python3.11/index.txt", "python");
+  WriteDocument("doc/python3.11/library/os.txt", "module");
+  WriteDocument("shared/notes.txt", "shared");
+  WriteDocument("x/x.pdf", "no filter");
+  namespace fs = std::filesystem;
+  fs::create_directory_symlink(Native("doc/python3.11"), Native("doc/python3.11-dev"));
+  fs::create_directory_symlink(Native("doc/python3.11"), Native("doc/python3.11-venv"));
+  fs::create_directory_symlink(Native("doc/python3.11"), Native("doc/python3"));
+  fs::create_directory_symlink(Native("shared"), Native("doc/one"));
+  fs::create_directory_symlink(Native("shared"), Native("x/two"));
+  {
+    EngineCore core;
+    ASSERT_EQ(core.Init(false), result::Ok);
+    ASSERT_EQ(core.RunIndex(nullptr), result::Ok);
+    const std::vector<std::string> expected = {DrivePath("doc\\one\\notes.txt"),
+                                               DrivePath("doc\\python3\\index.txt"),
+                                               DrivePath("doc\\python3\\library\\os.txt")};
+    EXPECT_EQ(Registered(core), expected);
+    ASSERT_EQ(core.Save(), result::Ok);
+  }
+  EXPECT_EQ(Hits("python"), 1);
+  EXPECT_EQ(Hits("shared"), 1);
+}
+
+// The kernel's files pass for regular files but are no documents (reading
+// /proc/kmsg never ends): a link to one, or to a folder of them, is passed
+// over and reported.
+TEST_F(ChangingTreeTest, KernelFilesAndFoldersArePassedOverAndReported) {
+  WriteDocument("a.txt", "alpha");
+  namespace fs = std::filesystem;
+  std::vector<std::string> links;
+  for (const auto& [target, name] :
+       {std::pair{"/proc/version", "version.txt"}, std::pair{"/proc/sys/kernel", "kernel"},
+        std::pair{"/sys/kernel", "sys"}}) {
+    std::error_code error;
+    if (!fs::exists(target, error)) continue;
+    fs::create_symlink(target, Native(name));
+    links.push_back(DrivePath(name));
+  }
+  if (links.empty()) GTEST_SKIP() << "no /proc or /sys here";
+  EngineCore core;
+  std::vector<std::string> kernel;
+  std::vector<std::string> others;
+  core.SetSkipListener([&](SkipReason reason, const std::string& path, const std::string&) {
+    (reason == SkipReason::KernelFile ? kernel : others).push_back(path);
+  });
+  ASSERT_EQ(core.Init(false), result::Ok);
+  ASSERT_EQ(core.RunIndex(nullptr), result::Ok);
+  EXPECT_EQ(Registered(core), std::vector<std::string>{DrivePath("a.txt")});
+  std::sort(kernel.begin(), kernel.end());
+  std::sort(links.begin(), links.end());
+  EXPECT_EQ(kernel, links);
+  EXPECT_TRUE(others.empty()) << others.front();  // nothing inside the kernel's folders
+}
 #endif
+
+// A folder the walk may not list is reported as an unreadable folder, and the
+// walk goes on with the rest. Whoever runs the test, the listing refusal of
+// the directory search makes one such folder; where permissions bind (not
+// for root), a folder without any permission is a second one.
+TEST_F(ChangingTreeTest, FoldersThatCannotBeListedAreReported) {
+  WriteDocument("a.txt", "alpha");
+  WriteDocument("refused/r.txt", "refused");
+  WriteDocument("refused-not/n.txt", "listed");
+  std::vector<std::string> expectedUnread = {DrivePath("refused")};
+#ifndef _WIN32
+  WriteDocument("closed/c.txt", "closed");
+  const bool permissionsHold = ::geteuid() != 0;  // root lists whatever the bits say
+  ASSERT_EQ(::chmod(Native("closed").c_str(), 0), 0);
+  if (permissionsHold) expectedUnread.insert(expectedUnread.begin(), DrivePath("closed"));
+#endif
+  const std::string refusedPattern = DrivePath("refused\\*.*");
+  const platform::ListingRefusal before = platform::RefuseListings(
+      [&](const std::string& pattern) { return pattern == refusedPattern; });
+  EngineCore core;
+  std::vector<std::string> unread;
+  core.SetSkipListener([&](SkipReason reason, const std::string& path, const std::string&) {
+    if (reason == SkipReason::FolderUnread) unread.push_back(path);
+  });
+  ASSERT_EQ(core.Init(false), result::Ok);
+  const Result run = core.RunIndex(nullptr);
+  platform::RefuseListings(before);
+#ifndef _WIN32
+  ::chmod(Native("closed").c_str(), 0755);
+#endif
+  ASSERT_EQ(run, result::Ok);
+  EXPECT_EQ(unread, expectedUnread);
+  const std::vector<std::string> registered = Registered(core);
+  EXPECT_NE(std::find(registered.begin(), registered.end(), DrivePath("refused-not\\n.txt")),
+            registered.end());
+  EXPECT_EQ(std::find(registered.begin(), registered.end(), DrivePath("refused\\r.txt")),
+            registered.end());
+}
 
 // A second engine in the same process searches again and again while the
 // first rebuilds the catalog: every search is refused or finds the documents

@@ -101,7 +101,7 @@ TEST_F(RunIndexTest, WalksDepthFirstAndQueuesOnlyFilesWithAFilter) {
   EXPECT_EQ(core.documentsIndexed(), 7);
   EXPECT_EQ(view_.found.back(), 7);
   EXPECT_EQ(view_.indexed.back(), 7);
-  EXPECT_EQ(view_.dispatches, 7);
+  EXPECT_EQ(view_.dispatches, 8);  // one per document, and one after the last
   EXPECT_TRUE(view_.errors.empty());
 }
 
@@ -147,9 +147,10 @@ TEST_F(RunIndexTest, CountersAreShownEveryTenthDocumentAndAtTheEnd) {
   };
   EXPECT_EQ(Run(core), result::Ok);
   EXPECT_EQ(view_.indexed, (std::vector<std::int32_t>{10, 20, 25}));
-  ASSERT_EQ(indexedAtDispatch.size(), 25u);
-  EXPECT_EQ(indexedAtDispatch[20], 20);  // shown after the 20th document
-  EXPECT_EQ(indexedAtDispatch[24], 20);  // and not again before the end
+  ASSERT_EQ(indexedAtDispatch.size(), 26u);  // one per document, and one after the last
+  EXPECT_EQ(indexedAtDispatch[20], 20);      // shown after the 20th document
+  EXPECT_EQ(indexedAtDispatch[24], 20);      // and not again before the end
+  EXPECT_EQ(indexedAtDispatch[25], 20);
   EXPECT_EQ(view_.found.back(), 25);
   for (std::size_t i = 1; i < view_.found.size(); ++i)
     EXPECT_GE(view_.found[i], view_.found[i - 1]);
@@ -221,6 +222,7 @@ TEST_F(RunIndexTest, FlowControlHoldsTheWalkBackWhileTheRunIsSlow) {
   });
   std::uint32_t mostAhead = 0;
   view_.onDispatch = [&](int popped) {
+    if (popped > 60) return;  // the dispatch after the last file
     if (popped == 1) {
       // The run goes on with its first file only once the walk is held back.
       std::unique_lock lock(mutex);

@@ -123,9 +123,48 @@ TEST(DirectorySearch, StartFailsForMissingFolderOrName) {
   env.MakeFolder("dir");
   DirectorySearch search;
   EXPECT_FALSE(search.Start(env.Path("missing\\*.*")));
+  EXPECT_FALSE(search.unreadable());
   EXPECT_FALSE(search.Start(env.Path("dir\\absent.txt")));
+  EXPECT_FALSE(search.unreadable());
+  EXPECT_FALSE(search.Start(env.Path("dir\\*.none")));
+  EXPECT_FALSE(search.unreadable());
   FindRecord record;
   EXPECT_FALSE(search.Next(&record));
+}
+
+// A folder that is there but may not be listed fails the search as
+// unreadable, unlike a missing one; a later search starts afresh. The listing
+// refusal stands in for it whoever runs the test; a folder without
+// permissions is one where they bind (not for root).
+TEST(DirectorySearch, AFolderThatCannotBeListedIsUnreadable) {
+  test::TestEnv env;
+  env.WriteFile("refused/a.txt", "a");
+  env.WriteFile("open/b.txt", "b");
+  const std::string refused = env.Path("refused\\*.*");
+  const ListingRefusal before =
+      RefuseListings([&](const std::string& pattern) { return pattern == refused; });
+  DirectorySearch search;
+  EXPECT_FALSE(search.Start(refused));
+  EXPECT_TRUE(search.unreadable());
+  EXPECT_TRUE(search.Start(env.Path("open\\*.*")));
+  EXPECT_FALSE(search.unreadable());
+  RefuseListings(before);
+  EXPECT_TRUE(search.Start(refused));
+#ifndef _WIN32
+  env.WriteFile("closed/c.txt", "c");
+  const std::string closed = NativePath(env.Path("closed"));
+  // Without any permission, and with permission to read but not to search.
+  for (const mode_t mode : {0000, 0444}) {
+    ASSERT_EQ(::chmod(closed.c_str(), mode), 0);
+    const bool listed = search.Start(env.Path("closed\\*.*"));
+    const bool unreadable = search.unreadable();
+    ::chmod(closed.c_str(), 0755);
+    if (::geteuid() != 0) {
+      EXPECT_FALSE(listed) << mode;
+      EXPECT_TRUE(unreadable) << mode;
+    }
+  }
+#endif
 }
 
 TEST(DirectorySearch, LookUpFile) {

@@ -20,10 +20,9 @@ std::uint32_t OpenClassicFile(const std::string& windowsPath, int* errorNumber) 
 
 long long ReadClassicFile(std::uint32_t handle, void* buffer, std::size_t size) {
   if (handle > 0x7FFFFFFFu) return -1;
-  for (;;) {
-    const ssize_t n = ::read(static_cast<int>(handle), buffer, size);
-    if (n >= 0 || errno != EINTR) return n;
-  }
+  // An interrupted read fails rather than starts again: a read is only
+  // interrupted to end it (platform/CallInterrupter.h).
+  return ::read(static_cast<int>(handle), buffer, size);
 }
 
 void CloseClassicFile(std::uint32_t handle) {

@@ -159,6 +159,11 @@ DirectorySearch::~DirectorySearch() { Close(); }
 
 bool DirectorySearch::Start(const std::string& pattern) {
   Close();
+  unreadable_ = false;
+  if (ListingRefused(pattern)) {
+    unreadable_ = true;
+    return false;
+  }
   std::string folder, last;
   bool root = false;
   SplitPattern(pattern, &folder, &last, &root);
@@ -169,7 +174,11 @@ bool DirectorySearch::Start(const std::string& pattern) {
     if (last.find_first_of("*?") == std::string::npos) {
       FindRecord record;
       if (FindOne(folder, last, &record)) state->entries.push_back(record);
-    } else if (DIR* dir = ::opendir(folder.c_str())) {
+    } else if (DIR* dir = ::opendir(folder.c_str()); dir == nullptr) {
+      // A folder that vanished is no folder; one that is there but cannot be
+      // opened (no permission, a read error) is unreadable.
+      unreadable_ = errno != ENOENT && errno != ENOTDIR;
+    } else {
       // "*.*" matches every name, with a dot or without.
       const std::string match = last == "*.*" ? "*" : last;
       std::vector<std::string> names;
@@ -194,14 +203,20 @@ bool DirectorySearch::Start(const std::string& pattern) {
       });
       std::string prefix = folder;
       if (prefix.back() != '/') prefix += '/';
+      bool searchRefused = false;
       for (const std::string& name : names) {
         struct stat st;
         FindRecord record;
         // Entries that vanished or cannot be examined (a dangling link) are left out.
-        if (::stat((prefix + name).c_str(), &st) == 0 && FillRecord(name, st, &record)) {
-          state->entries.push_back(record);
+        if (::stat((prefix + name).c_str(), &st) == 0) {
+          if (FillRecord(name, st, &record)) state->entries.push_back(record);
+        } else if (errno == EACCES) {
+          searchRefused = true;
         }
       }
+      // A folder that may be read but not searched lists names none of which
+      // can be examined ("." included): it cannot be walked either.
+      unreadable_ = state->entries.empty() && searchRefused;
     }
   } catch (const std::bad_alloc&) {
     state->entries.clear();

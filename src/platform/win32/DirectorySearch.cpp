@@ -40,10 +40,20 @@ DirectorySearch::~DirectorySearch() { Close(); }
 
 bool DirectorySearch::Start(const std::string& pattern) {
   Close();
+  unreadable_ = false;
+  if (ListingRefused(pattern)) {
+    unreadable_ = true;
+    return false;
+  }
   auto* state = new (std::nothrow) State;
   if (state == nullptr) return false;
   state->handle = FindFirstFileA(pattern.c_str(), &state->pending);
   if (state->handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // No such folder or no matching entry is an empty search; anything else
+    // (access denied, a device error) leaves a folder that could not be listed.
+    unreadable_ = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
+                  error != ERROR_NO_MORE_FILES && error != ERROR_INVALID_NAME;
     delete state;
     return false;
   }

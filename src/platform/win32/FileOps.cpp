@@ -41,4 +41,6 @@ bool IdentityOf(const std::string& windowsPath, FileIdentity* identity) {
   return true;
 }
 
+bool IsOnKernelFileSystem(const std::string&) { return false; }
+
 }  // namespace quorvan::platform

@@ -214,7 +214,8 @@ int SearchCommand(CliIo& io, const SearchOptions& options) {
   if (!result::Failed(r)) r = core.ExecuteSearch();
 
   if (queryResult == result::WordNotFound) {
-    return fail(kExitNo, std::string("the word '") + core.wrongSearchWord() + "' is not in the catalog");
+    return fail(kExitNo,
+                std::string("the word '") + core.wrongSearchWord() + "' is not in the catalog");
   }
   if (queryResult == result::NoSearchWord) {
     return fail(kExitNo, "the query has no required word that is in the catalog");

@@ -54,8 +54,8 @@ enum class SkipReason {
   // without words, as the word-processor filter enters every document it
   // cannot read.
   IndexedWithoutText,
-  KernelFile,     // a file or folder on a kernel file system such as /proc
-  FolderUnread,   // a folder that could not be listed (no access, a read error)
+  KernelFile,    // a file or folder on a kernel file system such as /proc
+  FolderUnread,  // a folder that could not be listed (no access, a read error)
 };
 
 class IndexRun {

@@ -6,9 +6,11 @@
 // the page: an HTTP status and JSON). A new search option is a field of
 // SearchQuery used in SearchRun.cpp, plus its parsing in each front end.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/Result.h"

@@ -1,5 +1,7 @@
 #include "store/Catalog.h"
 
+#include <string_view>
+
 #include <new>
 
 #include "platform/FileOps.h"
@@ -68,8 +70,9 @@ Result Catalog::ReplaceCatalog() {
     // Some systems (Windows) refuse to replace a file that is held open, the
     // build's own hold included: let go of this file's hold, the last moment
     // it can be kept, and try again.
-    platform::MappedFile* held = name == catalog_files::kWordMap   ? heldMap_.get()
-                                 : name == catalog_files::kWordPos ? heldPos_.get()
+    const std::string_view file = name;
+    platform::MappedFile* held = file == catalog_files::kWordMap   ? heldMap_.get()
+                                 : file == catalog_files::kWordPos ? heldPos_.get()
                                                                    : nullptr;
     if (held == nullptr || !held->isOpen()) return result::WriteFailed;
     held->Close();

@@ -13,12 +13,12 @@ namespace quorvan::catalog_files {
 static_assert(std::endian::native == std::endian::little,
               "the catalog's numbers are little-endian");
 
-inline constexpr const char* kWordMap = "WordMap.bin";
-inline constexpr const char* kWordPos = "WordPos.bin";
-inline constexpr const char* kDictRoot = "DictRoot.bin";
-inline constexpr const char* kDictWords = "DictWords.bin";
-inline constexpr const char* kFileMap = "FileMap.bin";
-inline constexpr const char* kFileNames = "FileNames.bin";
+inline constexpr char kWordMap[] = "WordMap.bin";
+inline constexpr char kWordPos[] = "WordPos.bin";
+inline constexpr char kDictRoot[] = "DictRoot.bin";
+inline constexpr char kDictWords[] = "DictWords.bin";
+inline constexpr char kFileMap[] = "FileMap.bin";
+inline constexpr char kFileNames[] = "FileNames.bin";
 
 // All six, in the order in which a save's staging files replace them:
 // WordMap.bin, which readers open (and lock) first, comes last.

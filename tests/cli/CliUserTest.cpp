@@ -173,12 +173,14 @@ TEST_F(CliConfigTest, EveryWriteIsCheckedAsTheEngineWillReadIt) {
        "[output] HitsPerPag is not a key the engine reads; its keys there: HitsPerPage, "
        "HitPages; written anyway"},
       {"outptu", "HitsPerPage", "3", Verdict::kWarned, "[outptu] is not a section"},
+#ifndef _WIN32  // drives Q and R are the test's own mappings of the scratch folders
       // The catalog folder lies on drive Q, the scratch folder.
       {"index", "drives", "QR", Verdict::kWarned,
        "lies inside drive Q:, which quorvan index walks: it lists the catalog's own files as "
        "without a filter"},
       {"index", "drives", "R", Verdict::kAccepted, ""},
       {"index", "Catalog", env_.Path("docs\\catalog"), Verdict::kWarned, "inside drive R:"},
+#endif
       // A size that fits no folder: once it is in the file, a new folder is warned about.
       {"WordPos", "init", "2147483647", Verdict::kAccepted, "", /*byHand=*/true},
       {"index", "Catalog", env_.Path("catalog"), Verdict::kWarned,

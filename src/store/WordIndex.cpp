@@ -43,11 +43,10 @@ void WriteCount(platform::MappedFile& file, std::uint32_t count) {
 
 }  // namespace
 
-WordIndex::WordIndex(const char* suffix) : settingsPath_(SettingsFile::GetSettingsPath()) {
-  const std::string folder = SettingsFile::GetCatalogFolder(settingsPath_);
-  wordMapPath_ = folder + catalog_files::kWordMap + suffix;
-  wordPosPath_ = folder + catalog_files::kWordPos + suffix;
-}
+WordIndex::WordIndex(const std::string& windowsFolder, const char* suffix)
+    : settingsPath_(SettingsFile::GetSettingsPath()),
+      wordMapPath_(windowsFolder + catalog_files::kWordMap + suffix),
+      wordPosPath_(windowsFolder + catalog_files::kWordPos + suffix) {}
 
 WordIndex::~WordIndex() { Close(); }
 

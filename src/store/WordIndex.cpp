@@ -80,8 +80,8 @@ Result WordIndex::Open(bool load) {
   if (!wordMap_) wordMap_ = platform::Files().NewMappedFile();
   if (!wordPos_) wordPos_ = platform::Files().NewMappedFile();
   if (!wordMap_ || !wordPos_) return result::CatalogUnavailable;
-  const auto access =
-      readOnly_ ? platform::MappedFile::Access::kRead : platform::MappedFile::Access::kWrite;
+  const auto access = readOnly_ ? platform::MappedFile::Access::kReadExisting
+                                : platform::MappedFile::Access::kWrite;
   if (!wordMap_->Open(wordMapPath_, access)) return result::CatalogUnavailable;
   if (!wordPos_->Open(wordPosPath_, access)) {
     wordMap_->Close();

@@ -51,6 +51,9 @@ void Fill(Dictionary& dictionary) {
   }
 }
 
+// The catalog folder the settings name.
+constexpr const char* kCatalogFolder = "Q:\\catalog\\";
+
 // A scratch catalog folder for the whole program run.
 class ScratchCatalog {
  public:
@@ -64,7 +67,7 @@ class ScratchCatalog {
     quorvan::platform::MapDrive('q', folder_.string(), nullptr);
     quorvan::platform::WriteEnvironmentVariable("windir", "Q:\\");
     quorvan::SettingsFile::WriteString(quorvan::SettingsFile::GetSettingsPath(), "index", "Catalog",
-                                       "Q:\\catalog\\");
+                                       kCatalogFolder);
   }
   ~ScratchCatalog() {
     std::error_code ignored;
@@ -120,7 +123,7 @@ void BM_SaveMillionWords(benchmark::State& state) {
   Dictionary dictionary;
   Fill(dictionary);
   for (auto _ : state) {
-    if (dictionary.Save() != quorvan::result::Ok) state.SkipWithError("save failed");
+    if (dictionary.Save(kCatalogFolder) != quorvan::result::Ok) state.SkipWithError("save failed");
   }
   state.SetItemsProcessed(state.iterations() * kWords);
 }
@@ -131,11 +134,11 @@ void BM_LoadMillionWords(benchmark::State& state) {
   {
     Dictionary dictionary;
     Fill(dictionary);
-    if (dictionary.Save() != quorvan::result::Ok) state.SkipWithError("save failed");
+    if (dictionary.Save(kCatalogFolder) != quorvan::result::Ok) state.SkipWithError("save failed");
   }
   Dictionary dictionary;
   for (auto _ : state) {
-    dictionary.Load();
+    dictionary.Load(kCatalogFolder);
     benchmark::DoNotOptimize(dictionary.RootBlockCount());
   }
   state.SetItemsProcessed(state.iterations() * kWords);

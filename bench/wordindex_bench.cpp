@@ -53,7 +53,7 @@ void BM_AddOccurrences(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     std::fill(heads.begin(), heads.end(), quorvan::kNoRecord);
-    quorvan::WordIndex index;
+    quorvan::WordIndex index("q:\\");
     if (index.Open(false) != quorvan::result::Ok) {
       state.SkipWithError("cannot open the word index");
       break;

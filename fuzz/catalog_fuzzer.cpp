@@ -137,10 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   EngineCore core;
   if (core.Init(true) != result::Ok) return 0;
+  const std::string folder = env.Path("catalog\\");
   Dictionary loadedWords;
-  loadedWords.Load();
+  loadedWords.Load(folder);
   FileTable loadedFiles;
-  loadedFiles.Load();
+  loadedFiles.Load(folder);
   std::vector<std::string> queries = FirstWords(loadedWords);
   if (queries.empty()) {
     CompareWithLoaded(core, loadedWords, loadedFiles, {"harbour"});

@@ -31,8 +31,9 @@ namespace quorvan::platform {
 class MappedFile {
  public:
   // kHold: opened like kWrite but keeping the contents: a builder's hold on a
-  // catalog file that it will replace.
-  enum class Access { kRead, kWrite, kHold };
+  // catalog file that it will replace. kReadExisting: a reader that never
+  // creates the file.
+  enum class Access { kRead, kReadExisting, kWrite, kHold };
 
   MappedFile() = default;
   virtual ~MappedFile();  // Close()
@@ -40,10 +41,11 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
 
   // kRead: opens the file for reading, creating it when missing, sharing only
-  // with other readers. kWrite: opens the file for reading and writing, refusing
-  // any other holder, then truncates it to empty. False when the file cannot be
-  // opened or the sharing rule refuses it; nothing is changed then. kHold:
-  // like kWrite without the truncation.
+  // with other readers. kReadExisting: like kRead, but a missing file is not
+  // created and the Open fails (openFoundNoFile() tells this apart). kWrite: opens the file for
+  // reading and writing, refusing any other holder, then truncates it to empty. False when the file
+  // cannot be opened or the sharing rule refuses it; nothing is changed then. kHold: like kWrite
+  // without the truncation.
   virtual bool Open(const std::string& windowsPath, Access access);
 
   // Maps the whole file at `size` bytes. For a writer, a size above the file's
@@ -70,6 +72,8 @@ class MappedFile {
   virtual void Close();
 
   bool isOpen() const;
+  // True when the last Open failed because there was no file at the path.
+  bool openFoundNoFile() const { return openFoundNoFile_; }
   std::uint8_t* data() const { return data_; }  // null while not mapped
   std::uint64_t size() const { return size_; }  // mapped size, 0 while not mapped
 
@@ -81,10 +85,13 @@ class MappedFile {
   void SetMapFailure(MapFailure failure) { mapFailure_ = failure; }
 
  private:
+  static bool Writes(Access access) { return access == Access::kWrite || access == Access::kHold; }
+
   Access access_ = Access::kRead;
   std::uint8_t* data_ = nullptr;
   std::uint64_t size_ = 0;
   MapFailure mapFailure_ = MapFailure::kNone;
+  bool openFoundNoFile_ = false;
 #ifdef _WIN32
   void* file_ = nullptr;     // HANDLE, null when closed
   void* mapping_ = nullptr;  // HANDLE of the file mapping

@@ -95,6 +95,8 @@ Result Catalog::Init(bool load) {
   initialised_ = false;
 
   try {
+    // The folder is read once here: every file of this search or build is
+    // in it, whatever the setting says by the time of a later step.
     folder_ = SettingsFile::GetCatalogFolder(SettingsFile::GetSettingsPath());
     dictionary_ = std::make_unique<Dictionary>();
     fileTable_ = std::make_unique<FileTable>();
@@ -102,7 +104,7 @@ Result Catalog::Init(bool load) {
       // The word index first: it takes the readers' share of the catalog's
       // lock, so the dictionary and file table read next are of the same
       // catalog and no build can replace them meanwhile.
-      wordIndex_ = std::make_unique<WordIndex>();
+      wordIndex_ = std::make_unique<WordIndex>(folder_);
       const Result opened = wordIndex_->Open(true);
       if (result::Failed(opened)) return opened;
       dictionary_->LoadForSearching(folder_);
@@ -110,7 +112,7 @@ Result Catalog::Init(bool load) {
       initialised_ = true;
       return opened;
     }
-    wordIndex_ = std::make_unique<WordIndex>(kStagingSuffix);
+    wordIndex_ = std::make_unique<WordIndex>(folder_, kStagingSuffix);
     if (!Hold()) return result::CatalogUnavailable;
     // Staging files of a build that died are of no use any more.
     RemoveStaging();
@@ -133,8 +135,8 @@ Result Catalog::Save() {
   const char* suffix = staged_ ? kStagingSuffix : "";
   // Every step runs, even after an earlier one failed; the first failure is reported.
   const Result steps[] = {
-      RunSaveStep([&] { return dictionary_->Save(suffix); }),
-      RunSaveStep([&] { return fileTable_->Save(suffix); }),
+      RunSaveStep([&] { return dictionary_->Save(folder_, suffix); }),
+      RunSaveStep([&] { return fileTable_->Save(folder_, suffix); }),
       RunSaveStep([&] { return wordIndex_->Flush(); }),
   };
   for (Result step : steps) {

@@ -17,6 +17,11 @@
 // was; its staging files are removed when the catalog object lets go of them,
 // or when the next build starts.
 //
+// Init reads the catalog folder from the settings once and hands it to the
+// stores; everything until the next Init (loads, saves, the staging files and
+// their renames) happens in that folder, so a change of the setting takes
+// effect at the next Init.
+//
 // Thread notes: one thread at a time. During an index run only the caller's
 // thread touches the stores; the enumeration thread never does.
 
@@ -74,7 +79,7 @@ class Catalog {
   // Moves the six staging files over the catalog's.
   Result ReplaceCatalog();
 
-  std::string folder_;  // the catalog folder of the current build
+  std::string folder_;  // the catalog folder, read from the settings by Init
   std::unique_ptr<FileTable> fileTable_;
   std::unique_ptr<Dictionary> dictionary_;
   std::unique_ptr<WordIndex> wordIndex_;

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "base/Result.h"
-#include "settings/CatalogFile.h"
 #include "store/BlockFreeSpace.h"
+#include "store/CatalogFile.h"
 
 namespace quorvan::store_detail {
 
@@ -140,12 +140,13 @@ class TextPlacement {
   std::unique_ptr<Block> fresh_;
 };
 
-// Appends blocks read from catalog file `name` until a read fails or
+// Appends blocks read from file `name` of catalog folder `folder` until a read fails or
 // `maxBlocks` is reached. The block of the failed read stays, zero-filled, so
 // a complete load ends in one empty block. Missing or short files are no error.
 template <class Block>
-void LoadBlocks(const char* name, BlockList<Block>& blocks, std::size_t maxBlocks) {
-  CatalogFile file;
+void LoadBlocks(const std::string& folder, const char* name, BlockList<Block>& blocks,
+                std::size_t maxBlocks) {
+  CatalogFile file(folder);
   file.OpenExisting(name);
   while (blocks.size() < maxBlocks) {
     std::unique_ptr<Block> block = NewBlock<Block>();
@@ -183,16 +184,16 @@ Result SaveBlocks(CatalogFile& file, const std::string& name, const BlockList<Bl
   return outcome;
 }
 
-// Saves a store's two files, each through its own CatalogFile, under their
-// names followed by `suffix`: the first failure of the first file, else of
-// the second.
+// Saves a store's two files into catalog folder `folder`, each through its
+// own CatalogFile, under their names followed by `suffix`: the first failure
+// of the first file, else of the second.
 template <class FirstBlock, class SecondBlock>
-Result SaveFilePair(const char* suffix, const char* firstName,
+Result SaveFilePair(const std::string& folder, const char* suffix, const char* firstName,
                     const BlockList<FirstBlock>& firstBlocks, EmptyBlocks firstEmpties,
                     const char* secondName, const BlockList<SecondBlock>& secondBlocks,
                     EmptyBlocks secondEmpties) {
-  CatalogFile firstFile;
-  CatalogFile secondFile;
+  CatalogFile firstFile(folder);
+  CatalogFile secondFile(folder);
   const Result first =
       SaveBlocks(firstFile, std::string(firstName) + suffix, firstBlocks, firstEmpties);
   const Result second =

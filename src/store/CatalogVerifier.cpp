@@ -90,10 +90,11 @@ FileImage ReadImage(const std::string& path, bool whole, std::size_t headerEvery
     return image;
   }
   {
-    // The size as the platform reports it (64 bits everywhere); opened as a
-    // reader, which a file that exists allows.
+    // The size as the platform reports it (64 bits everywhere).
     platform::MappedFile sized;
-    if (sized.Open(path, platform::MappedFile::Access::kRead)) image.size = sized.FileSize();
+    if (sized.Open(path, platform::MappedFile::Access::kReadExisting)) {
+      image.size = sized.FileSize();
+    }
   }
   if (whole) {
     // A file larger than a string can hold (past 2 GB in a 32-bit build)
@@ -450,11 +451,12 @@ CatalogReport CatalogVerifier::Verify(const std::string& windowsFolder, Depth de
   std::uint32_t mapCount = 0, posCount = 0;
   // The size is read from the file once it is open as a reader: read before,
   // while a build held the file, it would be none, and the build may let go
-  // in between. A missing file is not opened (the open would create it).
+  // in between. A missing file stays closed and missing.
   auto openIndexFile = [&](platform::MappedFile& file, const char* name, std::uint64_t* size,
                            std::uint32_t* count) {
-    if (platform::FileIdentity identity; !platform::IdentityOf(path(name), &identity)) return true;
-    if (!file.Open(path(name), platform::MappedFile::Access::kRead)) return false;
+    if (!file.Open(path(name), platform::MappedFile::Access::kReadExisting)) {
+      return file.openFoundNoFile();
+    }
     *size = file.FileSize();
     if (*size >= 4 && file.Map(*size)) *count = U32(file.data());
     return true;

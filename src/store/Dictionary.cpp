@@ -207,10 +207,11 @@ const char* Dictionary::WordText(std::uint32_t offset) const {
   return store_detail::ResolveText(words_, offset);
 }
 
-void Dictionary::Load() {
+void Dictionary::Load(const std::string& windowsFolder) {
   Reset();
-  store_detail::LoadBlocks(kRootFile, roots_, SIZE_MAX);
-  store_detail::LoadBlocks(kWordsFile, words_, store_detail::kMaxTextBlocks<DictWordsBlock>);
+  store_detail::LoadBlocks(windowsFolder, kRootFile, roots_, SIZE_MAX);
+  store_detail::LoadBlocks(windowsFolder, kWordsFile, words_,
+                           store_detail::kMaxTextBlocks<DictWordsBlock>);
   store_detail::RebuildFreeSpace(words_, wordsFree_);
 
   for (std::size_t b = 0; b < roots_.size(); ++b) {
@@ -240,14 +241,15 @@ void Dictionary::LoadForSearching(const std::string& windowsFolder) {
     mapped_ = std::move(mapped);
     return;
   }
-  Load();
+  Load(windowsFolder);
 }
 
-Result Dictionary::Save(const char* suffix) {
+Result Dictionary::Save(const std::string& windowsFolder, const char* suffix) {
   // A dictionary loaded for searching holds no blocks: saving it would empty the catalog.
   if (mapped_) return result::NotReady;
-  return store_detail::SaveFilePair(suffix, kRootFile, roots_, store_detail::EmptyBlocks::LeaveOut,
-                                    kWordsFile, words_, store_detail::EmptyBlocks::KeepInner);
+  return store_detail::SaveFilePair(windowsFolder, suffix, kRootFile, roots_,
+                                    store_detail::EmptyBlocks::LeaveOut, kWordsFile, words_,
+                                    store_detail::EmptyBlocks::KeepInner);
 }
 
 void Dictionary::Reset() {

@@ -91,17 +91,18 @@ class Dictionary {
   // folder. Missing or short files are not errors. Damaged files are read
   // within bounds (see docs/catalog-dictionary.md): an entry whose text does
   // not resolve is kept in its block but joins no bucket.
-  void Load();
+  // `windowsFolder` is the catalog folder, ending in '\'.
+  void Load(const std::string& windowsFolder);
   // Replaces the contents with the two files of `windowsFolder` (the catalog
   // folder, ending in '\') mapped read-only, for searching only (see above);
   // when a file cannot be mapped, Load serves instead.
   void LoadForSearching(const std::string& windowsFolder);
-  // Writes both files (blocks with used = 0 are not stored, except an empty
-  // word block before a used one, which keeps later offsets). Ok, or the code
-  // of the first failure (NotReady when a file could not be created, even with
-  // nothing to write; WriteFailed when a write failed); every block is attempted.
-  // With a `suffix`, the files' names are followed by it (a build's staging files).
-  Result Save(const char* suffix = "");
+  // Writes both files into catalog folder `windowsFolder` (blocks with used = 0 are not stored,
+  // except an empty word block before a used one, which keeps later offsets). Ok, or the code of
+  // the first failure (NotReady when a file could not be created, even with nothing to write;
+  // WriteFailed when a write failed); every block is attempted. With a `suffix`, the files' names
+  // are followed by it (a build's staging files).
+  Result Save(const std::string& windowsFolder, const char* suffix = "");
   // Empties every bucket and frees every block.
   void Reset();
 

@@ -71,10 +71,11 @@ FileMapRecord* FileTable::Lookup(std::uint32_t id, const char** path) {
   return &found;
 }
 
-void FileTable::Load() {
+void FileTable::Load(const std::string& windowsFolder) {
   Reset();
-  store_detail::LoadBlocks(kRecordFile, records_, kMaxRecordBlocks);
-  store_detail::LoadBlocks(kNameFile, names_, store_detail::kMaxTextBlocks<FileNamesBlock>);
+  store_detail::LoadBlocks(windowsFolder, kRecordFile, records_, kMaxRecordBlocks);
+  store_detail::LoadBlocks(windowsFolder, kNameFile, names_,
+                           store_detail::kMaxTextBlocks<FileNamesBlock>);
   store_detail::RebuildFreeSpace(names_, namesFree_);
 
   // A document's id is its position, and only the last block in use may be
@@ -111,13 +112,13 @@ void FileTable::LoadForSearching(const std::string& windowsFolder) {
     mapped_ = std::move(mapped);
     return;
   }
-  Load();
+  Load(windowsFolder);
 }
 
-Result FileTable::Save(const char* suffix) {
+Result FileTable::Save(const std::string& windowsFolder, const char* suffix) {
   // A table loaded for searching holds no blocks: saving it would empty the catalog.
   if (mapped_) return result::NotReady;
-  return store_detail::SaveFilePair(suffix, kRecordFile, records_,
+  return store_detail::SaveFilePair(windowsFolder, suffix, kRecordFile, records_,
                                     store_detail::EmptyBlocks::LeaveOut, kNameFile, names_,
                                     store_detail::EmptyBlocks::KeepInner);
 }

@@ -74,13 +74,14 @@ class FileTable {
   // folder; missing or short files are not errors. Damaged files are read
   // within bounds (see docs/catalog-filetable.md): ids stay positions, and new
   // records and paths never overwrite loaded ones.
-  void Load();
+  // `windowsFolder` is the catalog folder, ending in '\'.
+  void Load(const std::string& windowsFolder);
   // Replaces the contents with the two files of `windowsFolder` (the catalog
   // folder, ending in '\') mapped read-only, for searching only (see above);
   // when a file cannot be mapped, Load serves instead.
   void LoadForSearching(const std::string& windowsFolder);
-  // Writes both files; result and suffix as Dictionary::Save.
-  Result Save(const char* suffix = "");
+  // Writes both files into catalog folder `windowsFolder`; result and suffix as Dictionary::Save.
+  Result Save(const std::string& windowsFolder, const char* suffix = "");
   void Reset();
 
   std::uint32_t count() const { return count_; }

@@ -18,7 +18,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/FileOps.h"
 #include "platform/FileSystem.h"
 #include "store/CatalogBlocks.h"
 
@@ -34,13 +33,12 @@ class MappedBlocks {
   // or mapped; the caller then reads a copy the usual way.
   bool Open(const std::string& windowsPath, std::size_t maxBlocks) {
     Close();
-    // Asked without opening: opening for reading would create a missing file.
-    platform::FileIdentity identity;
-    if (!platform::IdentityOf(windowsPath, &identity)) return true;
     file_ = platform::Files().NewMappedFile();
-    if (!file_ || !file_->Open(windowsPath, platform::MappedFile::Access::kRead)) {
+    if (!file_) return false;
+    if (!file_->Open(windowsPath, platform::MappedFile::Access::kReadExisting)) {
+      const bool missing = file_->openFoundNoFile();
       Close();
-      return false;
+      return missing;
     }
     const std::uint64_t size = file_->FileSize();
     if (size == 0) return true;

@@ -43,11 +43,10 @@ void WriteCount(platform::MappedFile& file, std::uint32_t count) {
 
 }  // namespace
 
-WordIndex::WordIndex(const char* suffix) : settingsPath_(SettingsFile::GetSettingsPath()) {
-  const std::string folder = SettingsFile::GetCatalogFolder(settingsPath_);
-  wordMapPath_ = folder + catalog_files::kWordMap + suffix;
-  wordPosPath_ = folder + catalog_files::kWordPos + suffix;
-}
+WordIndex::WordIndex(const std::string& windowsFolder, const char* suffix)
+    : settingsPath_(SettingsFile::GetSettingsPath()),
+      wordMapPath_(windowsFolder + catalog_files::kWordMap + suffix),
+      wordPosPath_(windowsFolder + catalog_files::kWordPos + suffix) {}
 
 WordIndex::~WordIndex() { Close(); }
 
@@ -81,8 +80,8 @@ Result WordIndex::Open(bool load) {
   if (!wordMap_) wordMap_ = platform::Files().NewMappedFile();
   if (!wordPos_) wordPos_ = platform::Files().NewMappedFile();
   if (!wordMap_ || !wordPos_) return result::CatalogUnavailable;
-  const auto access =
-      readOnly_ ? platform::MappedFile::Access::kRead : platform::MappedFile::Access::kWrite;
+  const auto access = readOnly_ ? platform::MappedFile::Access::kReadExisting
+                                : platform::MappedFile::Access::kWrite;
   if (!wordMap_->Open(wordMapPath_, access)) return result::CatalogUnavailable;
   if (!wordPos_->Open(wordPosPath_, access)) {
     wordMap_->Close();

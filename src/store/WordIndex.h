@@ -50,9 +50,10 @@ class WordIndex {
   // Bytes before the first record or slot: the count.
   static constexpr std::uint64_t kHeaderSize = 4;
 
-  // Fixes the settings path, the catalog folder and both file paths, the
-  // files' names followed by `suffix` (a build's staging files).
-  explicit WordIndex(const char* suffix = "");
+  // Fixes the settings path and both file paths: catalog folder
+  // `windowsFolder` (ending in '\') and the files' names followed by `suffix`
+  // (a build's staging files).
+  explicit WordIndex(const std::string& windowsFolder, const char* suffix = "");
   ~WordIndex();  // Close()
   WordIndex(const WordIndex&) = delete;
   WordIndex& operator=(const WordIndex&) = delete;

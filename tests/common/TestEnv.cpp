@@ -84,7 +84,7 @@ void TestEnv::SetSetting(const char* section, const char* key, const char* value
 
 std::string TestEnv::UseCatalogFolder() {
   MakeFolder("catalog");
-  const std::string folder = Path("catalog\\");
+  const std::string folder = CatalogFolder();
   SetSetting("index", "Catalog", folder.c_str());
   return folder;
 }

@@ -31,6 +31,9 @@ class TestEnv {
   // Points "index"/"Catalog" at root + "catalog\", creates that folder and
   // returns its Windows path (ending in '\').
   std::string UseCatalogFolder();
+  // The folder UseCatalogFolder points the settings at, for the stores that
+  // are handed their folder.
+  std::string CatalogFolder() const { return Path("catalog\\"); }
 
   // Files under the scratch folder, addressed by relative path; folders are
   // created as needed. Contents are raw bytes.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/CatalogHolder.h"
+#include "common/OneWordDocument.h"
 #include "common/TestEnv.h"
 #include "core/EngineCore.h"
 
@@ -40,15 +41,7 @@ class EngineCoreTest : public ::testing::Test {
   void BuildCatalog() {
     EngineCore core;
     ASSERT_EQ(core.Init(false), result::Ok);
-    FileMapRecord* record = nullptr;
-    ASSERT_EQ(core.fileTable()->Add("Q:\\a.txt", &record, nullptr), result::Ok);
-    DictEntry* entry = core.dictionary()->FindOrInsert("apple", HashWord("apple"), true);
-    ASSERT_NE(entry, nullptr);
-    std::uint32_t* slots = nullptr;
-    ASSERT_NE(core.wordIndex()->AddOccurrences(record->documentId, entry->chainHead, 1, &slots),
-              nullptr);
-    slots[0] = 1;
-    entry->occurrenceCount = 1;
+    test::AddOneWordDocument(core, "Q:\\a.txt", "apple", 1);
     ASSERT_EQ(core.Save(), result::Ok);
   }
 

@@ -92,6 +92,29 @@ TEST(MappedFile, ReaderCreatesAMissingFile) {
   EXPECT_FALSE(reader.Map(1));
 }
 
+TEST(MappedFile, ExistingOnlyReaderCreatesNothingAndSaysTheFileIsMissing) {
+  test::TestEnv env;
+  MappedFile reader;
+  EXPECT_FALSE(reader.Open(env.Path("new.bin"), Access::kReadExisting));
+  EXPECT_TRUE(reader.openFoundNoFile());
+  EXPECT_FALSE(env.Exists("new.bin"));
+  EXPECT_FALSE(reader.Open(env.Path("none\\new.bin"), Access::kReadExisting));
+  EXPECT_TRUE(reader.openFoundNoFile());
+  EXPECT_FALSE(env.Exists("none"));
+
+  env.WriteFile("m.bin", "keep me");
+  ASSERT_TRUE(reader.Open(env.Path("m.bin"), Access::kReadExisting));
+  EXPECT_FALSE(reader.openFoundNoFile());
+  ASSERT_TRUE(reader.Map(7));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reader.data()), 7), "keep me");
+  // It shares like any reader: other readers come in, a writer does not.
+  MappedFile other, writer;
+  EXPECT_TRUE(other.Open(env.Path("m.bin"), Access::kRead));
+  EXPECT_FALSE(writer.Open(env.Path("m.bin"), Access::kWrite));
+  EXPECT_FALSE(writer.openFoundNoFile());
+  EXPECT_FALSE(reader.Map(8));  // a reader never extends the file
+}
+
 TEST(MappedFile, OpenFailsInMissingFolder) {
   test::TestEnv env;
   MappedFile file;

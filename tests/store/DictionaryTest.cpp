@@ -197,12 +197,12 @@ TEST(DictionaryFileTest, SaveAndLoadGiveTheSameEntriesAndBuckets) {
   FillPastOneRootBlock(saved, entries);
   entries[5]->occurrenceCount = 3;
   entries[5]->chainHead = 77;
-  ASSERT_EQ(saved.Save(), result::Ok);
+  ASSERT_EQ(saved.Save(env.CatalogFolder()), result::Ok);
   EXPECT_EQ(env.FileSize("catalog/DictRoot.bin"), 2 * kRootBytes);
   EXPECT_EQ(env.FileSize("catalog/DictWords.bin"), kWordBytes);
 
   Dictionary loaded;
-  loaded.Load();
+  loaded.Load(env.CatalogFolder());
   ASSERT_EQ(loaded.RootBlockCount(), 3u);
   ASSERT_EQ(loaded.WordBlockCount(), 2u);
   EXPECT_EQ(loaded.RootBlock(2).used, 0u);
@@ -232,10 +232,10 @@ TEST(DictionaryFileTest, AfterAReloadShortWordsFillOlderBlocksAndEntriesTheEmpty
   {
     Dictionary saved;
     Insert(saved, "apple");
-    ASSERT_EQ(saved.Save(), result::Ok);
+    ASSERT_EQ(saved.Save(env.CatalogFolder()), result::Ok);
   }
   Dictionary loaded;
-  loaded.Load();
+  loaded.Load(env.CatalogFolder());
   const DictEntry* pear = Insert(loaded, "pear");
   const DictEntry* big = Insert(loaded, std::string(99990, 'z'));
   ASSERT_NE(pear, nullptr);
@@ -257,7 +257,7 @@ TEST(DictionaryFileTest, SavedBlocksMatchTheLayoutByteForByte) {
   Insert(dictionary, "Zo\xC9");
   apple->occurrenceCount = 7;
   apple->chainHead = 0x01020304;
-  ASSERT_EQ(dictionary.Save(), result::Ok);
+  ASSERT_EQ(dictionary.Save(env.CatalogFolder()), result::Ok);
 
   std::string root = BlockBytes(kRootBytes, 3);
   const std::uint32_t fields[3][3] = {{0, 7, 0x01020304}, {6, 0, kNoRecord}, {11, 0, kNoRecord}};
@@ -275,14 +275,14 @@ TEST(DictionaryFileTest, MissingFilesLoadEmptyAndAnEmptyDictionarySavesEmptyFile
   env.UseCatalogFolder();
   Dictionary dictionary;
   Insert(dictionary, "stale");
-  dictionary.Load();
+  dictionary.Load(env.CatalogFolder());
   EXPECT_EQ(Find(dictionary, "stale"), nullptr);
   ASSERT_EQ(dictionary.RootBlockCount(), 1u);
   ASSERT_EQ(dictionary.WordBlockCount(), 1u);
   EXPECT_EQ(dictionary.RootBlock(0).used, 0u);
   EXPECT_EQ(dictionary.WordBlock(0).used, 0u);
 
-  ASSERT_EQ(dictionary.Save(), result::Ok);
+  ASSERT_EQ(dictionary.Save(env.CatalogFolder()), result::Ok);
   EXPECT_TRUE(env.Exists("catalog/DictRoot.bin"));
   EXPECT_TRUE(env.Exists("catalog/DictWords.bin"));
   EXPECT_EQ(env.FileSize("catalog/DictRoot.bin"), 0u);
@@ -291,11 +291,11 @@ TEST(DictionaryFileTest, MissingFilesLoadEmptyAndAnEmptyDictionarySavesEmptyFile
 
 TEST(DictionaryFileTest, SaveIntoAMissingFolderIsNotReadyEvenWhenEmpty) {
   test::TestEnv env;
-  env.SetSetting("index", "Catalog", env.Path("missing/").c_str());
+  const std::string missing = env.Path("missing\\");
   Dictionary dictionary;
-  EXPECT_EQ(dictionary.Save(), result::NotReady);
+  EXPECT_EQ(dictionary.Save(missing), result::NotReady);
   Insert(dictionary, "word");
-  EXPECT_EQ(dictionary.Save(), result::NotReady);
+  EXPECT_EQ(dictionary.Save(missing), result::NotReady);
 }
 
 // Damaged catalogs. Word blocks: text "alpha\0beta\0" (11 bytes).
@@ -331,7 +331,7 @@ TEST_F(DamagedDictionaryTest, EntriesWhoseTextDoesNotResolveJoinNoBucket) {
   // Offsets: a good one, one beyond the blocks, one at the used mark, one in a
   // text whose NUL lies beyond used (used 8 cuts "beta").
   Write(4, {0, 300000, 8, 6}, {AlphaBeta(8)});
-  dictionary_.Load();
+  dictionary_.Load(env_.CatalogFolder());
   EXPECT_NE(Find(dictionary_, "alpha"), nullptr);
   EXPECT_EQ(Find(dictionary_, "beta"), nullptr);
   std::size_t bucketed = 0;
@@ -345,7 +345,7 @@ TEST_F(DamagedDictionaryTest, EntriesWhoseTextDoesNotResolveJoinNoBucket) {
 TEST_F(DamagedDictionaryTest, NewWordsNeverTakeTheTextOfADamagedEntry) {
   // used 6 covers "alpha" only; the entry of "beta" lies in the free part.
   Write(2, {0, 6}, {AlphaBeta(6)});
-  dictionary_.Load();
+  dictionary_.Load(env_.CatalogFolder());
   const DictEntry* gamma = Insert(dictionary_, "gamma");
   ASSERT_NE(gamma, nullptr);
   EXPECT_EQ(gamma->wordOffset, 6u);
@@ -363,7 +363,7 @@ TEST_F(DamagedDictionaryTest, OfEntriesSpelledAlikeTheFirstLinkedIsFound) {
   std::string block = BlockBytes(kWordBytes, 16);
   PutText(block, 0, "Alpha\0ALPHA\0xyz"sv);
   Write(3, {16, 6, 0}, {block});
-  dictionary_.Load();
+  dictionary_.Load(env_.CatalogFolder());
   EXPECT_EQ(Find(dictionary_, "alpha"), &dictionary_.RootBlock(0).entries[1]);
   EXPECT_EQ(Insert(dictionary_, "aLpHa"), &dictionary_.RootBlock(0).entries[1]);
   EXPECT_EQ(dictionary_.RootBlock(0).used, 3u);
@@ -374,7 +374,7 @@ TEST_F(DamagedDictionaryTest, UsedFieldsBeyondCapacityAreClampedToIt) {
   // A root block claiming 70000 entries holds two real ones, then zeros (which
   // point at offset 0, "alpha"); a word block claiming more than it holds.
   Write(70000, {0, 6}, {AlphaBeta(0xFFFFFFFFu)});
-  dictionary_.Load();
+  dictionary_.Load(env_.CatalogFolder());
   EXPECT_EQ(dictionary_.RootBlock(0).used, DictRootBlock::kCapacity);
   EXPECT_EQ(dictionary_.WordBlock(0).used, DictWordsBlock::kCapacity);
   // The real entries come first in their buckets.
@@ -391,7 +391,7 @@ TEST_F(DamagedDictionaryTest, ShortFilesLoseTheirPartialBlock) {
   PutU32(root, 12, kNoRecord);
   env_.WriteFile("catalog/DictRoot.bin", root + root.substr(0, 1000));
   env_.WriteFile("catalog/DictWords.bin", AlphaBeta(11) + AlphaBeta(11).substr(0, kWordBytes - 1));
-  dictionary_.Load();
+  dictionary_.Load(env_.CatalogFolder());
   ASSERT_EQ(dictionary_.RootBlockCount(), 2u);
   ASSERT_EQ(dictionary_.WordBlockCount(), 2u);
   EXPECT_EQ(dictionary_.RootBlock(1).used, 0u);
@@ -406,14 +406,14 @@ TEST_F(DamagedDictionaryTest, AnEmptiedWordBlockIsSavedToKeepLaterOffsets) {
   std::string second = BlockBytes(kWordBytes, 5);
   PutText(second, 0, "beta\0"sv);
   Write(2, {0, 100000}, {AlphaBeta(0), second});
-  dictionary_.Load();
+  dictionary_.Load(env_.CatalogFolder());
   EXPECT_EQ(Find(dictionary_, "alpha"), nullptr);
   ASSERT_NE(Find(dictionary_, "beta"), nullptr);
-  ASSERT_EQ(dictionary_.Save(), result::Ok);
+  ASSERT_EQ(dictionary_.Save(env_.CatalogFolder()), result::Ok);
   EXPECT_EQ(env_.FileSize("catalog/DictWords.bin"), 2 * kWordBytes);
 
   Dictionary reloaded;
-  reloaded.Load();
+  reloaded.Load(env_.CatalogFolder());
   const DictEntry* beta = Find(reloaded, "beta");
   ASSERT_NE(beta, nullptr);
   EXPECT_EQ(TextOf(reloaded, beta), "beta");
@@ -459,7 +459,7 @@ TEST_F(DamagedDictionaryTest, LoadedForSearchingItAnswersAsLoaded) {
   for (std::size_t d = 0; d < std::size(damages); ++d) {
     damages[d]();
     Dictionary loaded;
-    loaded.Load();
+    loaded.Load(env_.CatalogFolder());
     Dictionary mapped;
     mapped.LoadForSearching(folder);
     EXPECT_EQ(mapped.RootBlockCount(), 0u) << "read in place, damage " << d;

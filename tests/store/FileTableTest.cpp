@@ -127,11 +127,11 @@ TEST(FileTableFileTest, SevenHundredFiftyDocumentsSurviveASaveAndLoad) {
   {
     FileTable saved;
     AddDocuments(saved, 750);
-    ASSERT_EQ(saved.Save(), result::Ok);
+    ASSERT_EQ(saved.Save(env.CatalogFolder()), result::Ok);
     EXPECT_EQ(env.FileSize("catalog/FileMap.bin"), 2 * kRecordBytes);
   }
   FileTable loaded;
-  loaded.Load();
+  loaded.Load(env.CatalogFolder());
   EXPECT_EQ(loaded.count(), 750u);
   ASSERT_EQ(loaded.RecordBlockCount(), 3u);
   EXPECT_EQ(loaded.RecordBlock(0).used, 500u);
@@ -159,7 +159,7 @@ TEST(FileTableFileTest, SavedBlocksMatchTheLayoutByteForByte) {
   ASSERT_EQ(table.Add("D:\\docs\\b.html", nullptr, nullptr), result::Ok);
   first->wordCount = 0x0A0B0C0D;
   std::strcpy(first->excerpt, "hello world");
-  ASSERT_EQ(table.Save(), result::Ok);
+  ASSERT_EQ(table.Save(env.CatalogFolder()), result::Ok);
 
   std::string records = BlockBytes(kRecordBytes, 2);
   PutU32(records, 4 + 4, 0x0A0B0C0D);
@@ -178,10 +178,10 @@ TEST(FileTableFileTest, MissingFilesLoadEmptyAndAnEmptyTableSavesEmptyFiles) {
   env.UseCatalogFolder();
   FileTable table;
   AddDocuments(table, 2);
-  table.Load();
+  table.Load(env.CatalogFolder());
   EXPECT_EQ(table.count(), 0u);
   EXPECT_EQ(table.Lookup(0, nullptr), nullptr);
-  ASSERT_EQ(table.Save(), result::Ok);
+  ASSERT_EQ(table.Save(env.CatalogFolder()), result::Ok);
   EXPECT_TRUE(env.Exists("catalog/FileMap.bin"));
   EXPECT_EQ(env.FileSize("catalog/FileMap.bin"), 0u);
   EXPECT_TRUE(env.Exists("catalog/FileNames.bin"));
@@ -190,11 +190,11 @@ TEST(FileTableFileTest, MissingFilesLoadEmptyAndAnEmptyTableSavesEmptyFiles) {
 
 TEST(FileTableFileTest, SaveIntoAMissingFolderIsNotReadyEvenWhenEmpty) {
   test::TestEnv env;
-  env.SetSetting("index", "Catalog", env.Path("missing/").c_str());
+  const std::string missing = env.Path("missing\\");
   FileTable table;
-  EXPECT_EQ(table.Save(), result::NotReady);
+  EXPECT_EQ(table.Save(missing), result::NotReady);
   AddDocuments(table, 1);
-  EXPECT_EQ(table.Save(), result::NotReady);
+  EXPECT_EQ(table.Save(missing), result::NotReady);
 }
 
 // Damaged catalogs.
@@ -232,7 +232,7 @@ class DamagedFileTableTest : public ::testing::Test {
 TEST_F(DamagedFileTableTest, AShortUsedFieldBeforeTheLastBlockCannotHideRecords) {
   // Block 0 says 100 but holds 500 records; block 1 holds 250.
   Write(Records(100, 0, 500) + Records(250, 500, 250), Names(6, "a.txt\0"sv));
-  table_.Load();
+  table_.Load(env_.CatalogFolder());
   EXPECT_EQ(table_.count(), 750u);
   EXPECT_EQ(table_.RecordBlock(0).used, 500u);
   EXPECT_EQ(LookupPath(table_, 300), "a.txt");
@@ -246,7 +246,7 @@ TEST_F(DamagedFileTableTest, AShortUsedFieldBeforeTheLastBlockCannotHideRecords)
 TEST_F(DamagedFileTableTest, UsedFieldsBeyondCapacityAreClamped) {
   // 3 real records, a used field of 9999; a name block claiming too much.
   Write(Records(9999, 0, 3), Names(0xFFFFFFFFu, "a.txt\0"sv));
-  table_.Load();
+  table_.Load(env_.CatalogFolder());
   EXPECT_EQ(table_.count(), 500u);
   EXPECT_EQ(LookupPath(table_, 2), "a.txt");
   // Zeroed slots carry id 0, not their own: no record.
@@ -263,7 +263,7 @@ TEST_F(DamagedFileTableTest, AnExcerptWithoutItsNulIsCutToItsLongestLength) {
   std::string records = Records(1, 0, 1);
   records.replace(4 + 8, 204, std::string(204, 'x'));
   Write(records, Names(6, "a.txt\0"sv));
-  table_.Load();
+  table_.Load(env_.CatalogFolder());
   const FileMapRecord* record = table_.Lookup(0, nullptr);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(std::string(record->excerpt), std::string(kExcerptLength, 'x'));
@@ -273,7 +273,7 @@ TEST_F(DamagedFileTableTest, RecordsWithAnotherIdAreRefused) {
   std::string records = Records(3, 0, 3);
   PutU32(records, 4 + 216, 7);  // record 1 says id 7
   Write(records, Names(6, "a.txt\0"sv));
-  table_.Load();
+  table_.Load(env_.CatalogFolder());
   EXPECT_EQ(table_.count(), 3u);
   EXPECT_EQ(table_.Lookup(1, nullptr), nullptr);
   EXPECT_EQ(LookupPath(table_, 2), "a.txt");
@@ -290,7 +290,7 @@ TEST_F(DamagedFileTableTest, UnresolvedPathsStayUnresolvedAfterNewPathsAreAdded)
   std::string names = Names(6, "a.txt\0b.txt\0"sv);
   std::string second = Names(4, "cdefgh\0"sv);  // NUL beyond used
   Write(records, names + second);
-  table_.Load();
+  table_.Load(env_.CatalogFolder());
   EXPECT_EQ(LookupPath(table_, 0), "a.txt");
   for (std::uint32_t id = 1; id < 4; ++id) EXPECT_EQ(LookupPath(table_, id), "<no path>") << id;
 
@@ -303,7 +303,7 @@ TEST_F(DamagedFileTableTest, UnresolvedPathsStayUnresolvedAfterNewPathsAreAdded)
 
 TEST_F(DamagedFileTableTest, AShortFileLosesItsPartialBlock) {
   Write(Records(500, 0, 500) + Records(10, 500, 10).substr(0, 5000), Names(6, "a.txt\0"sv));
-  table_.Load();
+  table_.Load(env_.CatalogFolder());
   EXPECT_EQ(table_.count(), 500u);
   ASSERT_EQ(table_.RecordBlockCount(), 2u);
   EXPECT_EQ(table_.RecordBlock(1).used, 0u);
@@ -315,12 +315,12 @@ TEST_F(DamagedFileTableTest, AnEmptiedNameBlockIsSavedToKeepLaterOffsets) {
   std::string records = Records(2, 0, 2, 0);
   PutU32(records, 4 + 216 + 212, 25000);
   Write(records, Names(0, "a.txt\0"sv) + Names(6, "b.txt\0"sv));
-  table_.Load();
+  table_.Load(env_.CatalogFolder());
   EXPECT_EQ(LookupPath(table_, 0), "<no path>");
   EXPECT_EQ(LookupPath(table_, 1), "b.txt");
-  ASSERT_EQ(table_.Save(), result::Ok);
+  ASSERT_EQ(table_.Save(env_.CatalogFolder()), result::Ok);
   FileTable reloaded;
-  reloaded.Load();
+  reloaded.Load(env_.CatalogFolder());
   EXPECT_EQ(LookupPath(reloaded, 1), "b.txt");
 }
 
@@ -350,7 +350,7 @@ TEST_F(DamagedFileTableTest, LoadedForSearchingItAnswersAsLoaded) {
   for (std::size_t d = 0; d < std::size(damages); ++d) {
     Write(damages[d].first, damages[d].second);
     FileTable loaded;
-    loaded.Load();
+    loaded.Load(env_.CatalogFolder());
     FileTable mapped;
     mapped.LoadForSearching(folder);
     EXPECT_EQ(mapped.RecordBlockCount(), 0u) << "read in place, damage " << d;

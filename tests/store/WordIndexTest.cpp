@@ -67,7 +67,7 @@ TEST_F(WordIndexTest, NewPairHasInitialSizesAndFirstRecordAtOffsetFour) {
   env_.SetSetting("WordMap", "init", nullptr);  // the defaults: 5 MB each
   env_.SetSetting("WordPos", "init", nullptr);
   {
-    WordIndex index;
+    WordIndex index(env_.CatalogFolder());
     ASSERT_EQ(index.Open(false), result::Ok);
     EXPECT_FALSE(index.isReadOnly());
     EXPECT_EQ(index.recordCount(), 0u);
@@ -86,7 +86,7 @@ TEST_F(WordIndexTest, NewPairHasInitialSizesAndFirstRecordAtOffsetFour) {
 // Three records of two words in two documents, byte for byte.
 TEST_F(WordIndexTest, LayoutOfBothFilesByteForByte) {
   {
-    WordIndex index;
+    WordIndex index(env_.CatalogFolder());
     ASSERT_EQ(index.Open(false), result::Ok);
     std::uint32_t a = kNoRecord;
     std::uint32_t b = kNoRecord;
@@ -118,14 +118,14 @@ TEST_F(WordIndexTest, ChainRunsFromNewestDocumentToOldest) {
   std::uint32_t head = kNoRecord;
   std::uint32_t other = kNoRecord;
   {
-    WordIndex index;
+    WordIndex index(env_.CatalogFolder());
     ASSERT_EQ(index.Open(false), result::Ok);
     for (std::uint32_t document : {3u, 7u, 12u}) {
       ASSERT_NE(Add(index, document, head, 2), nullptr);
       ASSERT_NE(Add(index, document, other, 1), nullptr);  // interleaved chain
     }
   }
-  WordIndex index;
+  WordIndex index(env_.CatalogFolder());
   ASSERT_EQ(index.Open(true), result::Ok);
   ASSERT_TRUE(index.isReadOnly());
   std::vector<std::uint32_t> documents;
@@ -144,7 +144,7 @@ TEST_F(WordIndexTest, ChainRunsFromNewestDocumentToOldest) {
 }
 
 TEST_F(WordIndexTest, CountAboveUint16ReservesTheRemainder) {
-  WordIndex index;
+  WordIndex index(env_.CatalogFolder());
   ASSERT_EQ(index.Open(false), result::Ok);
   std::uint32_t head = kNoRecord;
   std::uint32_t* slots = nullptr;
@@ -171,7 +171,7 @@ TEST_F(WordIndexTest, WordMapGrowsWhenTheNextRecordWouldReachTheEnd) {
        {Case{nullptr, 2 * kMB}, Case{"3", 4 * kMB}, Case{"0", 2 * kMB}, Case{"-2", 2 * kMB}}) {
     SCOPED_TRACE(c.grow == nullptr ? "default" : c.grow);
     env_.SetSetting("WordMap", "grow", "7");  // read at growth, not at open
-    WordIndex index;
+    WordIndex index(env_.CatalogFolder());
     ASSERT_EQ(index.Open(false), result::Ok);
     env_.SetSetting("WordMap", "grow", c.grow);
     std::uint32_t head = kNoRecord;
@@ -197,7 +197,7 @@ TEST_F(WordIndexTest, WordMapGrowsWhenTheNextRecordWouldReachTheEnd) {
 TEST_F(WordIndexTest, WordPosGrowsWhenTheRecordWouldEndAtTheEnd) {
   for (std::uint32_t last : {2u, 3u}) {
     SCOPED_TRACE(last);
-    WordIndex index;
+    WordIndex index(env_.CatalogFolder());
     ASSERT_EQ(index.Open(false), result::Ok);
     std::uint32_t head = kNoRecord;
     for (int i = 0; i < 4; ++i) ASSERT_NE(Add(index, i, head, 65535), nullptr);
@@ -215,7 +215,7 @@ TEST_F(WordIndexTest, WordPosGrowsWhenTheRecordWouldEndAtTheEnd) {
 // One call that fills both files grows each of them once.
 TEST_F(WordIndexTest, OneCallGrowsBothFiles) {
   {
-    WordIndex index;
+    WordIndex index(env_.CatalogFolder());
     ASSERT_EQ(index.Open(false), result::Ok);
     std::uint32_t head = kNoRecord;
     for (int i = 0; i < 4; ++i) ASSERT_NE(Add(index, 0, head, 65535), nullptr);
@@ -240,7 +240,7 @@ TEST_F(WordIndexTest, OneCallGrowsBothFiles) {
 // stored, with their counts.
 TEST_F(WordIndexTest, FailedGrowthClosesThePairAndKeepsTheData) {
   {
-    WordIndex index;
+    WordIndex index(env_.CatalogFolder());
     ASSERT_EQ(index.Open(false), result::Ok);
     std::uint32_t head = kNoRecord;
     for (std::uint32_t i = 0; i < 65535; ++i) ASSERT_NE(Add(index, i, head, 1), nullptr);
@@ -254,7 +254,7 @@ TEST_F(WordIndexTest, FailedGrowthClosesThePairAndKeepsTheData) {
     EXPECT_EQ(index.Flush(), result::WriteFailed);  // occurrences were lost
     // The files are let go at once: a reader may open them while the failed
     // builder still exists.
-    WordIndex reader;
+    WordIndex reader(env_.CatalogFolder());
     ASSERT_EQ(reader.Open(true), result::Ok);
     EXPECT_EQ(reader.recordCount(), 65535u);
     EXPECT_EQ(reader.slotCount(), 65535u);
@@ -270,7 +270,7 @@ TEST_F(WordIndexTest, FailedGrowthClosesThePairAndKeepsTheData) {
 
 TEST_F(WordIndexTest, FlushKeepsTheIndexUsable) {
   {
-    WordIndex index;
+    WordIndex index(env_.CatalogFolder());
     ASSERT_EQ(index.Open(false), result::Ok);
     std::uint32_t head = kNoRecord;
     ASSERT_NE(Add(index, 0, head, 2), nullptr);
@@ -295,7 +295,7 @@ TEST_F(WordIndexTest, InitialSizeOfZeroOrLessOrNoNumberIsTheDefault) {
     SCOPED_TRACE(value);
     env_.SetSetting("WordMap", "init", value);
     env_.SetSetting("WordPos", "init", value);
-    WordIndex index;
+    WordIndex index(env_.CatalogFolder());
     ASSERT_EQ(index.Open(false), result::Ok);
     EXPECT_EQ(index.wordMapSize(), 5 * kMB);
     EXPECT_EQ(index.wordPosSize(), 5 * kMB);
@@ -321,7 +321,7 @@ TEST_F(WordIndexTest, SearchingWithoutAUsablePairCreatesItAfresh) {
     if (c.hasMap) env_.WriteFile("catalog/WordMap.bin", c.map);
     if (c.hasPos) env_.WriteFile("catalog/WordPos.bin", c.pos);
     {
-      WordIndex index;
+      WordIndex index(env_.CatalogFolder());
       ASSERT_EQ(index.Open(true), result::Ok);
       EXPECT_FALSE(index.isReadOnly());
       EXPECT_EQ(index.recordCount(), 0u);
@@ -342,7 +342,7 @@ TEST_F(WordIndexTest, DamagedPairIsReadWithinItsBounds) {
   env_.WriteFile("catalog/WordMap.bin", map);
   env_.WriteFile("catalog/WordPos.bin", pos);
   {
-    WordIndex index;
+    WordIndex index(env_.CatalogFolder());
     ASSERT_EQ(index.Open(true), result::Ok);
     ASSERT_TRUE(index.isReadOnly());
     EXPECT_EQ(index.recordCount(), 2u);  // 43 bytes hold two whole records
@@ -373,7 +373,7 @@ TEST_F(WordIndexTest, FilesTooShortForACount) {
   env_.WriteFile("catalog/WordMap.bin", "\x09\x09");
   env_.WriteFile("catalog/WordPos.bin", "\x01");
   {
-    WordIndex index;
+    WordIndex index(env_.CatalogFolder());
     ASSERT_EQ(index.Open(true), result::Ok);
     EXPECT_EQ(index.recordCount(), 0u);
     EXPECT_EQ(index.slotCount(), 0u);
@@ -381,7 +381,7 @@ TEST_F(WordIndexTest, FilesTooShortForACount) {
   }
   // An empty WordPos.bin beside a WordMap.bin cannot be mapped for reading.
   env_.WriteFile("catalog/WordPos.bin", "");
-  WordIndex index;
+  WordIndex index(env_.CatalogFolder());
   EXPECT_EQ(index.Open(true), result::CatalogUnavailable);
   EXPECT_EQ(index.GetRecord(0), nullptr);
   EXPECT_EQ(env_.ReadFile("catalog/WordMap.bin"), "\x09\x09");
@@ -390,37 +390,36 @@ TEST_F(WordIndexTest, FilesTooShortForACount) {
 // Many readers, or one writer, never both; a refused writer destroys nothing.
 TEST_F(WordIndexTest, SharingRuleBetweenTwoPairsOfOneProcess) {
   {
-    WordIndex builder;
+    WordIndex builder(env_.CatalogFolder());
     ASSERT_EQ(builder.Open(false), result::Ok);
     std::uint32_t head = kNoRecord;
     ASSERT_NE(Add(builder, 4, head, 1), nullptr);
-    WordIndex reader;
+    WordIndex reader(env_.CatalogFolder());
     EXPECT_EQ(reader.Open(true), result::CatalogUnavailable);
-    WordIndex second;
+    WordIndex second(env_.CatalogFolder());
     EXPECT_EQ(second.Open(false), result::CatalogUnavailable);
   }
   const std::string map = Map();
   const std::string pos = Pos();
   EXPECT_EQ(U32At(map, 0), 1u);
   {
-    WordIndex first;
-    WordIndex second;
+    WordIndex first(env_.CatalogFolder());
+    WordIndex second(env_.CatalogFolder());
     ASSERT_EQ(first.Open(true), result::Ok);
     ASSERT_EQ(second.Open(true), result::Ok);
-    WordIndex builder;
+    WordIndex builder(env_.CatalogFolder());
     EXPECT_EQ(builder.Open(false), result::CatalogUnavailable);
     ASSERT_NE(second.GetRecord(0), nullptr);
     EXPECT_EQ(second.GetRecord(0)->documentId, 4u);
   }
   EXPECT_EQ(Map(), map);
   EXPECT_EQ(Pos(), pos);
-  WordIndex builder;  // once the readers are gone
+  WordIndex builder(env_.CatalogFolder());  // once the readers are gone
   EXPECT_EQ(builder.Open(false), result::Ok);
 }
 
 TEST_F(WordIndexTest, MissingCatalogFolderIsUnavailable) {
-  env_.SetSetting("index", "Catalog", env_.Path("nowhere/").c_str());
-  WordIndex index;
+  WordIndex index(env_.Path("nowhere\\"));
   EXPECT_EQ(index.Open(false), result::CatalogUnavailable);
   EXPECT_EQ(index.Open(true), result::CatalogUnavailable);
   std::uint32_t head = kNoRecord;

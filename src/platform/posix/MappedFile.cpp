@@ -78,13 +78,18 @@ MappedFile::~MappedFile() { Close(); }
 
 bool MappedFile::Open(const std::string& windowsPath, Access access) {
   Close();
+  openFoundNoFile_ = false;
   const std::string native = NativePath(windowsPath);
-  const bool writer = access != Access::kRead;
+  const bool writer = Writes(access);
+  const int create = access == Access::kReadExisting ? 0 : O_CREAT;
   // A few attempts: each one that fails the identity check lost a race with
   // a replacement, and the next one opens the file that replaced it.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const int fd = ::open(native.c_str(), (writer ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    const int fd = ::open(native.c_str(), (writer ? O_RDWR : O_RDONLY) | create | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      openFoundNoFile_ = errno == ENOENT;
+      return false;
+    }
     // flock() locks belong to the open file description, so a second Open in
     // this process conflicts exactly like one in another process. The writer
     // locks before truncating: a refused writer changes nothing.
@@ -118,7 +123,7 @@ bool MappedFile::Map(std::uint64_t size) {
     return false;
   }
   const std::uint64_t onDisk = FileSize();
-  if (access_ == Access::kRead && size > onDisk) return false;
+  if (!Writes(access_) && size > onDisk) return false;
   // A size beyond size_t (a 32-bit process) can no more be placed in the
   // address space than a view mmap finds no room for; the file is left as it is.
   if (size > std::numeric_limits<std::size_t>::max()) {
@@ -129,14 +134,14 @@ bool MappedFile::Map(std::uint64_t size) {
     mapFailure_ = MapFailure::kNoDiskSpace;
     return false;
   }
-  const int protection = access_ != Access::kRead ? PROT_READ | PROT_WRITE : PROT_READ;
+  const int protection = Writes(access_) ? PROT_READ | PROT_WRITE : PROT_READ;
   void* view = ::mmap(nullptr, static_cast<std::size_t>(size), protection, MAP_SHARED, fd_, 0);
   if (view == MAP_FAILED) {
     if (errno == ENOMEM) mapFailure_ = MapFailure::kNoAddressSpace;
     return false;
   }
   data_ = static_cast<std::uint8_t*>(view);
-  if (access_ == Access::kRead) CoverHoles(fd_, data_, size);
+  if (!Writes(access_)) CoverHoles(fd_, data_, size);
   size_ = size;
   mapFailure_ = MapFailure::kNone;
   return true;
@@ -147,7 +152,7 @@ void MappedFile::Unmap() {
   // A shared mapping writes into the page cache, which every reader of the
   // file sees; msync starts the write-back the way releasing a view does on
   // Windows (the data reaches the disk later).
-  if (access_ != Access::kRead) ::msync(data_, static_cast<std::size_t>(size_), MS_ASYNC);
+  if (Writes(access_)) ::msync(data_, static_cast<std::size_t>(size_), MS_ASYNC);
   ::munmap(data_, static_cast<std::size_t>(size_));
   data_ = nullptr;
   size_ = 0;

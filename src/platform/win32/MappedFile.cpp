@@ -15,14 +15,22 @@ bool MappedFile::Open(const std::string& windowsPath, Access access) {
   // before CREATE_ALWAYS truncates, so a refused writer changes nothing.
   // The writer shares deletion too, so that its file can be renamed while it
   // is open; a reader asks for no deletion and still cannot get in.
-  const bool write = access != Access::kRead;
+  openFoundNoFile_ = false;
+  const bool write = Writes(access);
   const DWORD share = access == Access::kWrite ? FILE_SHARE_WRITE | FILE_SHARE_DELETE
                       : write                  ? FILE_SHARE_WRITE
                                                : FILE_SHARE_READ;
-  HANDLE file = CreateFileA(
-      windowsPath.c_str(), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, share, nullptr,
-      access == Access::kWrite ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  HANDLE file = CreateFileA(windowsPath.c_str(),
+                            write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, share, nullptr,
+                            access == Access::kWrite          ? CREATE_ALWAYS
+                            : access == Access::kReadExisting ? OPEN_EXISTING
+                                                              : OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    openFoundNoFile_ = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return false;
+  }
   file_ = file;
   access_ = access;
   return true;
@@ -32,8 +40,8 @@ bool MappedFile::Map(std::uint64_t size) {
   Unmap();
   mapFailure_ = MapFailure::kOther;
   if (file_ == nullptr || size == 0) return false;
-  if (access_ == Access::kRead && size > FileSize()) return false;
-  const bool write = access_ != Access::kRead;
+  const bool write = Writes(access_);
+  if (!write && size > FileSize()) return false;
   // Creating the mapping extends the file to `size` for a writer: this is
   // where a full disk shows.
   HANDLE mapping = CreateFileMappingA(

@@ -1,12 +1,10 @@
-#include "settings/CatalogFile.h"
+#include "store/CatalogFile.h"
 
-#include "settings/SettingsFile.h"
+#include <utility>
 
 namespace quorvan {
 
-CatalogFile::CatalogFile()
-    : settingsPath_(SettingsFile::GetSettingsPath()),
-      folder_(SettingsFile::GetCatalogFolder(settingsPath_)) {}
+CatalogFile::CatalogFile(std::string folder) : folder_(std::move(folder)) {}
 
 CatalogFile::~CatalogFile() { Close(); }
 

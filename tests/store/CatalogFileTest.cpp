@@ -4,26 +4,17 @@
 #include <string>
 
 #include "common/TestEnv.h"
-#include "settings/CatalogFile.h"
+#include "store/CatalogFile.h"
 
 namespace quorvan {
 namespace {
 
-TEST(CatalogFile, UsesTheCatalogFolderOfTheSettings) {
-  test::TestEnv env;
-  CatalogFile defaults;
-  EXPECT_EQ(defaults.folder(), "c:\\");
-  const std::string folder = env.UseCatalogFolder();
-  CatalogFile file;
-  EXPECT_EQ(file.folder(), folder);
-}
-
 TEST(CatalogFile, CreateAppendAndReadBack) {
   test::TestEnv env;
-  env.UseCatalogFolder();
+  const std::string folder = env.UseCatalogFolder();
   env.WriteFile("catalog/Dict.bin", "previous contents, to be truncated");
   {
-    CatalogFile file;
+    CatalogFile file(folder);
     ASSERT_TRUE(file.Create("Dict.bin"));
     EXPECT_EQ(file.AppendBlock("abcd", 4), result::Ok);
     EXPECT_EQ(file.AppendBlock("efgh", 4), result::Ok);
@@ -35,7 +26,7 @@ TEST(CatalogFile, CreateAppendAndReadBack) {
   }
   EXPECT_EQ(env.ReadFile("catalog/Dict.bin"), "abcdefgh");
 
-  CatalogFile file;
+  CatalogFile file(folder);
   ASSERT_TRUE(file.OpenExisting("Dict.bin"));
   char block[6] = {};
   EXPECT_EQ(file.ReadBlock(block, 5), result::Ok);
@@ -49,32 +40,15 @@ TEST(CatalogFile, CreateAppendAndReadBack) {
 
 TEST(CatalogFile, FailuresLeaveItClosed) {
   test::TestEnv env;
-  env.SetSetting("index", "Catalog", env.Path("missing").c_str());
-  CatalogFile file;
+  CatalogFile file(env.Path("missing\\"));
   EXPECT_FALSE(file.OpenExisting("Dict.bin"));
   EXPECT_FALSE(file.Create("Dict.bin"));
   char block[4];
   EXPECT_EQ(file.ReadBlock(block, 4), result::NotReady);
   EXPECT_EQ(file.AppendBlock("abcd", 4), result::NotReady);
-  env.UseCatalogFolder();
-  CatalogFile other;
+  CatalogFile other(env.UseCatalogFolder());
   EXPECT_FALSE(other.OpenExisting("Absent.bin"));
   EXPECT_EQ(other.ReadBlock(block, 4), result::NotReady);
-}
-
-TEST(CatalogFile, CatalogChangeAppliesToNewObjects) {
-  test::TestEnv env;
-  env.UseCatalogFolder();
-  CatalogFile before;
-  env.MakeFolder("second");
-  env.SetSetting("index", "Catalog", env.Path("second").c_str());
-  CatalogFile after;
-  EXPECT_EQ(before.folder(), env.Path("catalog\\"));
-  EXPECT_EQ(after.folder(), env.Path("second\\"));
-  ASSERT_TRUE(after.Create("F.bin"));
-  EXPECT_EQ(after.AppendBlock("1", 1), result::Ok);
-  after.Close();
-  EXPECT_TRUE(env.Exists("second/F.bin"));
 }
 
 }  // namespace

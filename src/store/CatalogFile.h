@@ -1,8 +1,10 @@
 #pragma once
-// One file in the catalog folder, read or written in whole blocks through the
+// One file in a catalog folder, read or written in whole blocks through the
 // file system seam (platform/FileSystem.h; the system's own: the C library's
 // buffered binary streams). Each object serves one file once: it is made,
-// opened or created, used, closed and destroyed within one load or save.
+// opened or created, used, closed and destroyed within one load or save. The
+// folder is the one the operation resolved (Catalog::Init); the settings are
+// not read here.
 
 #include <cstdint>
 #include <memory>
@@ -15,8 +17,8 @@ namespace quorvan {
 
 class CatalogFile {
  public:
-  // Fixes the settings path and reads the catalog folder.
-  CatalogFile();
+  // `folder`: the catalog folder, ending in '\'.
+  explicit CatalogFile(std::string folder);
   ~CatalogFile();  // Close()
   CatalogFile(const CatalogFile&) = delete;
   CatalogFile& operator=(const CatalogFile&) = delete;
@@ -38,7 +40,6 @@ class CatalogFile {
   const std::string& folder() const { return folder_; }
 
  private:
-  std::string settingsPath_;
   std::string folder_;
   std::unique_ptr<platform::BlockFile> file_;
   bool writable_ = false;

@@ -74,7 +74,7 @@ void Read(benchmark::State& state, const std::string& document, std::size_t xmlS
   WordDocument reader;
   for (auto _ : state) {
     const KitError e = reader.LoadBytes(Bytes(document.data(), document.size()));
-    if (e) state.SkipWithError("load failed");
+    if (e.failed()) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(reader.Text().data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));

@@ -5,6 +5,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorvan::kits;
   TextSink sink(FuzzLimits().maxTextBytes);
-  DocReader::Read(Bytes(data, size), FuzzLimits(), sink);
+  (void)DocReader::Read(Bytes(data, size), FuzzLimits(), sink);
   return 0;
 }

@@ -7,6 +7,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string zip =
       StoredZip({{"content.xml", std::string_view(reinterpret_cast<const char*>(data), size)}});
   Workbook book(SheetFuzzLimits());
-  book.LoadBytes(Bytes(zip.data(), zip.size()));
+  (void)book.LoadBytes(Bytes(zip.data(), zip.size()));
   return 0;
 }

@@ -6,6 +6,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorvan::kits;
   WordDocument document(FuzzLimits());
-  document.LoadBytes(Bytes(data, size));
+  (void)document.LoadBytes(Bytes(data, size));
   return 0;
 }

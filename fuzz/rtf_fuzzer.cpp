@@ -10,6 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string document = "{\\rtf";
   document.append(reinterpret_cast<const char*>(data), size);
   TextSink sink(FuzzLimits().maxTextBytes);
-  RtfReader::Read(Bytes(document.data(), document.size()), FuzzLimits(), sink);
+  (void)RtfReader::Read(Bytes(document.data(), document.size()), FuzzLimits(), sink);
   return 0;
 }

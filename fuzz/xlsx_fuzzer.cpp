@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string zip = StoredZip(members);
   Workbook book(SheetFuzzLimits());
-  book.LoadBytes(Bytes(zip.data(), zip.size()));
+  (void)book.LoadBytes(Bytes(zip.data(), zip.size()));
   return 0;
 }

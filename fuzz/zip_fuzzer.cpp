@@ -7,8 +7,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorvan::kits;
   ZipReader zip(Bytes(data, size), FuzzLimits().maxMemberBytes);
-  if (zip.Open()) return 0;
+  if (zip.Open().failed()) return 0;
   std::string member;
-  for (const ZipEntry& entry : zip.Entries()) zip.Extract(entry, member);
+  for (const ZipEntry& entry : zip.Entries()) {
+    (void)zip.Extract(entry, member);  // any outcome: only a crash or a leak is a finding
+  }
   return 0;
 }

@@ -72,6 +72,6 @@ class IndexDialogWindow : public DialogHost {
 // calling thread and returns Ok whatever happened in it. Its runs hand
 // word-processor documents to the kit's control window (WordControl.h),
 // a child of the dialog's host window.
-Result ShowIndexDialogWindow(EngineCore& core, ConnectionPoint* events);
+[[nodiscard]] Result ShowIndexDialogWindow(EngineCore& core, ConnectionPoint* events);
 
 }  // namespace quorvan::component

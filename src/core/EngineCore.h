@@ -47,10 +47,10 @@ class EngineCore {
   // or CatalogUnavailable (OutOfMemory when the stores cannot be made). The
   // engine is initialised only after a successful Init; a failed one leaves
   // it uninitialised, since the stores it had are gone by then.
-  Result Init(bool load);
+  [[nodiscard]] Result Init(bool load);
   // Writes the dictionary and file table and flushes the word index.
   // NotInitialised before Init or after Init(true); else the first failure.
-  Result Save() { return catalog_.Save(); }
+  [[nodiscard]] Result Save() { return catalog_.Save(); }
   // Empties the query state and frees every hit.
   void ResetSearch() { query_.Reset(); }
 
@@ -83,13 +83,13 @@ class EngineCore {
   // Builds a whole catalog from a list of files (Windows paths): Init(false),
   // then Indexer::BuildCatalog. Result: Init's failure, else the build's.
   using CatalogSource = quorvan::CatalogSource;
-  Result BuildCatalog(const std::vector<CatalogSource>& sources);
-  Result BuildCatalog(const std::vector<std::string>& windowsPaths);
+  [[nodiscard]] Result BuildCatalog(const std::vector<CatalogSource>& sources);
+  [[nodiscard]] Result BuildCatalog(const std::vector<std::string>& windowsPaths);
 
   // ---- indexing: the run (indexing/IndexRun) ----
   // Rebuilds the catalog's contents from the files on the drives of
   // "index"/"drives" (see IndexRun::Run); `view` may be null.
-  Result RunIndex(IndexView* view) { return run_.Run(view); }
+  [[nodiscard]] Result RunIndex(IndexView* view) { return run_.Run(view); }
   // The Index Generator flow (app/IndexDialog.h, ShowIndexGenerator) sits
   // above the engine and drives it through Init, RunIndex and Save.
   void RequestAbort() { run_.RequestAbort(); }
@@ -114,21 +114,21 @@ class EngineCore {
   // page sizes. Ok, NotInitialised, EmptyQuery (query null), WordNotFound
   // (a required word is unknown; see wrongSearchWord()), NoSearchWord, or
   // OutOfMemory when a query word cannot be copied.
-  Result InitSearch(const char* query) { return query_.InitSearch(query); }
+  [[nodiscard]] Result InitSearch(const char* query) { return query_.InitSearch(query); }
   // InitSearch plus a word window (`distance`; with `maxDistance` false the
   // required words must never come that close), a named division of the
   // "Divisions" section (`where`, null or empty for the whole document) and a
   // date filter (`dateMode` 1: modified within `days` days, 2: earlier, 0:
   // none, other: nothing passes). Date mode and days are stored even when
   // the setup fails.
-  Result InitSearchEx(const char* query, const char* where, std::uint32_t distance,
-                      bool maxDistance, std::int32_t dateMode, std::int32_t days) {
+  [[nodiscard]] Result InitSearchEx(const char* query, const char* where, std::uint32_t distance,
+                                    bool maxDistance, std::int32_t dateMode, std::int32_t days) {
     return query_.InitSearchEx(query, where, distance, maxDistance, dateMode, days);
   }
   // Runs the query set up last; every execution starts from an empty result
   // list. Ok, NotInitialised, or NotReady when no query is set up. The hits
   // are ranked by density (hits()).
-  Result ExecuteSearch() { return query_.Execute(); }
+  [[nodiscard]] Result ExecuteSearch() { return query_.Execute(); }
   // Page `pageNo` (1-based; below 1 means 1) of the hits as HTML, as a wide
   // string. Empty only when the wide copy cannot be made for want of memory:
   // a rendered page is never empty.

@@ -256,7 +256,7 @@ class WorkbooksObject : public AutoObject {
       lastException_ = kits::KitStepReason(kits::KitStep::FileOpen);
       return platform::kAutoException;
     }
-    if (const kits::KitError error = book->Load(source)) {
+    if (const kits::KitError error = book->Load(source); error.failed()) {
       lastException_ = kits::DescribeKitError(error);
       return platform::kAutoException;
     }

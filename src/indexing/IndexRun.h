@@ -69,7 +69,7 @@ class IndexRun {
   // One run; `view` may be null. NotInitialised when the catalog is not
   // initialised; else the result of the last FileTable registration (Ok when
   // there was none; OutOfMemory when the run could not start).
-  Result Run(IndexView* view);
+  [[nodiscard]] Result Run(IndexView* view);
 
   // Set on the user's abort; read by both threads of a run, cleared by the
   // next Run.
@@ -111,7 +111,7 @@ class IndexRun {
   // Ends the run once the word index has refused occurrences (a file that
   // could not grow, a count at its limit): reports the limit to the view at
   // once and returns WriteFailed, the run's result.
-  Result StopAtCatalogLimit();
+  [[nodiscard]] Result StopAtCatalogLimit();
 
   Catalog& catalog_;
   Indexer& indexer_;

@@ -103,8 +103,8 @@ class Indexer {
   // and html as HTML). Files without a filter, and files that cannot be looked
   // up, are left out. Result: OutOfMemory, else Save's result. The filters and
   // the extension map are emptied again.
-  Result BuildCatalog(const std::vector<CatalogSource>& sources, ExtensionMap& extensions,
-                      const std::string& settingsPath);
+  [[nodiscard]] Result BuildCatalog(const std::vector<CatalogSource>& sources,
+                                    ExtensionMap& extensions, const std::string& settingsPath);
 
  private:
   // Enters one token (`key.length` bytes, its MakeWordKey) at `position` in

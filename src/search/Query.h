@@ -36,19 +36,19 @@ class Query {
   // page sizes. Ok, NotInitialised, EmptyQuery (query null), WordNotFound
   // (a required word is unknown; see wrongSearchWord()), NoSearchWord, or
   // OutOfMemory when a query word cannot be copied.
-  Result InitSearch(const char* query);
+  [[nodiscard]] Result InitSearch(const char* query);
   // InitSearch plus a word window (`distance`; with `maxDistance` false the
   // required words must never come that close), a named division of the
   // "Divisions" section (`where`, null or empty for the whole document) and a
   // date filter (`dateMode` 1: modified within `days` days, 2: earlier, 0:
   // none, other: nothing passes). Date mode and days are stored even when
   // the setup fails.
-  Result InitSearchEx(const char* query, const char* where, std::uint32_t distance,
-                      bool maxDistance, std::int32_t dateMode, std::int32_t days);
+  [[nodiscard]] Result InitSearchEx(const char* query, const char* where, std::uint32_t distance,
+                                    bool maxDistance, std::int32_t dateMode, std::int32_t days);
   // Runs the query set up last; every execution starts from an empty result
   // list. Ok, NotInitialised, or NotReady when no query is set up. The hits
   // are ranked by density.
-  Result Execute();
+  [[nodiscard]] Result Execute();
   // Page `pageNo` of the hits as single-byte HTML; see RenderResultPage.
   // Empty when memory runs out before any of it could be assembled.
   std::string PageText(std::int32_t pageNo) const;

@@ -51,14 +51,14 @@ class Catalog {
   // (OutOfMemory when the stores cannot be made). The catalog is initialised
   // only after a successful Init; a failed one leaves it uninitialised, since
   // the stores it had are gone by then.
-  Result Init(bool load);
+  [[nodiscard]] Result Init(bool load);
   // Writes the dictionary and file table and flushes the word index; every
   // step runs even after an earlier one failed. Then, for a build, the staged
   // files replace the catalog's. NotInitialised before Init or after
   // Init(true); else the first failure (WriteFailed when the files could not
   // replace the catalog's). After a failure the catalog's files are as they
   // were before the build.
-  Result Save();
+  [[nodiscard]] Result Save();
 
   bool initialised() const { return initialised_; }
   bool openedForSearching() const { return openedForSearching_; }
@@ -77,7 +77,7 @@ class Catalog {
   // Removes the six staging files (those that exist).
   void RemoveStaging() const;
   // Moves the six staging files over the catalog's.
-  Result ReplaceCatalog();
+  [[nodiscard]] Result ReplaceCatalog();
 
   std::string folder_;  // the catalog folder, read from the settings by Init
   std::unique_ptr<FileTable> fileTable_;

@@ -171,8 +171,8 @@ enum class EmptyBlocks { LeaveOut, KeepInner };
 // Ok; NotReady when the file cannot be created (even with nothing to write);
 // otherwise the first failed append. Every block is attempted.
 template <class Block>
-Result SaveBlocks(CatalogFile& file, const std::string& name, const BlockList<Block>& blocks,
-                  EmptyBlocks empties) {
+[[nodiscard]] Result SaveBlocks(CatalogFile& file, const std::string& name,
+                                const BlockList<Block>& blocks, EmptyBlocks empties) {
   Result outcome = file.Create(name.c_str()) ? result::Ok : result::NotReady;
   std::size_t end = blocks.size();
   while (end > 0 && blocks[end - 1]->used == 0) --end;
@@ -188,10 +188,11 @@ Result SaveBlocks(CatalogFile& file, const std::string& name, const BlockList<Bl
 // own CatalogFile, under their names followed by `suffix`: the first failure
 // of the first file, else of the second.
 template <class FirstBlock, class SecondBlock>
-Result SaveFilePair(const std::string& folder, const char* suffix, const char* firstName,
-                    const BlockList<FirstBlock>& firstBlocks, EmptyBlocks firstEmpties,
-                    const char* secondName, const BlockList<SecondBlock>& secondBlocks,
-                    EmptyBlocks secondEmpties) {
+[[nodiscard]] Result SaveFilePair(const std::string& folder, const char* suffix,
+                                  const char* firstName, const BlockList<FirstBlock>& firstBlocks,
+                                  EmptyBlocks firstEmpties, const char* secondName,
+                                  const BlockList<SecondBlock>& secondBlocks,
+                                  EmptyBlocks secondEmpties) {
   CatalogFile firstFile(folder);
   CatalogFile secondFile(folder);
   const Result first =

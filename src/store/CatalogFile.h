@@ -30,11 +30,11 @@ class CatalogFile {
 
   // Reads exactly `size` bytes at the current position.
   // Ok; NotReady when not open; ReadFailed when fewer bytes could be read.
-  Result ReadBlock(void* buffer, std::uint32_t size);
+  [[nodiscard]] Result ReadBlock(void* buffer, std::uint32_t size);
   // Moves to the end and writes exactly `size` bytes.
   // Ok; NotReady when not open, opened by OpenExisting, no buffer or size 0;
   // WriteFailed when the seek fails or fewer bytes were written.
-  Result AppendBlock(const void* buffer, std::uint32_t size);
+  [[nodiscard]] Result AppendBlock(const void* buffer, std::uint32_t size);
   void Close();
 
   const std::string& folder() const { return folder_; }

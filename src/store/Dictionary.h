@@ -102,7 +102,7 @@ class Dictionary {
   // the first failure (NotReady when a file could not be created, even with nothing to write;
   // WriteFailed when a write failed); every block is attempted. With a `suffix`, the files' names
   // are followed by it (a build's staging files).
-  Result Save(const std::string& windowsFolder, const char* suffix = "");
+  [[nodiscard]] Result Save(const std::string& windowsFolder, const char* suffix = "");
   // Empties every bucket and frees every block.
   void Reset();
 

@@ -63,7 +63,7 @@ class FileTable {
   // path (when asked for); OutOfMemory when a block cannot be had or the path
   // is too long for a name block (25000 bytes or more); NotReady for a
   // null path. Nothing is added on failure, and the out-parameters are null.
-  Result Add(const char* path, FileMapRecord** record, const char** storedPath);
+  [[nodiscard]] Result Add(const char* path, FileMapRecord** record, const char** storedPath);
 
   // The record of document `id`, or null when there is none (also when the
   // stored record carries another id: a damaged record); *path (when given)
@@ -81,7 +81,7 @@ class FileTable {
   // when a file cannot be mapped, Load serves instead.
   void LoadForSearching(const std::string& windowsFolder);
   // Writes both files into catalog folder `windowsFolder`; result and suffix as Dictionary::Save.
-  Result Save(const std::string& windowsFolder, const char* suffix = "");
+  [[nodiscard]] Result Save(const std::string& windowsFolder, const char* suffix = "");
   void Reset();
 
   std::uint32_t count() const { return count_; }

@@ -61,7 +61,7 @@ class WordIndex {
   // load true: opens the existing pair read-only for searching (or creates it
   // afresh when WordMap.bin is missing or empty or WordPos.bin is missing);
   // load false: creates the pair afresh for building. Ok or CatalogUnavailable.
-  Result Open(bool load);
+  [[nodiscard]] Result Open(bool load);
 
   // Appends a record for document `documentId` with `count` % 65536 reserved
   // position slots and links it into the chain whose head is `chainHead`
@@ -118,7 +118,7 @@ class WordIndex {
   // WriteFailed when, since Open, an AddOccurrences of the open writable pair
   // was refused for a growth or a count (occurrences were lost, so the index
   // is not complete).
-  Result Flush();
+  [[nodiscard]] Result Flush();
   // Writes both counts (unless read-only) and releases everything.
   void Close();
 

@@ -15,7 +15,7 @@ using namespace std::string_literals;
 KitError ExtractOne(const std::string& archive, const std::string& name, std::string& out,
                     std::uint64_t ceiling = ZipReader::kDefaultMemberCeiling) {
   ZipReader zip(Bytes(archive.data(), archive.size()), ceiling);
-  if (KitError e = zip.Open()) return e;
+  if (KitError e = zip.Open(); e.failed()) return e;
   return zip.Extract(name, out);
 }
 

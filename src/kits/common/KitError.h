@@ -70,7 +70,9 @@ enum class KitStep : std::uint8_t {
   SheetReference = 0x93,     // a cell reference that is not A1-style or lies outside the grid
 };
 
-class KitError {
+// Returned by every step of the kits: [[nodiscard]] makes a dropped failure a
+// compiler warning.
+class [[nodiscard]] KitError {
  public:
   constexpr KitError() = default;
   constexpr KitError(KitModule module, KitStep step, std::uint16_t location)
@@ -92,7 +94,7 @@ class KitError {
   }
 
   constexpr bool Ok() const { return group_ == 0 && module_ == 0 && location_ == 0; }
-  constexpr explicit operator bool() const { return !Ok(); }  // true when failed
+  constexpr bool failed() const { return !Ok(); }
 
   constexpr std::uint32_t Code() const {
     return (static_cast<std::uint32_t>(group_) << 24) |

@@ -75,7 +75,7 @@ XmlReader::Event XmlReader::Fail(KitError error) {
 }
 
 XmlReader::Event XmlReader::Next() {
-  if (done_) return error_ ? Event::Error : Event::End;
+  if (done_) return error_.failed() ? Event::Error : Event::End;
   attributes_.clear();
   if (pendingEnd_) {
     pendingEnd_ = false;

@@ -144,7 +144,7 @@ KitError ZipReader::Extract(const ZipEntry& entry, std::string& out) const {
   if (entry.method == 0) {
     if (entry.compressedSize != entry.uncompressedSize) return QUORVAN_KIT_FAIL(ZipLocalHeader);
     out.assign(reinterpret_cast<const char*>(data.Data()), data.Size());
-  } else if (KitError e = Inflate(data, entry.uncompressedSize, out)) {
+  } else if (KitError e = Inflate(data, entry.uncompressedSize, out); e.failed()) {
     out.clear();
     return e;
   }

@@ -122,7 +122,7 @@ KitError Reader::ReadCell(XmlReader& reader, PendingCell& cell) {
         if (reader.Name() == "text:p") {
           if (paragraphs) text += '\n';
           paragraphs = true;
-          if (KitError e = ReadParagraph(reader, text)) return e;
+          if (KitError e = ReadParagraph(reader, text); e.failed()) return e;
         } else if (reader.SkipElement() == XmlReader::Event::Error) {
           return reader.Error();  // annotations, drawings, nested tables
         }
@@ -195,7 +195,7 @@ KitError Reader::Read(std::string_view xml, std::vector<Sheet>& sheets) {
           const std::uint64_t repeat =
               ParseCount(reader.Attribute("table:number-columns-repeated", "1"));
           PendingCell cell;
-          if (KitError e = ReadCell(reader, cell)) return e;
+          if (KitError e = ReadCell(reader, cell); e.failed()) return e;
           if (cell.content) {
             const std::uint64_t end = std::min<std::uint64_t>(column + repeat, kMaxColumns);
             for (std::uint64_t c = column; c < end; ++c) {
@@ -216,7 +216,7 @@ KitError Reader::Read(std::string_view xml, std::vector<Sheet>& sheets) {
         if (name == "table:table-row" && inRow) {
           inRow = false;
           if (row < kMaxRows)
-            if (KitError e = Place(*sheet, rowCells, row, rowsRepeated)) return e;
+            if (KitError e = Place(*sheet, rowCells, row, rowsRepeated); e.failed()) return e;
           row = std::min<std::uint64_t>(row + rowsRepeated, kMaxRows);
         } else if (name == "table:table" && reader.Depth() < tableDepth) {
           sheet->Finish();
@@ -297,7 +297,7 @@ bool OdsReader::IsOds(const ZipReader& zip) {
 KitError OdsReader::Read(const ZipReader& zip, const SheetLimits& limits,
                          std::vector<Sheet>& sheets) {
   std::string xml;
-  if (KitError e = zip.Extract("content.xml", xml)) return e.InModule(KitModule::Ods);
+  if (KitError e = zip.Extract("content.xml", xml); e.failed()) return e.InModule(KitModule::Ods);
   Reader reader(limits);
   return reader.Read(xml, sheets).InModule(KitModule::Ods);
 }

@@ -57,7 +57,7 @@ void Workbook::Clear() {
 }
 
 KitError Workbook::Finish(KitError error) {
-  if (error) sheets_.clear();
+  if (error.failed()) sheets_.clear();
   lastError_ = error;
   return error;
 }
@@ -72,7 +72,7 @@ KitError Workbook::LoadFile(const std::string& path) {
 KitError Workbook::Load(ByteSource& source) {
   Clear();
   std::string bytes;
-  if (KitError e = ReadAll(source, limits_.maxFileBytes, bytes)) return Finish(e);
+  if (KitError e = ReadAll(source, limits_.maxFileBytes, bytes); e.failed()) return Finish(e);
   return LoadBytes(Bytes(bytes.data(), bytes.size()));
 }
 
@@ -83,7 +83,7 @@ KitError Workbook::LoadBytes(Bytes workbook) {
   if (!ZipReader::LooksLikeZip(workbook))
     return Finish(QUORVAN_KIT_FAIL(UnknownFormat).InModule(KitModule::Input));
   ZipReader zip(workbook, limits_.maxMemberBytes);
-  if (KitError e = zip.Open()) return Finish(e.InModule(KitModule::Input));
+  if (KitError e = zip.Open(); e.failed()) return Finish(e.InModule(KitModule::Input));
   if (XlsxReader::IsXlsx(zip)) {
     format_ = WorkbookFormat::Xlsx;
     return Finish(XlsxReader::Read(zip, limits_, sheets_));

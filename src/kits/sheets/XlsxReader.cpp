@@ -117,7 +117,7 @@ KitError Reader::Extract(const std::string& name, std::string& xml, bool require
 KitError Reader::ReadRelationships(const std::string& part,
                                    std::map<std::string, Relationship>& out) {
   std::string xml;
-  if (KitError e = Extract(RelationshipsOf(part), xml, false)) return e;
+  if (KitError e = Extract(RelationshipsOf(part), xml, false); e.failed()) return e;
   if (xml.empty()) return KitError();  // no relationships: the defaults stand
   XmlReader reader(xml, limits_.maxXmlDepth);
   const std::string folder = Folder(part);
@@ -143,7 +143,7 @@ KitError Reader::ReadRelationships(const std::string& part,
 
 KitError Reader::ReadStyles(const std::string& part) {
   std::string xml;
-  if (KitError e = Extract(part, xml, false)) return e;
+  if (KitError e = Extract(part, xml, false); e.failed()) return e;
   if (xml.empty()) return KitError();
   XmlReader reader(xml, limits_.maxXmlDepth);
   std::map<unsigned, std::string> customFormats;
@@ -238,7 +238,7 @@ KitError Reader::ReadRichText(XmlReader& reader, std::string& text) {
 
 KitError Reader::ReadSharedStrings(const std::string& part) {
   std::string xml;
-  if (KitError e = Extract(part, xml, false)) return e;
+  if (KitError e = Extract(part, xml, false); e.failed()) return e;
   if (xml.empty()) return KitError();
   XmlReader reader(xml, limits_.maxXmlDepth);
   for (;;) {
@@ -247,7 +247,7 @@ KitError Reader::ReadSharedStrings(const std::string& part) {
         if (LocalName(reader.Name()) == "si") {
           if (!budget_.TakeCell()) return QUORVAN_KIT_FAIL(SheetCellCeiling);
           std::string text;
-          if (KitError e = ReadRichText(reader, text)) return e;
+          if (KitError e = ReadRichText(reader, text); e.failed()) return e;
           sharedStrings_.push_back(std::move(text));
         }
         break;
@@ -332,7 +332,7 @@ KitError Reader::MakeValue(std::string_view type, std::uint32_t style, const std
 
 KitError Reader::ReadSheet(const std::string& part, Sheet& sheet) {
   std::string xml;
-  if (KitError e = Extract(part, xml, true)) return e;
+  if (KitError e = Extract(part, xml, true); e.failed()) return e;
   XmlReader reader(xml, limits_.maxXmlDepth);
   std::uint32_t row = 0, column = 0;
   bool inCell = false, inValue = false, hasValue = false, hasInline = false;
@@ -373,7 +373,7 @@ KitError Reader::ReadSheet(const std::string& part, Sheet& sheet) {
           hasValue = true;
         } else if (inCell && name == "is") {
           hasInline = true;
-          if (KitError e = ReadRichText(reader, inlineText)) return e;
+          if (KitError e = ReadRichText(reader, inlineText); e.failed()) return e;
         } else if (name == "f" || name == "extLst") {
           if (reader.SkipElement() == XmlReader::Event::Error) return reader.Error();
         }
@@ -389,7 +389,8 @@ KitError Reader::ReadSheet(const std::string& part, Sheet& sheet) {
           Cell cell;
           cell.row = cellRow;
           cell.column = cellColumn;
-          if (KitError e = MakeValue(type, style, v, hasValue, inlineText, hasInline, cell.value))
+          if (KitError e = MakeValue(type, style, v, hasValue, inlineText, hasInline, cell.value);
+              e.failed())
             return e;
           sheet.Add(std::move(cell), true);
         }
@@ -410,25 +411,25 @@ KitError Reader::ReadSheet(const std::string& part, Sheet& sheet) {
 
 KitError Reader::Read(std::vector<Sheet>& sheets) {
   std::map<std::string, Relationship> package;
-  if (KitError e = ReadRelationships("", package)) return e;
+  if (KitError e = ReadRelationships("", package); e.failed()) return e;
   std::string workbookPart = "xl/workbook.xml";
   for (const auto& [id, r] : package) {
     if (r.type == "officeDocument") workbookPart = r.target;
   }
   std::map<std::string, Relationship> rels;
-  if (KitError e = ReadRelationships(workbookPart, rels)) return e;
+  if (KitError e = ReadRelationships(workbookPart, rels); e.failed()) return e;
   std::string sharedPart, stylesPart;
   for (const auto& [id, r] : rels) {
     if (r.type == "sharedStrings") sharedPart = r.target;
     if (r.type == "styles") stylesPart = r.target;
   }
   if (!stylesPart.empty())
-    if (KitError e = ReadStyles(stylesPart)) return e;
+    if (KitError e = ReadStyles(stylesPart); e.failed()) return e;
   if (!sharedPart.empty())
-    if (KitError e = ReadSharedStrings(sharedPart)) return e;
+    if (KitError e = ReadSharedStrings(sharedPart); e.failed()) return e;
 
   std::string xml;
-  if (KitError e = Extract(workbookPart, xml, true)) return e;
+  if (KitError e = Extract(workbookPart, xml, true); e.failed()) return e;
   XmlReader reader(xml, limits_.maxXmlDepth);
   struct Listed {
     std::string name, part;
@@ -460,7 +461,7 @@ KitError Reader::Read(std::vector<Sheet>& sheets) {
   for (const Listed& l : listed) {
     Sheet sheet;
     sheet.name = l.name;
-    if (KitError e = ReadSheet(l.part, sheet)) return e;
+    if (KitError e = ReadSheet(l.part, sheet); e.failed()) return e;
     sheets.push_back(std::move(sheet));
   }
   return KitError();

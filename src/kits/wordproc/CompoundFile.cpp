@@ -94,7 +94,7 @@ KitError CompoundFile::Open() {
   }
 
   std::string directory;
-  if (KitError e = ReadChain(firstDirectory, 0, directory))
+  if (KitError e = ReadChain(firstDirectory, 0, directory); e.failed())
     return KitError::At(KitStep::CfbDirectory, e.Location());
   const Bytes dir(directory.data(), directory.size());
   entries_.clear();
@@ -125,11 +125,11 @@ KitError CompoundFile::Open() {
   miniStream_.clear();
   if (miniFatSectors > 0 && firstMiniFat != kEndOfChain) {
     std::string miniFatBytes;
-    if (KitError e = ReadChain(firstMiniFat, 0, miniFatBytes))
+    if (KitError e = ReadChain(firstMiniFat, 0, miniFatBytes); e.failed())
       return KitError::At(KitStep::CfbMiniStream, e.Location());
     AppendWords(Bytes(miniFatBytes.data(), miniFatBytes.size()), miniFat_);
     if (entries_[0].size > 0) {
-      if (KitError e = ReadChain(entries_[0].start, entries_[0].size, miniStream_)) {
+      if (KitError e = ReadChain(entries_[0].start, entries_[0].size, miniStream_); e.failed()) {
         return KitError::At(KitStep::CfbMiniStream, e.Location());
       }
     }
@@ -161,7 +161,8 @@ KitError CompoundFile::ReadChain(std::uint32_t start, std::uint64_t size, std::s
   std::vector<std::uint32_t> sectors;
   const std::uint64_t wanted = (size + sectorSize_ - 1) / sectorSize_;
   if (size > 0 || start != kEndOfChain) {
-    if (KitError e = Chain(fat_, start, sectorCount_, size == 0 ? 0 : wanted, sectors)) return e;
+    if (KitError e = Chain(fat_, start, sectorCount_, size == 0 ? 0 : wanted, sectors); e.failed())
+      return e;
   }
   out.reserve(size > 0 ? size : sectors.size() * sectorSize_);
   for (const std::uint32_t sector : sectors) {
@@ -184,7 +185,7 @@ KitError CompoundFile::ReadMiniChain(std::uint32_t start, std::uint64_t size,
   std::vector<std::uint32_t> sectors;
   const std::uint64_t wanted = (size + kMiniSectorSize - 1) / kMiniSectorSize;
   if (wanted > 0) {
-    if (KitError e = Chain(miniFat_, start, miniSectors, wanted, sectors)) {
+    if (KitError e = Chain(miniFat_, start, miniSectors, wanted, sectors); e.failed()) {
       return KitError::At(KitStep::CfbMiniStream, e.Location());
     }
   }

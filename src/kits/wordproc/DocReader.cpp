@@ -73,9 +73,9 @@ class StoryText {
 
 KitError DocReader::Read(Bytes file, const WordLimits&, TextSink& sink) {
   CompoundFile storage(file);
-  if (KitError e = storage.Open()) return e.InModule(KitModule::Doc);
+  if (KitError e = storage.Open(); e.failed()) return e.InModule(KitModule::Doc);
   std::string wordStream;
-  if (KitError e = storage.ReadStream("WordDocument", wordStream))
+  if (KitError e = storage.ReadStream("WordDocument", wordStream); e.failed())
     return e.InModule(KitModule::Doc);
   const Bytes word(wordStream.data(), wordStream.size());
 
@@ -107,7 +107,8 @@ KitError DocReader::Read(Bytes file, const WordLimits&, TextSink& sink) {
   }
 
   std::string tableStream;
-  if (KitError e = storage.ReadStream((flags & kFlagTable1) ? "1Table" : "0Table", tableStream)) {
+  if (KitError e = storage.ReadStream((flags & kFlagTable1) ? "1Table" : "0Table", tableStream);
+      e.failed()) {
     return e.InModule(KitModule::Doc);
   }
   const Bytes table(tableStream.data(), tableStream.size());

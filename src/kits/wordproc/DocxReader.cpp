@@ -77,8 +77,8 @@ KitError DocxReader::Read(const ZipReader& zip, const WordLimits& limits, TextSi
   if (total > limits.maxPartsBytes) return QUORVAN_KIT_FAIL(ZipCeiling).InModule(KitModule::Docx);
   std::string xml;
   for (const ZipEntry* part : parts) {
-    if (KitError e = zip.Extract(*part, xml)) return e.InModule(KitModule::Docx);
-    if (KitError e = ReadPart(xml, limits, sink)) return e.InModule(KitModule::Docx);
+    if (KitError e = zip.Extract(*part, xml); e.failed()) return e.InModule(KitModule::Docx);
+    if (KitError e = ReadPart(xml, limits, sink); e.failed()) return e.InModule(KitModule::Docx);
     sink.ParagraphEndIfOpen();
     if (sink.Overflowed()) break;
   }

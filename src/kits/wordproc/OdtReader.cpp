@@ -81,18 +81,20 @@ KitError OdtReader::Read(const ZipReader& zip, const WordLimits& limits, TextSin
   std::string xml;
   if (zip.Find("content.xml") == nullptr)
     return QUORVAN_KIT_FAIL(OdtParts).InModule(KitModule::Odt);
-  if (KitError e = zip.Extract("content.xml", xml)) return e.InModule(KitModule::Odt);
+  if (KitError e = zip.Extract("content.xml", xml); e.failed()) return e.InModule(KitModule::Odt);
   if (KitError e =
-          ReadPart(xml, limits, sink, [](std::string_view n) { return n == "office:body"; })) {
+          ReadPart(xml, limits, sink, [](std::string_view n) { return n == "office:body"; });
+      e.failed()) {
     return e.InModule(KitModule::Odt);
   }
   if (zip.Find("styles.xml") == nullptr || sink.Overflowed()) return KitError();
-  if (KitError e = zip.Extract("styles.xml", xml)) return e.InModule(KitModule::Odt);
+  if (KitError e = zip.Extract("styles.xml", xml); e.failed()) return e.InModule(KitModule::Odt);
   sink.ParagraphEndIfOpen();
   const auto isHeaderOrFooter = [](std::string_view n) {
     return n.starts_with("style:header") || n.starts_with("style:footer");
   };
-  if (KitError e = ReadPart(xml, limits, sink, isHeaderOrFooter)) return e.InModule(KitModule::Odt);
+  if (KitError e = ReadPart(xml, limits, sink, isHeaderOrFooter); e.failed())
+    return e.InModule(KitModule::Odt);
   return KitError();
 }
 

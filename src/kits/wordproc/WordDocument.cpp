@@ -18,7 +18,7 @@ void WordDocument::Clear() {
 }
 
 KitError WordDocument::Finish(KitError error) {
-  if (error) {
+  if (error.failed()) {
     text_.clear();
     text_.shrink_to_fit();
   }
@@ -36,7 +36,7 @@ KitError WordDocument::LoadFile(const std::string& path) {
 KitError WordDocument::Load(ByteSource& source) {
   Clear();
   std::string bytes;
-  if (KitError e = ReadAll(source, limits_.maxFileBytes, bytes)) return Finish(e);
+  if (KitError e = ReadAll(source, limits_.maxFileBytes, bytes); e.failed()) return Finish(e);
   return LoadBytes(Bytes(bytes.data(), bytes.size()));
 }
 
@@ -54,7 +54,7 @@ KitError WordDocument::LoadBytes(Bytes document) {
     error = DocReader::Read(document, limits_, sink);
   } else if (ZipReader::LooksLikeZip(document)) {
     ZipReader zip(document, limits_.maxMemberBytes);
-    if (KitError opened = zip.Open()) {
+    if (KitError opened = zip.Open(); opened.failed()) {
       error = opened.InModule(KitModule::Input);  // the container fails before its format is known
     } else if (DocxReader::IsDocx(zip)) {
       format_ = WordFormat::Docx;
@@ -68,7 +68,7 @@ KitError WordDocument::LoadBytes(Bytes document) {
   } else {
     error = QUORVAN_KIT_FAIL(UnknownFormat).InModule(KitModule::Input);
   }
-  if (!error && sink.Overflowed()) {
+  if (!error.failed() && sink.Overflowed()) {
     static constexpr KitModule kModules[] = {KitModule::Input, KitModule::Rtf, KitModule::Docx,
                                              KitModule::Odt, KitModule::Doc};
     error = QUORVAN_KIT_FAIL(TextCeiling).InModule(kModules[static_cast<int>(format_)]);

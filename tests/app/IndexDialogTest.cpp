@@ -5,6 +5,7 @@
 
 #include "RunIndexFixture.h"
 #include "app/IndexDialog.h"
+#include "common/FaultyFiles.h"
 
 namespace quorvan::test {
 namespace {
@@ -182,11 +183,11 @@ TEST_F(IndexDialogTest, ALockedCatalogIsReportedAndNothingRuns) {
 
 TEST_F(IndexDialogTest, AFailedSaveIsReportedAsAnError) {
   WriteDocuments(2);
+  // The save's first block write is refused (made before the engine, which
+  // keeps files from it until it is gone).
+  test::FaultyFiles files;
+  files.FailAppend(1);
   EngineCore core;
-  // The catalog folder moves away during the run: the save cannot create its files.
-  host_.onDispatch = [&](int, IndexDialog*) {
-    env_.SetSetting("index", "Catalog", (env_.root() + "missing\\").c_str());
-  };
   IndexDialog dialog(&core, host_);
   EXPECT_EQ(dialog.OnStart(), IndexOutcome::Failed);
   ASSERT_EQ(host_.messages.size(), 1u);

@@ -711,14 +711,20 @@ TEST(XdgOpenerTest, AFailedLauncherIsReportedWithItsReason) {
     EXPECT_EQ(opener.Open("/tmp/some file.txt"), c.error) << c.script;
   }
 
-  // Held until the test lets it go, it is still running when a wait of 0 is over.
+  // Held in a read of a pipe that only the test writes, it is still running
+  // when a wait of 0 is over, whatever the machine's speed.
   TestEnv env;
-  FakeXdgOpen fake(env, "while [ ! -e \"$0.go\" ]; do sleep 0.01; done\nrm \"$0.go\"\nexit 3\n");
+  FakeXdgOpen fake(env, "read line < \"$0.go\"\nexit 3\n");
   ASSERT_TRUE(fake.made());
+  const std::string gate = platform::NativePath(env.Path("bin/xdg-open.go"));
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
   cli::serve::XdgOpener opener(std::chrono::milliseconds(0));
   EXPECT_EQ(opener.Open("/tmp/some file.txt"), "");
-  env.WriteFile("bin/xdg-open.go", "");
-  EXPECT_TRUE(PollUntil([&] { return !env.Exists("bin/xdg-open.go"); })) << "it never ended";
+  // Opening the pipe waits for the script's read; the line lets it end.
+  const int release = ::open(gate.c_str(), O_WRONLY);
+  ASSERT_GE(release, 0);
+  EXPECT_EQ(::write(release, "go\n", 3), 3);
+  ::close(release);
 }
 
 TEST(ServeGuardTest, TokensAreRandomAndComparedWhole) {

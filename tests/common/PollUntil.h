@@ -5,7 +5,8 @@
 // can pass again between two looks is held at a known point instead.
 //
 // The bound is no measure of speed: it only turns a hang into a failure, and
-// it is far above what the slowest machine needs.
+// it is far above what the slowest machine needs. Between looks the thread
+// only yields: no fixed wait decides when the state is seen.
 
 #include <chrono>
 #include <thread>
@@ -20,7 +21,7 @@ bool PollUntil(Condition reached, std::chrono::steady_clock::duration bound = kH
   const auto limit = std::chrono::steady_clock::now() + bound;
   while (!reached()) {
     if (std::chrono::steady_clock::now() >= limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::yield();
   }
   return true;
 }

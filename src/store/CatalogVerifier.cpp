@@ -25,8 +25,6 @@ namespace {
 
 constexpr std::size_t kShownPerKind = 3;
 
-std::uint32_t U32(const unsigned char* p) { return LoadLe32(p); }
-
 // Record `index` of an array of `Record`s starting at `bytes`, read as the
 // store reads it: through the store's own struct, so that the checker follows
 // any change of the layout.
@@ -123,7 +121,7 @@ FileImage ReadImage(const std::string& path, bool whole, std::size_t headerEvery
         image.readable = false;
         break;
       }
-      headers->push_back(U32(head));
+      headers->push_back(LoadLe32(head));
     }
   }
   std::fclose(file);
@@ -147,7 +145,7 @@ std::vector<std::uint32_t> CheckBlockHeaders(const std::string& name, const File
   for (std::size_t b = 0; b < blocks; ++b) {
     std::uint32_t u = 0;
     if (!image.bytes.empty()) {
-      u = U32(reinterpret_cast<const unsigned char*>(image.bytes.data()) + b * blockSize);
+      u = LoadLe32(reinterpret_cast<const unsigned char*>(image.bytes.data()) + b * blockSize);
     } else if (b < quickHeaders.size()) {
       u = quickHeaders[b];
     }
@@ -317,7 +315,7 @@ class DeepCheck {
           r.documentId < wordCounts_.size() ? wordCounts_[r.documentId] : 0xFFFFFFFFu;
       std::uint32_t last = 0;
       for (std::uint32_t j = 0; j < r.positionCount; ++j) {
-        const std::uint32_t p = U32(pos_ + 4 + std::size_t{4} * (r.firstSlot + j));
+        const std::uint32_t p = LoadLe32(pos_ + 4 + std::size_t{4} * (r.firstSlot + j));
         if (p <= last || p > limit) {
           damage_.Add("WordPos.bin/position",
                       std::string(kWordPos) + ": slot " + Num(std::uint64_t{r.firstSlot} + j) +
@@ -458,7 +456,7 @@ CatalogReport CatalogVerifier::Verify(const std::string& windowsFolder, Depth de
       return file.openFoundNoFile();
     }
     *size = file.FileSize();
-    if (*size >= 4 && file.Map(*size)) *count = U32(file.data());
+    if (*size >= 4 && file.Map(*size)) *count = LoadLe32(file.data());
     return true;
   };
   if (!openIndexFile(wordMap, kWordMap, &mapSize, &mapCount) ||

@@ -35,10 +35,10 @@ class Bytes {
   }
 
   // Little-endian fields; false (value untouched) when out of range.
-  bool U8(std::uint64_t offset, std::uint8_t& value) const { return Read(offset, 1, value); }
-  bool U16(std::uint64_t offset, std::uint16_t& value) const { return Read(offset, 2, value); }
-  bool U32(std::uint64_t offset, std::uint32_t& value) const { return Read(offset, 4, value); }
-  bool U64(std::uint64_t offset, std::uint64_t& value) const { return Read(offset, 8, value); }
+  bool U8(std::uint64_t offset, std::uint8_t& value) const { return Read(offset, value); }
+  bool U16(std::uint64_t offset, std::uint16_t& value) const { return Read(offset, value); }
+  bool U32(std::uint64_t offset, std::uint32_t& value) const { return Read(offset, value); }
+  bool U64(std::uint64_t offset, std::uint64_t& value) const { return Read(offset, value); }
 
   bool StartsWith(std::string_view prefix, std::uint64_t offset = 0) const {
     if (!Has(offset, prefix.size())) return false;
@@ -50,9 +50,8 @@ class Bytes {
 
  private:
   template <typename T>
-  bool Read(std::uint64_t offset, unsigned width, T& value) const {
-    static_assert(sizeof(T) <= 8);
-    if (width != sizeof(T) || !Has(offset, width)) return false;
+  bool Read(std::uint64_t offset, T& value) const {
+    if (!Has(offset, sizeof(T))) return false;
     value = LoadLe<T>(data_.data() + offset);
     return true;
   }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/Result.h"
-#include "platform/DirectorySearch.h"
+#include "platform/FileLookup.h"
 #include "search/SearchResult.h"
 #include "store/Catalog.h"
 

@@ -9,6 +9,7 @@
 #include "common/TestEnv.h"
 #include "platform/Clock.h"
 #include "platform/DirectorySearch.h"
+#include "platform/FileLookup.h"
 #include "platform/Paths.h"
 
 #ifndef _WIN32

@@ -94,27 +94,6 @@ bool LookUpFile(const std::string& windowsPath, FindRecord* record) {
   return true;
 }
 
-// Nothing to keep between look-ups: FindFirstFileA takes the path as it is.
-struct FileLookup::State {};
-
-FileLookup::FileLookup(std::int64_t settledNanoseconds) : settledNanoseconds_(settledNanoseconds) {}
-FileLookup::~FileLookup() = default;
-
-bool FileLookup::LookUp(const char* windowsPath, FindRecord* record) {
-  try {
-    return LookUpFile(windowsPath, record);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
-void FileLookup::NewBatch() {}
-
-bool FileLookup::Exists(const char* windowsPath) {
-  FindRecord record;
-  return LookUp(windowsPath, &record);
-}
-
 bool SetLastWriteTime(const std::string& windowsPath, std::uint64_t fileTime) {
   HANDLE file = CreateFileA(windowsPath.c_str(), FILE_WRITE_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

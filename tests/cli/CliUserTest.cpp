@@ -469,6 +469,12 @@ TEST_F(CliQueryTest, WordsAndDivisionsAreTypedAndQuotedInUtf8) {
   got = Quorvan({"search", "--where", "\xE2\x98\x83", "menu"});
   EXPECT_EQ(got.code, cli::kExitUsage);
   EXPECT_TRUE(Contains(got.err, "quorvan: search: --where: '\xE2\x98\x83' holds")) << got.err;
+  got = Quorvan({"search", "--json", "--where", "\xE2\x98\x83", "menu"});
+  EXPECT_EQ(got.code, cli::kExitUsage);
+  const nlohmann::json object = nlohmann::json::parse(got.out, nullptr, false);
+  ASSERT_TRUE(object.is_object()) << got.out;
+  EXPECT_EQ(object["exitCode"], cli::kExitUsage);
+  EXPECT_EQ(object["error"].get<std::string>().rfind("--where: '\xE2\x98\x83' holds", 0), 0u);
 
   // The engine's result page, in UTF-8 like the rest of the output.
   got = Quorvan({"search", "--html", "menu"});

@@ -19,12 +19,13 @@ inline constexpr std::uint32_t kKeyListCapacity = 4096;
 int ListDrivesCommand(CliIo& io);
 int MapDriveCommand(CliIo& io, const std::string& letter, const std::string& folder);
 
-// `config get|set|unset|keys` on the settings file.
-int ConfigGet(CliIo& io, const std::string& section, const std::string& key);
-int ConfigSet(CliIo& io, const std::string& section, const std::string& key,
-              const std::string& value);
-int ConfigUnset(CliIo& io, const std::string& section, const std::optional<std::string>& key);
-int ConfigKeys(CliIo& io, const std::string& section);
+// `config get|set|unset|keys` on the settings file. Names and values are
+// given and printed as the terminal speaks (SettingsTextFromTerminal) and
+// kept in the file's code page; one the file cannot hold is a usage error.
+int ConfigGet(CliIo& io, std::string section, std::string key);
+int ConfigSet(CliIo& io, std::string section, std::string key, std::string value);
+int ConfigUnset(CliIo& io, std::string section, std::optional<std::string> key);
+int ConfigKeys(CliIo& io, std::string section);
 
 // `index`: the Index Generator flow in the console.
 struct IndexOptions {

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/EndRequestWatch.h"
+#include "cli/TerminalText.h"
 
 namespace quorvan::cli {
 
@@ -83,7 +84,7 @@ MessageAnswer ConsoleIndexHost::ShowMessage(const std::string& text, const std::
   if (buttons == MessageButtons::YesNo) {
     if (lineOpen_) io_.out << "\n";
     lineOpen_ = false;
-    io_.err << caption << " " << text << " (y/N) ";
+    io_.err << TerminalText(caption) << " " << TerminalText(text) << " (y/N) ";
     if (assumeYes_) {
       io_.err << "y\n";
       return MessageAnswer::Yes;
@@ -100,14 +101,14 @@ MessageAnswer ConsoleIndexHost::ShowMessage(const std::string& text, const std::
   }
   EndCounterLine();
   std::ostream& stream = icon == MessageIcon::Stop ? io_.err : io_.out;
-  stream << caption << ": " << text << "\n" << std::flush;
+  stream << TerminalText(caption) << ": " << TerminalText(text) << "\n" << std::flush;
   return MessageAnswer::Ok;
 }
 
 void ConsoleIndexHost::ReportError(const std::string& text, const std::string& caption) {
   if (lineOpen_) io_.out << "\n";
   lineOpen_ = false;
-  io_.err << caption << ": " << text << "\n" << std::flush;
+  io_.err << TerminalText(caption) << ": " << TerminalText(text) << "\n" << std::flush;
   DrawCounters();
 }
 

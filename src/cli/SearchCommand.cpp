@@ -127,9 +127,9 @@ void WarnOfAdjustedDivision(CliIo& io, const std::string& where) {
                                                     where.c_str(), "0 100", 20);
   const Division division = ReadDivision(text);
   if (division.Adjusted()) {
-    io.err << "quorvan: search: warning: division '" << where << "' is '" << TerminalText(text)
-           << "' (bounds reversed or outside 0..100); it is read as '" << division.ReadAs()
-           << "'\n";
+    io.err << "quorvan: search: warning: division '" << TerminalSettingsText(where) << "' is '"
+           << TerminalSettingsText(text) << "' (bounds reversed or outside 0..100); it is read as '"
+           << division.ReadAs() << "'\n";
   }
 }
 
@@ -141,8 +141,8 @@ std::pair<int, std::string> FailureOf(const SearchRun& run, const SearchOutcome&
     case Kind::kOk: break;
     case Kind::kTooManyWords: return {kExitUsage, outcome.detail};
     case Kind::kNoDivision:
-      return {kExitUsage,
-              "--where: " + NoDivisionSentence(run.query().where, outcome.divisions, " ")};
+      return {kExitUsage, "--where: " + TerminalSettingsText(NoDivisionSentence(
+                                            run.query().where, outcome.divisions, " "))};
     case Kind::kNoCatalog: {
       std::string message = "no catalog in " + TerminalText(outcome.detail);
 #ifndef _WIN32
@@ -150,13 +150,13 @@ std::pair<int, std::string> FailureOf(const SearchRun& run, const SearchOutcome&
 #endif
       return {kExitNoCatalog, message + "; run quorvan index"};
     }
-    case Kind::kDamaged: return {kExitFailed, outcome.detail};
+    case Kind::kDamaged: return {kExitFailed, TerminalText(outcome.detail)};
     case Kind::kHeld:
       return {kExitNoCatalog,
               "cannot open the catalog (" + code + "): it is being built or cannot be read"};
     case Kind::kOpenFailed: return {kExitFailed, "cannot open the catalog (" + code + ")"};
     case Kind::kWordNotFound:
-      return {kExitNo, "the word '" + outcome.detail + "' is not in the catalog"};
+      return {kExitNo, "the word '" + TerminalText(outcome.detail) + "' is not in the catalog"};
     case Kind::kNoSearchWord:
       return {kExitNo, "the query has no required word that is in the catalog"};
     case Kind::kSearchFailed: return {kExitFailed, "the search failed (" + code + ")"};
@@ -168,26 +168,41 @@ std::pair<int, std::string> FailureOf(const SearchRun& run, const SearchOutcome&
 
 int SearchCommand(CliIo& io, const SearchOptions& options) {
   SearchQuery query = options.query;
+  // A division is named as the settings file spells it.
+  SettingsText where = SettingsTextFromTerminal(query.where);
+  query.where = std::move(where.text);
   query.words = QueryWordsOf(options.words);
   SearchRun run(std::move(query));
+  const bool json = options.format == SearchOptions::Format::Json;
+  // The line on stderr and, with --json, the same words in the JSON object.
+  const auto fail = [&io, &run, json](const SearchOutcome& outcome, int exitCode,
+                                      const std::string& message) {
+    if (json) WriteJson(io, run.core(), outcome.result, outcome.queryResult, message, exitCode);
+    io.err << "quorvan: search: " << message << "\n";
+    return exitCode;
+  };
+  if (!where.ok()) return fail(SearchOutcome{}, kExitUsage, "--where: " + where.problem);
+
   SearchOutcome outcome = run.Check();
   if (outcome.ok()) {
     WarnOfAdjustedDivision(io, run.query().where);
     outcome = run.Run();
   }
-
-  const bool json = options.format == SearchOptions::Format::Json;
   if (!outcome.ok()) {
-    // The line on stderr and, with --json, the same words in the JSON object.
     const auto [exitCode, message] = FailureOf(run, outcome);
-    if (json) WriteJson(io, run.core(), outcome.result, outcome.queryResult, message, exitCode);
-    io.err << "quorvan: search: " << message << "\n";
-    return exitCode;
+    return fail(outcome, exitCode, message);
   }
   if (json) {
     WriteJson(io, run.core(), outcome.result, outcome.queryResult);
   } else if (options.format == SearchOptions::Format::Html) {
+    // The engine's page is text of the engine (Windows-1252 words and
+    // excerpts, file names as the file system spells them): on POSIX it is
+    // written in the terminal's UTF-8.
+#ifdef _WIN32
     io.out << run.core().CreatePageText(options.page);
+#else
+    io.out << EngineTextAsUtf8(run.core().CreatePageText(options.page));
+#endif
   } else {
     WriteText(io, run.core());
   }

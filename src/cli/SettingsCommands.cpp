@@ -2,6 +2,7 @@
 // and the settings file, as the engine sees them.
 
 #include <cctype>
+#include <initializer_list>
 #include <ostream>
 
 #include "base/Ascii.h"
@@ -9,6 +10,7 @@
 
 #include "cli/Commands.h"
 #include "cli/SettingRules.h"
+#include "cli/TerminalText.h"
 #include "platform/Paths.h"
 #include "settings/SettingsFile.h"
 
@@ -33,15 +35,32 @@ bool CheckNames(CliIo& io, const std::string& section, const std::string* key) {
 }
 
 int WriteFailed(CliIo& io, const std::string& settingsPath) {
-  io.err << "quorvan: cannot write the settings file " << settingsPath << "\n";
+  io.err << "quorvan: cannot write the settings file " << TerminalText(settingsPath) << "\n";
   return kExitFailed;
+}
+
+// Section, key and value as typed, in the settings file's code page; false,
+// with the reason on stderr, when one cannot be written there.
+enum class Use { kRead, kWrite };
+bool ToSettingsText(CliIo& io, Use use, std::initializer_list<std::string*> texts) {
+  for (std::string* text : texts) {
+    if (text == nullptr) continue;
+    SettingsText converted = SettingsTextFromTerminal(*text);
+    if (!converted.ok()) {
+      io.err << "quorvan: config: " << converted.problem
+             << (use == Use::kWrite ? "; nothing is written\n" : "\n");
+      return false;
+    }
+    *text = std::move(converted.text);
+  }
+  return true;
 }
 
 }  // namespace
 
 int ListDrivesCommand(CliIo& io) {
   for (const platform::DriveMapping& drive : platform::ListDrives()) {
-    io.out << drive.letter << ": " << drive.target << "\n";
+    io.out << drive.letter << ": " << TerminalText(drive.target) << "\n";
   }
   return kExitOk;
 }
@@ -65,22 +84,24 @@ int MapDriveCommand(CliIo& io, const std::string& letter, const std::string& fol
   return kExitOk;
 }
 
-int ConfigGet(CliIo& io, const std::string& section, const std::string& key) {
+int ConfigGet(CliIo& io, std::string section, std::string key) {
+  if (!ToSettingsText(io, Use::kRead, {&section, &key})) return kExitUsage;
   const std::string settingsPath = SettingsFile::GetSettingsPath();
   bool present = false;
   for (const std::string& name : KeysOf(section)) present = present || EqualAsciiNoCase(name, key);
   if (!present) {
-    io.err << "quorvan: no key '" << key << "' in section [" << section << "] of " << settingsPath
-           << "\n";
+    io.err << "quorvan: no key '" << TerminalSettingsText(key) << "' in section ["
+           << TerminalSettingsText(section) << "] of " << TerminalText(settingsPath) << "\n";
     return kExitNo;
   }
-  io.out << SettingsFile::ReadString(settingsPath, section.c_str(), key.c_str(), "", kValueCapacity)
+  io.out << TerminalSettingsText(SettingsFile::ReadString(settingsPath, section.c_str(),
+                                                          key.c_str(), "", kValueCapacity))
          << "\n";
   return kExitOk;
 }
 
-int ConfigSet(CliIo& io, const std::string& section, const std::string& key,
-              const std::string& value) {
+int ConfigSet(CliIo& io, std::string section, std::string key, std::string value) {
+  if (!ToSettingsText(io, Use::kWrite, {&section, &key, &value})) return kExitUsage;
   const std::string settingsPath = SettingsFile::GetSettingsPath();
   const SettingReview review = ReviewSettingWrite(settingsPath, section, key, value);
   if (!review.refusal.empty()) {
@@ -103,7 +124,8 @@ int ConfigSet(CliIo& io, const std::string& section, const std::string& key,
   return kExitOk;
 }
 
-int ConfigUnset(CliIo& io, const std::string& section, const std::optional<std::string>& key) {
+int ConfigUnset(CliIo& io, std::string section, std::optional<std::string> key) {
+  if (!ToSettingsText(io, Use::kWrite, {&section, key ? &*key : nullptr})) return kExitUsage;
   if (!CheckNames(io, section, key ? &*key : nullptr)) return kExitUsage;
   const std::string settingsPath = SettingsFile::GetSettingsPath();
   if (!SettingsFile::WriteString(settingsPath, section.c_str(), key ? key->c_str() : nullptr,
@@ -113,12 +135,13 @@ int ConfigUnset(CliIo& io, const std::string& section, const std::optional<std::
   return kExitOk;
 }
 
-int ConfigKeys(CliIo& io, const std::string& section) {
+int ConfigKeys(CliIo& io, std::string section) {
   if (section.empty()) {
     io.out << KnownSettingsText();
     return kExitOk;
   }
-  for (const std::string& name : KeysOf(section)) io.out << name << "\n";
+  if (!ToSettingsText(io, Use::kRead, {&section})) return kExitUsage;
+  for (const std::string& name : KeysOf(section)) io.out << TerminalSettingsText(name) << "\n";
   return kExitOk;
 }
 

@@ -1,6 +1,7 @@
 #include "cli/TerminalText.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "base/ByteRuns.h"
 #include "base/Utf8.h"
@@ -28,8 +29,36 @@ void AppendEscaped(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string TextForJson(const std::string& bytes) {
-  return IsValidUtf8(bytes) ? bytes : Windows1252ToUtf8(bytes);
+std::string EngineTextAsUtf8(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  std::size_t stray = 0;  // start of the run of bytes that begin no valid sequence
+  std::size_t at = 0;
+  const auto flushStray = [&] {
+    if (stray < at) out += Windows1252ToUtf8(std::string(bytes.substr(stray, at - stray)));
+  };
+  while (at < bytes.size()) {
+    char32_t code = 0;
+    const std::size_t length =
+        static_cast<unsigned char>(bytes[at]) < 0x80 ? 1 : DecodeUtf8(bytes, at, &code);
+    if (length == 0) {
+      ++at;
+      continue;
+    }
+    flushStray();
+    out.append(bytes, at, length);
+    at += length;
+    stray = at;
+  }
+  flushStray();
+  return out;
+}
+
+std::string TextForJson(const std::string& bytes) { return EngineTextAsUtf8(bytes); }
+
+std::string SettingsTextAsUtf8(std::string_view bytes) {
+  return Windows1252ToUtf8(std::string(bytes));
 }
 
 void AppendTerminalText(std::string& out, std::string_view bytes) {
@@ -41,13 +70,12 @@ void AppendTerminalText(std::string& out, std::string_view bytes) {
     return;
   }
 #ifndef _WIN32
-  // The printable prefix is ASCII, valid UTF-8 that both readings keep.
-  if (!IsValidUtf8(bytes.substr(printable))) {
-    AppendEscaped(out, Windows1252ToUtf8(std::string(bytes)));
-    return;
-  }
-#endif
+  // The printable prefix is ASCII, which the conversion keeps.
+  out.append(bytes, 0, printable);
+  AppendEscaped(out, EngineTextAsUtf8(bytes.substr(printable)));
+#else
   AppendEscaped(out, bytes);
+#endif
 }
 
 std::string TerminalText(const std::string& bytes) {
@@ -55,6 +83,56 @@ std::string TerminalText(const std::string& bytes) {
   out.reserve(bytes.size());
   AppendTerminalText(out, bytes);
   return out;
+}
+
+std::string TerminalSettingsText(std::string_view bytes) {
+  std::string out;
+#ifndef _WIN32
+  AppendEscaped(out, SettingsTextAsUtf8(bytes));
+#else
+  AppendEscaped(out, bytes);
+#endif
+  return out;
+}
+
+SettingsText SettingsTextFromUtf8(std::string_view typed) {
+  SettingsText converted;
+  converted.text.reserve(typed.size());
+  for (std::size_t at = 0; at < typed.size();) {
+    char32_t code = 0;
+    const std::size_t length = DecodeUtf8(typed, at, &code);
+    if (length == 0) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(typed[at]));
+      converted.problem = "'" + TerminalText(std::string(typed)) + "' is not UTF-8 text (byte " +
+                          hex + " at offset " + std::to_string(at) + ")";
+      return converted;
+    }
+    if (code == 0) {
+      converted.problem = "a name or value cannot hold a NUL character";
+      return converted;
+    }
+    const int byte = code <= 0xFFFF ? cp1252::FromUnicode(static_cast<char16_t>(code)) : -1;
+    if (byte < 0) {
+      char number[16];
+      std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code));
+      converted.problem = "'" + TerminalText(std::string(typed)) + "' holds '" +
+                          std::string(typed.substr(at, length)) + "' (" + number +
+                          "), which the settings file cannot hold: it is written in Windows-1252";
+      return converted;
+    }
+    converted.text += static_cast<char>(byte);
+    at += length;
+  }
+  return converted;
+}
+
+SettingsText SettingsTextFromTerminal(std::string_view typed) {
+#ifndef _WIN32
+  return SettingsTextFromUtf8(typed);
+#else
+  return {std::string(typed), ""};
+#endif
 }
 
 }  // namespace quorvan::cli

@@ -17,6 +17,7 @@
 #include "wine/RegisteredWorkbookServer.h"
 #endif
 #include "cli/Cli.h"
+#include "cli/ConsoleIndexHost.h"
 #include "cli/QueryWords.h"
 #include "cli/TerminalText.h"
 #include "platform/DirectorySearch.h"
@@ -81,6 +82,74 @@ TEST(TerminalTextTest, EveryByteThatNeedsCareIsFoundAtEveryPosition) {
     }
   }
 }
+
+// Engine text mixes file names as the file system spells them (UTF-8 here)
+// with words and excerpts in Windows-1252: each valid UTF-8 sequence stays,
+// every other byte is read as Windows-1252.
+TEST(EngineTextTest, NamesInUtf8AndTextInWindows1252MeetInOneLine) {
+  const struct {
+    std::string bytes;
+    std::string utf8;
+  } cases[] = {
+      {"R:\\caf\xC3\xA9.txt: Z\xFCrich", "R:\\caf\xC3\xA9.txt: Z\xC3\xBCrich"},
+      {"\xE9t\xE9 \xE2\x82\xAC 5 \x80", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC 5 \xE2\x82\xAC"},
+      {"\xF0\x9F\x98\x80\xFC", "\xF0\x9F\x98\x80\xC3\xBC"},  // a 4-byte sequence, then 1252
+      {"\xC3\xA9\xC3", "\xC3\xA9\xC3\x83"},                  // a cut sequence at the end
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},      // a surrogate is no UTF-8
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cli::EngineTextAsUtf8(c.bytes), c.utf8) << c.bytes;
+    EXPECT_EQ(cli::TextForJson(c.bytes), c.utf8) << c.bytes;
+#ifndef _WIN32
+    EXPECT_EQ(cli::TerminalText(c.bytes), c.utf8) << c.bytes;
+#endif
+  }
+}
+
+// What is typed for the settings file becomes Windows-1252, or is refused
+// with the reason: text that is no UTF-8, characters the code page lacks.
+TEST(SettingsTextTest, TypedUtf8BecomesWindows1252OrIsRefused) {
+  const struct {
+    std::string typed;
+    std::string text;     // when converted
+    std::string problem;  // else: a part of the reason
+  } cases[] = {
+      {"T\xC3\xABil", "T\xEBil", ""},
+      {"\xE2\x82\xAC \xC5\x93 \xC2\xA0", "\x80 \x9C \xA0", ""},
+      {"plain", "plain", ""},
+      {"Snow\xE2\x98\x83", "", "holds '\xE2\x98\x83' (U+2603), which the settings file cannot"},
+      {"\xF0\x9F\x98\x80", "", "(U+1F600)"},
+      {"caf\xE9", "", "is not UTF-8 text (byte 0xE9 at offset 3)"},
+      {"\xC0\xAF", "", "is not UTF-8 text (byte 0xC0 at offset 0)"},  // overlong
+      {std::string("a\0b", 3), "", "NUL"},
+  };
+  for (const auto& c : cases) {
+    const cli::SettingsText got = cli::SettingsTextFromUtf8(c.typed);
+    if (c.problem.empty()) {
+      EXPECT_TRUE(got.ok()) << got.problem;
+      EXPECT_EQ(got.text, c.text);
+    } else {
+      EXPECT_FALSE(got.ok()) << c.typed;
+      EXPECT_TRUE(Contains(got.problem, c.problem)) << got.problem;
+    }
+  }
+  EXPECT_EQ(cli::SettingsTextAsUtf8("T\xEBil \x80"), "T\xC3\xABil \xE2\x82\xAC");
+  // Settings text converts byte for byte, as it is addressed.
+  EXPECT_EQ(cli::SettingsTextAsUtf8("\xC3\xA9"), "\xC3\x83\xC2\xA9");
+}
+
+#ifndef _WIN32
+// The index run's messages quote paths of the catalog: the terminal gets them in UTF-8.
+TEST(ConsoleIndexHostTest, MessagesQuotingPathsReachTheTerminalInUtf8) {
+  std::ostringstream out, err;
+  std::istringstream in;
+  cli::CliIo io{out, err, in};
+  cli::ConsoleIndexHost host(io, false);
+  host.ReportError("Error compiling 'R:\\Z\xFCrich\\caf\xC3\xA9.txt'", "Critical Error Occurred");
+  EXPECT_EQ(err.str(),
+            "Critical Error Occurred: Error compiling 'R:\\Z\xC3\xBCrich\\caf\xC3\xA9.txt'\n");
+}
+#endif
 
 #ifdef QUORVAN_HAVE_SERVE
 constexpr const char* kCommandList = "drive, config, index, search, check, serve";
@@ -221,6 +290,55 @@ TEST_F(CliConfigTest, EveryWriteIsCheckedAsTheEngineWillReadIt) {
 // Moving drive C (or the drive of the settings) moves the settings file and
 // the catalog with it: the tool says so, and says when they then lie inside a
 // drive the index run walks.
+// The settings file holds Windows-1252, the terminal UTF-8: names and values
+// are converted both ways, so that a name written by hand in the file is
+// listed and addressed as typed; what the code page cannot hold, or what is
+// no UTF-8, is refused and nothing is written.
+TEST_F(CliConfigTest, NamesAndValuesAreTypedInUtf8AndKeptInWindows1252) {
+#ifndef _WIN32
+  const auto settings = [this] { return env_.ReadFile("QuorVan.ini"); };
+  EXPECT_EQ(Quorvan({"config", "set", "Divisions", "T\xC3\xABil", "50 100"}).code, 0);
+  EXPECT_EQ(Quorvan({"config", "set", "notes", "city", "Z\xC3\xBCrich \xE2\x82\xAC"}).code, 0);
+  EXPECT_TRUE(Contains(settings(), "T\xEBil=50 100\r\n")) << settings();
+  EXPECT_TRUE(Contains(settings(), "city=Z\xFCrich \x80\r\n")) << settings();
+  EXPECT_EQ(Quorvan({"config", "get", "Divisions", "T\xC3\xABil"}).out, "50 100\n");
+  EXPECT_EQ(Quorvan({"config", "get", "notes", "city"}).out, "Z\xC3\xBCrich \xE2\x82\xAC\n");
+
+  env_.SetSetting("Divisions", "K\xF6rper", "0 10");  // by hand, in Windows-1252
+  EXPECT_EQ(Quorvan({"config", "keys", "Divisions"}).out, "T\xC3\xABil\nK\xC3\xB6rper\n");
+  EXPECT_EQ(Quorvan({"config", "get", "Divisions", "K\xC3\xB6rper"}).out, "0 10\n");
+  EXPECT_EQ(Quorvan({"config", "unset", "Divisions", "K\xC3\xB6rper"}).code, 0);
+  EXPECT_EQ(Quorvan({"config", "keys", "Divisions"}).out, "T\xC3\xABil\n");
+  Outcome got = Quorvan({"config", "get", "Divisions", "K\xC3\xB6rper"});
+  EXPECT_EQ(got.code, cli::kExitNo);
+  EXPECT_TRUE(Contains(got.err, "no key 'K\xC3\xB6rper' in section [Divisions]")) << got.err;
+
+  const std::string before = settings();
+  const struct {
+    std::vector<std::string> args;
+    std::string reason;
+  } refused[] = {
+      {{"config", "set", "Divisions", "Snow\xE2\x98\x83", "1 2"}, "(U+2603)"},
+      {{"config", "set", "notes", "city", "\xF0\x9F\x98\x80"}, "(U+1F600)"},
+      {{"config", "set", "notes", "caf\xE9", "x"}, "is not UTF-8 text"},
+      {{"config", "set", "n\xC3\xB6tes", "city", "Gen\xE8ve"}, "is not UTF-8 text"},
+      {{"config", "unset", "Divisions", "T\xEBil"}, "is not UTF-8 text"},
+      {{"config", "get", "Divisions", "\xE2\x98\x83"}, "(U+2603)"},
+      {{"config", "keys", "\xE2\x98\x83"}, "(U+2603)"},
+  };
+  for (const auto& c : refused) {
+    got = Quorvan(c.args);
+    EXPECT_EQ(got.code, cli::kExitUsage) << c.args.back();
+    EXPECT_TRUE(Contains(got.err, c.reason)) << got.err;
+    if (c.args[1] == "set" || c.args[1] == "unset") {
+      EXPECT_TRUE(Contains(got.err, "nothing is written")) << got.err;
+    }
+    EXPECT_EQ(got.out, "");
+  }
+  EXPECT_EQ(settings(), before);
+#endif
+}
+
 TEST_F(CliConfigTest, MovingTheDriveOfTheSettingsAndCatalogIsWarnedAbout) {
   env_.MakeFolder("elsewhere");
   // The real folder: the scratch folder's own path goes through drive Q.
@@ -328,6 +446,41 @@ TEST_F(CliQueryTest, ArgumentsAreSplitAsIndexingSplitsText) {
   got = Quorvan({"search", "--", "menu", "--distance"});  // after --, an excluded word
   EXPECT_EQ(got.code, 0) << got.err;
   EXPECT_TRUE(Contains(got.out, DrivePath("c.txt"))) << got.out;
+}
+
+// Words and division names are quoted in the terminal's UTF-8, and a
+// division is named as typed although the settings file holds Windows-1252.
+TEST_F(CliQueryTest, WordsAndDivisionsAreTypedAndQuotedInUtf8) {
+  Outcome got = Quorvan({"search", "Z\xC3\xBCrich"});
+  EXPECT_EQ(got.code, cli::kExitNo);
+#ifdef _WIN32
+  EXPECT_EQ(got.err, "quorvan: search: the word 'Z\xFCrich' is not in the catalog\n");
+#else
+  EXPECT_EQ(got.err, "quorvan: search: the word 'Z\xC3\xBCrich' is not in the catalog\n");
+
+  env_.SetSetting("Divisions", "T\xEBil", "0 100");  // written by hand in Windows-1252
+  got = Quorvan({"search", "--where", "T\xC3\xABil", "menu"});
+  EXPECT_EQ(got.code, 0) << got.err;
+  got = Quorvan({"search", "--where", "K\xC3\xB6rper", "menu"});
+  EXPECT_EQ(got.code, cli::kExitUsage);
+  EXPECT_EQ(got.err,
+            "quorvan: search: --where: no division 'K\xC3\xB6rper' in the Divisions section; "
+            "defined: Head T\xC3\xABil\n");
+  got = Quorvan({"search", "--where", "\xE2\x98\x83", "menu"});
+  EXPECT_EQ(got.code, cli::kExitUsage);
+  EXPECT_TRUE(Contains(got.err, "quorvan: search: --where: '\xE2\x98\x83' holds")) << got.err;
+  got = Quorvan({"search", "--json", "--where", "\xE2\x98\x83", "menu"});
+  EXPECT_EQ(got.code, cli::kExitUsage);
+  const nlohmann::json object = nlohmann::json::parse(got.out, nullptr, false);
+  ASSERT_TRUE(object.is_object()) << got.out;
+  EXPECT_EQ(object["exitCode"], cli::kExitUsage);
+  EXPECT_EQ(object["error"].get<std::string>().rfind("--where: '\xE2\x98\x83' holds", 0), 0u);
+
+  // The engine's result page, in UTF-8 like the rest of the output.
+  got = Quorvan({"search", "--html", "menu"});
+  EXPECT_EQ(got.code, 0) << got.err;
+  EXPECT_TRUE(Contains(got.out, "caf\xC3\xA9 menu")) << got.out;
+#endif
 }
 
 TEST_F(CliQueryTest, MoreThanTheEnginesWordsIsRefused) {

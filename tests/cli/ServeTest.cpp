@@ -422,6 +422,130 @@ TEST_F(ServeTest, OnlyCatalogDocumentsAreOpenedOrShown) {
   EXPECT_EQ(Get("/document?path=R:%5Cnew.txt&token=" + kToken)->status, 404);
 }
 
+// Names reach the page as the tool shows them: a file name as the file system
+// spells it (UTF-8) beside an excerpt in Windows-1252, both in UTF-8; and the
+// name the page shows finds its document to show or open.
+TEST_F(ServeTest, AccentedNamesAndExcerptsReachThePageInUtf8AndFindTheirDocument) {
+  WriteDocument("caf\xC3\xA9.txt", "pomme Z\xFCrich");
+  ASSERT_EQ(Quorvan({"index"}).code, 0);
+  const Json answer = Json::parse(Search("q=pomme"));
+  ASSERT_TRUE(answer["ok"].get<bool>()) << answer;
+  const std::string page = answer["page"];
+  EXPECT_NE(page.find(">R:\\caf\xC3\xA9.txt</a>"), std::string::npos) << page;
+  EXPECT_NE(page.find("EditDocument('R:/caf\xC3\xA9.txt')"), std::string::npos) << page;
+  EXPECT_NE(page.find("pomme Z\xC3\xBCrich"), std::string::npos) << page;
+  EXPECT_EQ(page.find("\xC3\x83"), std::string::npos) << page;  // no UTF-8 read as 1252
+
+  auto r = Post("/api/open", {{"path", "R:/caf\xC3\xA9.txt"}});
+  EXPECT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(Body(r)["opened"], "R:\\caf\xC3\xA9.txt");
+  ASSERT_EQ(opener_.opened.size(), 1u);
+  EXPECT_EQ(opener_.opened[0], platform::NativePath("R:\\caf\xC3\xA9.txt"));
+  r = Get("/document?path=R:%5Ccaf%C3%A9.txt&token=" + kToken);
+  ASSERT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(r->body, "pomme Z\xFCrich");
+  // A name that is no document of the catalog is quoted in UTF-8.
+  r = Get("/document?path=R:%5Cnothing%C3%A9.txt&token=" + kToken);
+  EXPECT_EQ(r->status, 404);
+  EXPECT_EQ(Body(r)["error"], "'R:\\nothing\xC3\xA9.txt' is not a document of the catalog");
+}
+
+// A text filter that takes every document and gives no text: the run
+// registers each file whatever its bytes.
+class EmptyFilter : public DocumentFilter {
+ public:
+  std::int32_t Open(const char*, std::uint32_t, std::uint32_t) override { return 0; }
+  void Close() override {}
+  std::int32_t Read(char*, std::int32_t) override { return 0; }
+};
+
+// A text document is served with the charset its bytes tell: a byte-order
+// mark, else UTF-8 when it all decodes, else Windows-1252; other types are
+// handed out to be saved, as before.
+TEST_F(ServeTest, DocumentsAreServedWithTheCharsetTheirBytesTell) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string type;
+  } cases[] = {
+      {"u8.txt", "caf\xC3\xA9", "text/plain; charset=utf-8"},
+      {"ascii.txt", "plain", "text/plain; charset=utf-8"},
+      {"mark.txt",
+       "\xEF\xBB\xBF"
+       "caf\xC3\xA9",
+       "text/plain; charset=utf-8"},
+      {"le.txt",
+       std::string("\xFF\xFE"
+                   "c\0\xE9\0",
+                   6),
+       "text/plain; charset=utf-16"},
+      {"be.txt", std::string("\xFE\xFF\0c\0\xE9", 6), "text/plain; charset=utf-16"},
+      {"ansi.txt", "caf\xE9", "text/plain; charset=windows-1252"},
+      {"cut.txt", "caf\xC3", "text/plain; charset=windows-1252"},
+      {"page.html", "<p>caf\xC3\xA9</p>", "text/html; charset=utf-8"},
+      {"page.htm", "<p>caf\xE9</p>", "text/html; charset=windows-1252"},
+      {"data.dat", "caf\xC3\xA9", "application/octet-stream"},
+  };
+  env_.SetSetting("ExtensionMap", "dat", "@text");
+  for (const auto& c : cases) env_.WriteFile(std::string("docs/") + c.name, c.bytes);
+  server_->SetBuildSetup([](EngineCore& core) {
+    core.SetFilterFactory([](FilterKind, std::uintptr_t) -> std::unique_ptr<DocumentFilter> {
+      return std::make_unique<EmptyFilter>();
+    });
+  });
+  ASSERT_EQ(Post("/api/index/start", Json::object())->status, 202);
+  server_->WaitForBuild();
+  for (const auto& c : cases) {
+    auto r = Get(std::string("/document?path=R:%5C") + c.name + "&token=" + kToken);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << c.name << " " << r->body;
+    EXPECT_EQ(r->body, c.bytes) << c.name;
+    EXPECT_EQ(r->get_header_value("Content-Type"), c.type) << c.name;
+    EXPECT_EQ(r->get_header_value("Content-Disposition"),
+              c.type.rfind("text/", 0) == 0 ? "" : "attachment")
+        << c.name;
+  }
+}
+
+// The settings file holds Windows-1252: the page lists its names in UTF-8,
+// writes what it is sent in Windows-1252, and refuses what the code page
+// cannot hold without writing anything.
+TEST_F(ServeTest, SettingsAreShownAndWrittenThroughTheFilesCodePage) {
+  env_.SetSetting("Divisions", "T\xEBil", "50 100");  // by hand, in Windows-1252
+  EXPECT_EQ(Body(Get("/api/divisions"))["divisions"], Json::array({"Head", "T\xC3\xABil"}));
+  const Json settings = Body(Get("/api/settings"));
+  Json listed;
+  for (const Json& section : settings["sections"]) {
+    if (section["name"] == "Divisions") listed = section["keys"];
+  }
+  EXPECT_EQ(listed, Json::parse(R"([{"key": "Head", "value": "0 20"},
+                                    {"key": "T\u00ebil", "value": "50 100"}])"));
+  int status = 0;
+  Search("q=apple&where=T%C3%ABil", &status);
+  EXPECT_EQ(status, 200);
+
+  auto r =
+      Post("/api/settings", {{"section", "Divisions"}, {"key", "T\xC3\xABil"}, {"value", "10 60"}});
+  EXPECT_EQ(r->status, 200) << r->body;
+  EXPECT_NE(Settings().find("T\xEBil=10 60\r\n"), std::string::npos) << Settings();
+
+  const std::string before = Settings();
+  const Json refused[] = {
+      {{"section", "Divisions"}, {"key", "Snow\xE2\x98\x83"}, {"value", "1 2"}},
+      {{"section", "Divisions"}, {"key", "T\xC3\xABil"}, {"value", "\xF0\x9F\x98\x80"}},
+  };
+  for (const Json& write : refused) {
+    r = Post("/api/settings", write);
+    EXPECT_EQ(r->status, 400) << write;
+    EXPECT_NE(Body(r)["error"].get<std::string>().find("which the settings file cannot hold"),
+              std::string::npos)
+        << r->body;
+  }
+  EXPECT_EQ(Settings(), before);
+  Search("q=apple&where=%E2%98%83", &status);
+  EXPECT_EQ(status, 400);
+}
+
 // A text filter that waits for the test before it lets a document through.
 class GateFilter : public DocumentFilter {
  public:

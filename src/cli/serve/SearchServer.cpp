@@ -12,8 +12,9 @@
 #include <sstream>
 
 #include "app/IndexDialog.h"
+#include "base/ByteRuns.h"
 #include "base/KeyList.h"
-#include "base/Windows1252.h"
+#include "base/Utf8.h"
 #include "cli/CatalogCheck.h"
 #include "cli/Commands.h"
 #include "cli/QueryWords.h"
@@ -47,8 +48,9 @@ constexpr std::uint32_t kSectionListCapacity = 32768;
 // Documents handed to the browser are read whole; larger ones are refused.
 constexpr std::uintmax_t kMaxDocumentBytes = 64u << 20;
 
-// Text of the engine or the settings file (Windows-1252) for the page.
-std::string Utf8(const std::string& text) { return Windows1252ToUtf8(text); }
+// Text of the engine (words, excerpts, file names, the result page) for the
+// page; the settings file's text converts with SettingsTextAsUtf8.
+std::string Utf8(const std::string& text) { return EngineTextAsUtf8(text); }
 
 void Answer(httplib::Response& response, int status, const Json& body) {
   response.status = status;
@@ -100,8 +102,9 @@ void AnswerSearchFailure(httplib::Response& response, const SearchRun& run,
     case Kind::kTooManyWords: return Fail(response, 400, outcome.detail);
     case Kind::kNoDivision:
       // The settings' text converts byte by byte: the sentence as a whole.
-      return Fail(response, 400,
-                  Utf8(NoDivisionSentence(run.query().where, outcome.divisions, ", ")));
+      return Fail(
+          response, 400,
+          SettingsTextAsUtf8(NoDivisionSentence(run.query().where, outcome.divisions, ", ")));
     case Kind::kNoCatalog:
       return Fail(response, 404, "there is no catalog yet: build it with Build catalog");
     case Kind::kDamaged: return Fail(response, 500, Utf8(outcome.detail));
@@ -124,6 +127,20 @@ void AnswerSearchFailure(httplib::Response& response, const SearchRun& run,
     case Kind::kSearchFailed:
       return Fail(response, 500, "the search failed (" + EngineCodeText(outcome.result) + ")");
   }
+}
+
+bool IsPrintableAscii(std::string_view text) {
+  return RunOfPrintableAscii(reinterpret_cast<const unsigned char*>(text.data()), text.size()) ==
+         text.size();
+}
+
+// The charset a text document is written in, as its bytes tell: a
+// byte-order mark, else UTF-8 when the whole text is valid UTF-8, else the
+// engine's own code page.
+const char* CharsetOf(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return "utf-8";
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return "utf-16";
+  return IsValidUtf8(bytes) ? "utf-8" : "windows-1252";
 }
 
 std::string ContentTypeOf(const std::string& path) {
@@ -249,7 +266,7 @@ void SearchServer::Route() {
 
   s.Get("/api/divisions", [](const httplib::Request&, httplib::Response& response) {
     Json names = Json::array();
-    for (const std::string& name : DivisionNames()) names.push_back(Utf8(name));
+    for (const std::string& name : DivisionNames()) names.push_back(SettingsTextAsUtf8(name));
     Answer(response, 200, Json{{"ok", true}, {"divisions", names}});
   });
   s.Get("/api/search", [this](const httplib::Request& request, httplib::Response& response) {
@@ -314,7 +331,9 @@ void SearchServer::Search(const httplib::Request& request, httplib::Response& re
   if (apart == "1" && distance == 0) {
     return Fail(response, 400, "apart needs a distance");
   }
-  query.where = Utf8ToWindows1252(request.get_param_value("where"));
+  SettingsText where = SettingsTextFromUtf8(request.get_param_value("where"));
+  if (!where.ok()) return Fail(response, 400, "where: " + where.problem);
+  query.where = std::move(where.text);
   query.distance = static_cast<std::uint32_t>(distance);
   query.apart = apart == "1";
   if (newer >= 0) {
@@ -351,11 +370,11 @@ void SearchServer::ReadSettings(httplib::Response& response) {
     Json keys = Json::array();
     for (const std::string& key : SplitKeyList(
              SettingsFile::ReadString(path, section.c_str(), nullptr, "", kKeyListCapacity))) {
-      keys.push_back(Json{{"key", Utf8(key)},
-                          {"value", Utf8(SettingsFile::ReadString(
+      keys.push_back(Json{{"key", SettingsTextAsUtf8(key)},
+                          {"value", SettingsTextAsUtf8(SettingsFile::ReadString(
                                         path, section.c_str(), key.c_str(), "", kValueCapacity))}});
     }
-    sections.push_back(Json{{"name", Utf8(section)}, {"keys", keys}});
+    sections.push_back(Json{{"name", SettingsTextAsUtf8(section)}, {"keys", keys}});
   }
   Answer(response, 200,
          Json{{"ok", true},
@@ -373,7 +392,9 @@ void SearchServer::WriteSetting(const httplib::Request& request, httplib::Respon
     const auto field = body.find(names[i]);
     if (field == body.end() || field->is_null()) continue;
     if (!field->is_string()) return Fail(response, 400, std::string(names[i]) + ": not a text");
-    fields[i] = Utf8ToWindows1252(field->get<std::string>());
+    SettingsText text = SettingsTextFromUtf8(field->get<std::string>());
+    if (!text.ok()) return Fail(response, 400, std::string(names[i]) + ": " + text.problem);
+    fields[i] = std::move(text.text);
   }
   const std::string& section = fields[0];
   const std::string& key = fields[1];
@@ -417,7 +438,8 @@ std::shared_lock<std::shared_mutex> SearchServer::ShareCatalog() {
   return std::shared_lock(catalog_, std::try_to_lock);
 }
 
-int SearchServer::FindCatalogDocument(const std::string& windowsPath, httplib::Response& response) {
+int SearchServer::FindCatalogDocument(const std::string& shownPath, httplib::Response& response,
+                                      std::string* windowsPath) {
   const std::shared_lock reading = ShareCatalog();
   if (!reading.owns_lock()) {
     Fail(response, 503, kBeingBuilt);
@@ -434,14 +456,26 @@ int SearchServer::FindCatalogDocument(const std::string& windowsPath, httplib::R
     Fail(response, 503, kCannotOpen);
     return 503;
   }
+  // The page names a document as it showed it: in UTF-8, converted from the
+  // stored bytes. The stored path of those very bytes wins over another
+  // that shows the same (a name in Windows-1252 beside its UTF-8 twin).
   FileTable& files = *core.fileTable();
+  bool shown = false;
   for (std::uint32_t id = 0; id < files.count(); ++id) {
     const char* stored = nullptr;
-    if (files.Lookup(id, &stored) != nullptr && stored != nullptr && windowsPath == stored) {
+    if (files.Lookup(id, &stored) == nullptr || stored == nullptr) continue;
+    if (shownPath == stored) {
+      *windowsPath = stored;
       return 0;
     }
+    // Plain ASCII shows as it is stored: the comparison above has decided.
+    if (!shown && !IsPrintableAscii(stored) && EngineTextAsUtf8(stored) == shownPath) {
+      *windowsPath = stored;
+      shown = true;
+    }
   }
-  Fail(response, 404, "'" + Utf8(windowsPath) + "' is not a document of the catalog");
+  if (shown) return 0;
+  Fail(response, 404, "'" + Utf8(shownPath) + "' is not a document of the catalog");
   return 404;
 }
 
@@ -451,11 +485,12 @@ void SearchServer::OpenDocument(const httplib::Request& request, httplib::Respon
     return Fail(response, 400, "give the document's path");
   }
   // The result page writes backslashes as slashes in its Edit calls.
-  std::string path = Utf8ToWindows1252(body["path"].get<std::string>());
-  for (char& c : path) {
+  std::string shownPath = body["path"].get<std::string>();
+  for (char& c : shownPath) {
     if (c == '/') c = '\\';
   }
-  if (FindCatalogDocument(path, response) != 0) return;
+  std::string path;
+  if (FindCatalogDocument(shownPath, response, &path) != 0) return;
   const std::string native = platform::NativePath(path);
   struct stat status {};
   if (::stat(native.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -473,9 +508,10 @@ void SearchServer::OpenDocument(const httplib::Request& request, httplib::Respon
 }
 
 void SearchServer::ServeDocument(const httplib::Request& request, httplib::Response& response) {
-  const std::string path = Utf8ToWindows1252(request.get_param_value("path"));
-  if (path.empty()) return Fail(response, 400, "give the document's path");
-  if (FindCatalogDocument(path, response) != 0) return;
+  const std::string shownPath = request.get_param_value("path");
+  if (shownPath.empty()) return Fail(response, 400, "give the document's path");
+  std::string path;
+  if (FindCatalogDocument(shownPath, response, &path) != 0) return;
   const std::string native = platform::NativePath(path);
   struct stat status {};
   if (::stat(native.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -495,6 +531,9 @@ void SearchServer::ServeDocument(const httplib::Request& request, httplib::Respo
   if (type.empty()) {
     type = "application/octet-stream";
     response.set_header("Content-Disposition", "attachment");
+  } else {
+    type += "; charset=";
+    type += CharsetOf(bytes);
   }
   response.set_content(bytes, type);
 }

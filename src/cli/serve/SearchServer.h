@@ -97,9 +97,11 @@ class SearchServer {
   // A reader's share of the catalog; none (owns_lock() false) while an index
   // run builds it or holds it.
   std::shared_lock<std::shared_mutex> ShareCatalog();
-  // The catalog path equal to `windowsPath`, looked up in the file table.
-  // 0 found, else the HTTP status of the answer already written.
-  int FindCatalogDocument(const std::string& windowsPath, httplib::Response& response);
+  // The catalog path the page shows as `shownPath` (UTF-8), looked up in the
+  // file table and set in *windowsPath as stored. 0 found, else the HTTP
+  // status of the answer already written.
+  int FindCatalogDocument(const std::string& shownPath, httplib::Response& response,
+                          std::string* windowsPath);
 
   DocumentOpener& opener_;
   const BuildGate buildGate_;  // each run starts from a copy

@@ -45,7 +45,7 @@ const std::vector<KnownSetting> kKnownSettings = {
      SettingValue::kInitMegabytes, 5, true},
     {"WordPos", "grow", "grow", "MB added to WordPos.bin when it is full (1)",
      SettingValue::kWholeNumber, 1, true},
-    {"debug", "inputlog", "inputlog", "path of the filter log (empty: no log)", SettingValue::kText,
+    {"debug", "inputlog", "inputlog", "path of the filter log (empty: no log)", SettingValue::kFile,
      0, true},
     {"excel", "MaxCells", "MaxCells", "cells read per workbook at most (10000000)",
      SettingValue::kWholeNumber, 10000000, true},
@@ -261,6 +261,7 @@ SettingReview ReviewSettingWrite(const std::string& settingsPath, const std::str
       warning = CatalogInsideIndexedDrives(
           settingsPath, SettingsFile::GetCatalogFolder(settingsPath), AsRead(value));
       break;
+    case SettingValue::kFile:
     case SettingValue::kText: break;
   }
   if (!warning.empty()) review.warnings.push_back(warning);
@@ -287,6 +288,43 @@ std::vector<std::string> DriveMoveWarnings(char letter, const std::string& folde
       SettingsFile::ReadString(settingsPath, "index", "drives", "", kDrivesCapacity));
   if (!inside.empty()) warnings.push_back(inside);
   return warnings;
+}
+
+namespace {
+
+// True when a value of `key` of `section` keeps the file system's bytes.
+bool KeepsPathBytes(const std::string& section, const std::string& key) {
+#ifndef _WIN32
+  const KnownSetting* known = FindKnownSetting(section, key);
+  return known != nullptr && known->namesPath();
+#else
+  (void)section, (void)key;
+  return false;  // paths are in the system code page, as the settings file is
+#endif
+}
+
+}  // namespace
+
+SettingsText SettingValueFromUser(const std::string& section, const std::string& key,
+                                  std::string_view typed, bool fromPage) {
+  if (KeepsPathBytes(section, key)) {
+    if (typed.find('\0') != std::string_view::npos) {
+      return {"", "a name or value cannot hold a NUL character"};
+    }
+    return {std::string(typed), ""};
+  }
+  return fromPage ? SettingsTextFromUtf8(typed) : SettingsTextFromTerminal(typed);
+}
+
+std::string SettingValueForPage(const std::string& section, const std::string& key,
+                                std::string_view stored) {
+  return KeepsPathBytes(section, key) ? EngineTextAsUtf8(stored) : SettingsTextAsUtf8(stored);
+}
+
+std::string SettingValueForTerminal(const std::string& section, const std::string& key,
+                                    std::string_view stored) {
+  return KeepsPathBytes(section, key) ? TerminalText(std::string(stored))
+                                      : TerminalSettingsText(stored);
 }
 
 }  // namespace quorvan::cli

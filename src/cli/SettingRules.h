@@ -5,7 +5,10 @@
 // (the tool writes it with a warning, the page refuses it).
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "cli/TerminalText.h"
 
 namespace quorvan::cli {
 
@@ -14,6 +17,7 @@ enum class SettingValue {
   kText,           // taken as it is
   kDrives,         // drive letters
   kFolder,         // a Windows path (or a POSIX one on POSIX)
+  kFile,           // a file's path, as kFolder
   kFilterTag,      // @text, @word, @excel, @html
   kInitMegabytes,  // MB of a new word index file: must fit the catalog's file system
   kWholeNumber,    // read as a decimal integer; 0 or less means the default
@@ -28,6 +32,8 @@ struct KnownSetting {
   SettingValue value;
   int defaultNumber;  // kInitMegabytes, kWholeNumber: what the engine uses for 0 or less
   bool steersBuild;   // read by a running index run: not changed under it
+
+  bool namesPath() const { return value == SettingValue::kFolder || value == SettingValue::kFile; }
 };
 
 // Every known setting, in the order `config keys` lists them.
@@ -60,6 +66,21 @@ struct SettingReview {
 // does not read gets neither: `known` stays null and the caller decides.
 SettingReview ReviewSettingWrite(const std::string& settingsPath, const std::string& section,
                                  const std::string& key, const std::string& value);
+
+// A value typed at the terminal (or sent by the page, `fromPage`) for `key`
+// of `section`, in the form the settings file keeps it: Windows-1252, except
+// that on POSIX a known setting that names a path keeps the bytes as typed,
+// since the engine opens a path's bytes as they are (a folder named in UTF-8
+// is found under its UTF-8 name).
+SettingsText SettingValueFromUser(const std::string& section, const std::string& key,
+                                  std::string_view typed, bool fromPage);
+
+// A stored value of `key` of `section` as UTF-8 (the page) or for the
+// terminal: the inverse of SettingValueFromUser.
+std::string SettingValueForPage(const std::string& section, const std::string& key,
+                                std::string_view stored);
+std::string SettingValueForTerminal(const std::string& section, const std::string& key,
+                                    std::string_view stored);
 
 // Why `key` of `section` is not a setting the engine reads, with what is.
 std::string UnknownSettingText(const std::string& section, const std::string& key);

@@ -94,14 +94,21 @@ int ConfigGet(CliIo& io, std::string section, std::string key) {
            << TerminalSettingsText(section) << "] of " << TerminalText(settingsPath) << "\n";
     return kExitNo;
   }
-  io.out << TerminalSettingsText(SettingsFile::ReadString(settingsPath, section.c_str(),
-                                                          key.c_str(), "", kValueCapacity))
+  io.out << SettingValueForTerminal(section, key,
+                                    SettingsFile::ReadString(settingsPath, section.c_str(),
+                                                             key.c_str(), "", kValueCapacity))
          << "\n";
   return kExitOk;
 }
 
 int ConfigSet(CliIo& io, std::string section, std::string key, std::string value) {
-  if (!ToSettingsText(io, Use::kWrite, {&section, &key, &value})) return kExitUsage;
+  if (!ToSettingsText(io, Use::kWrite, {&section, &key})) return kExitUsage;
+  SettingsText stored = SettingValueFromUser(section, key, value, /*fromPage=*/false);
+  if (!stored.ok()) {
+    io.err << "quorvan: config: " << stored.problem << "; nothing is written\n";
+    return kExitUsage;
+  }
+  value = std::move(stored.text);
   const std::string settingsPath = SettingsFile::GetSettingsPath();
   const SettingReview review = ReviewSettingWrite(settingsPath, section, key, value);
   if (!review.refusal.empty()) {

@@ -336,6 +336,13 @@ TEST_F(CliConfigTest, NamesAndValuesAreTypedInUtf8AndKeptInWindows1252) {
     EXPECT_EQ(got.out, "");
   }
   EXPECT_EQ(settings(), before);
+
+  // A path keeps the bytes typed: the engine opens the folder by them, so a
+  // folder named in UTF-8 is the one the catalog goes to.
+  const std::string folder = env_.Path("Kat\xC3\xA4log");
+  EXPECT_EQ(Quorvan({"config", "set", "index", "Catalog", folder}).code, 0);
+  EXPECT_TRUE(Contains(settings(), "Catalog=" + folder + "\r\n")) << settings();
+  EXPECT_EQ(Quorvan({"config", "get", "index", "Catalog"}).out, folder + "\n");
 #endif
 }
 

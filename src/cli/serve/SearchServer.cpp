@@ -370,9 +370,11 @@ void SearchServer::ReadSettings(httplib::Response& response) {
     Json keys = Json::array();
     for (const std::string& key : SplitKeyList(
              SettingsFile::ReadString(path, section.c_str(), nullptr, "", kKeyListCapacity))) {
-      keys.push_back(Json{{"key", SettingsTextAsUtf8(key)},
-                          {"value", SettingsTextAsUtf8(SettingsFile::ReadString(
-                                        path, section.c_str(), key.c_str(), "", kValueCapacity))}});
+      keys.push_back(Json{
+          {"key", SettingsTextAsUtf8(key)},
+          {"value", SettingValueForPage(section, key,
+                                        SettingsFile::ReadString(path, section.c_str(), key.c_str(),
+                                                                 "", kValueCapacity))}});
     }
     sections.push_back(Json{{"name", SettingsTextAsUtf8(section)}, {"keys", keys}});
   }
@@ -392,7 +394,10 @@ void SearchServer::WriteSetting(const httplib::Request& request, httplib::Respon
     const auto field = body.find(names[i]);
     if (field == body.end() || field->is_null()) continue;
     if (!field->is_string()) return Fail(response, 400, std::string(names[i]) + ": not a text");
-    SettingsText text = SettingsTextFromUtf8(field->get<std::string>());
+    // The value's form depends on the key it is for (a path keeps its bytes).
+    SettingsText text = i < 2 ? SettingsTextFromUtf8(field->get<std::string>())
+                              : SettingValueFromUser(fields[0], fields[1],
+                                                     field->get<std::string>(), /*fromPage=*/true);
     if (!text.ok()) return Fail(response, 400, std::string(names[i]) + ": " + text.problem);
     fields[i] = std::move(text.text);
   }

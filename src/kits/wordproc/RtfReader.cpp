@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kits/wordproc/CodePages.h"
+#include "kits/common/CodePages.h"
 
 namespace quorvan::kits {
 namespace {

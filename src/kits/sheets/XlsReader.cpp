@@ -414,7 +414,7 @@ KitError Reader::ReadSheet(std::uint32_t offset, Sheet& sheet, bool& isWorksheet
   std::optional<std::pair<std::uint16_t, std::uint16_t>> awaitingString;
   for (;;) {
     if (KitError e = Next(pos, more); e.failed()) return e;
-    if (!more) return KitError();  // a sheet cut short keeps what it had
+    if (!more) break;  // a sheet cut short keeps what it had
     const std::uint16_t record = cursor_.Type();
     if (record == kBof) {
       ++nested;

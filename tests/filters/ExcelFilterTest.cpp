@@ -109,6 +109,19 @@ std::string NameQty() {
                    Row({"", Text("Apple"), Number("3")})));
 }
 
+// The same in a legacy binary workbook (BIFF8); `globals` go before its sheet.
+std::string NameQtyXls(const std::string& globals = "") {
+  using namespace kits::testing;
+  const auto label = [](std::uint16_t row, std::uint16_t column, const std::string& text) {
+    return BiffRecord(0x0204, Le16(row) + Le16(column) + Le16(0) +
+                                  Le16(static_cast<std::uint16_t>(text.size())) + '\0' + text);
+  };
+  const std::string cells = label(1, 1, "Name") + label(1, 2, "Qty") + label(2, 1, "Apple") +
+                            BiffRecord(0x0203, Le16(2) + Le16(2) + Le16(0) + LeDouble(3));
+  return MakeCompoundFile({{"Workbook", MakeBiffStream(0x0600, globals, {{"Sheet1", cells}})}})
+      .bytes;
+}
+
 class ExcelFilterTest : public ::testing::Test {
  protected:
   ExcelFilterTest() { env_.SetSetting("debug", "inputlog", env_.Path("input.log").c_str()); }
@@ -293,6 +306,9 @@ TEST_F(ExcelFilterTest, ADamagedOrForeignFileEndsAtPositionFourAndSaysWhy) {
       {"empty", "", "the file is empty"},
       {"ZIP bomb", bomb,
        "ODS: a member of the ZIP archive unpacks to more than the reader takes, like a ZIP bomb"},
+      {"encrypted legacy workbook",
+       NameQtyXls(kits::testing::BiffRecord(0x002F, std::string(54, '\0'))),
+       "Excel 97-2003 workbook: the workbook is encrypted"},
   };
   auto filter = MakeFilter();
   for (const auto& c : cases) {
@@ -302,11 +318,15 @@ TEST_F(ExcelFilterTest, ADamagedOrForeignFileEndsAtPositionFourAndSaysWhy) {
     EXPECT_EQ(filter->readProblem(), "spreadsheet reader: " + c.problem) << c.what;
     EXPECT_EQ(test::DeliveredText(*filter, 8), "") << c.what;
   }
-  // The next good workbook reads normally with the same application.
-  const std::string path = Put("good.ods", good);
-  EXPECT_EQ(filter->Open(path.c_str(), 0, 0), 0);
-  EXPECT_EQ(filter->readProblem(), "");
-  EXPECT_EQ(test::DeliveredText(*filter, 8), " Name Qty Apple 3");
+  // The next good workbooks read normally with the same application.
+  for (const auto& [name, bytes] :
+       {std::pair<const char*, std::string>("good.ods", good),
+        std::pair<const char*, std::string>("good.xls", NameQtyXls())}) {
+    const std::string path = Put(name, bytes);
+    EXPECT_EQ(filter->Open(path.c_str(), 0, 0), 0) << name;
+    EXPECT_EQ(filter->readProblem(), "") << name;
+    EXPECT_EQ(test::DeliveredText(*filter, 8), " Name Qty Apple 3") << name;
+  }
   EXPECT_EQ(starts_, 1);
 }
 

@@ -1,7 +1,7 @@
 // Word 97-2003 documents: the compound file and the piece table.
 #include "DocumentBuilders.h"
 #include "WordTestSupport.h"
-#include "kits/wordproc/CompoundFile.h"
+#include "kits/common/CompoundFile.h"
 
 namespace quorvan::kits {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "base/Windows1252.h"
@@ -241,6 +242,49 @@ std::string MakeWordDocument(const std::vector<WordPiece>& pieces) {
   std::uint32_t total = 0;
   for (const WordPiece& p : pieces) total += static_cast<std::uint32_t>(p.text.size());
   return MakeWordDocument(pieces, total);
+}
+
+std::string Le16(std::uint16_t v) {
+  std::string out;
+  Put16(out, v);
+  return out;
+}
+std::string Le32(std::uint32_t v) {
+  std::string out;
+  Put32(out, v);
+  return out;
+}
+std::string LeDouble(double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return Le32(static_cast<std::uint32_t>(bits)) + Le32(static_cast<std::uint32_t>(bits >> 32));
+}
+
+std::string BiffRecord(std::uint16_t type, const std::string& body) {
+  return Le16(type) + Le16(static_cast<std::uint16_t>(body.size())) + body;
+}
+
+std::string MakeBiffStream(std::uint16_t version, const std::string& globals,
+                           const std::vector<BiffSheet>& sheets) {
+  const auto bof = [version](std::uint16_t type) {
+    return BiffRecord(0x0809,
+                      Le16(version) + Le16(type) + std::string(version >= 0x0600 ? 12 : 4, '\0'));
+  };
+  const auto boundSheet = [version](const BiffSheet& sheet, std::uint32_t offset) {
+    std::string name = std::string(1, static_cast<char>(sheet.name.size()));
+    if (version >= 0x0600) name += '\0';  // compressed characters
+    return BiffRecord(0x0085,
+                      Le32(offset) + '\0' + static_cast<char>(sheet.kind) + name + sheet.name);
+  };
+  std::size_t size = bof(5).size() + globals.size() + BiffRecord(0x000A, "").size();
+  for (const BiffSheet& sheet : sheets) size += boundSheet(sheet, 0).size();
+  std::string stream = bof(5) + globals;
+  std::string bodies;
+  for (const BiffSheet& sheet : sheets) {
+    stream += boundSheet(sheet, static_cast<std::uint32_t>(size + bodies.size()));
+    bodies += bof(sheet.kind == 2 ? 0x0020 : 0x0010) + sheet.records + BiffRecord(0x000A, "");
+  }
+  return stream + BiffRecord(0x000A, "") + bodies;
 }
 
 std::string Cp1252(const std::string& utf8) { return Utf8ToWindows1252(utf8); }

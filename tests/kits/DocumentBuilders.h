@@ -47,6 +47,23 @@ std::string MakeWordDocument(const std::vector<WordPiece>& pieces, std::uint32_t
 // Same, with every piece's text counted as main text.
 std::string MakeWordDocument(const std::vector<WordPiece>& pieces);
 
+// Binary workbook (BIFF) streams. Le16/Le32/LeDouble spell record fields.
+std::string Le16(std::uint16_t v);
+std::string Le32(std::uint32_t v);
+std::string LeDouble(double v);
+// One record: type, length, body.
+std::string BiffRecord(std::uint16_t type, const std::string& body);
+struct BiffSheet {
+  std::string name;       // Latin-1 bytes
+  std::string records;    // between the sheet's BOF and EOF
+  std::uint8_t kind = 0;  // the BOUNDSHEET's sheet type: 0 worksheet, 2 chart
+};
+// A workbook stream of that version (0x0600 BIFF8, 0x0500 BIFF5): the
+// globals' BOF, `globals`, one BOUNDSHEET per sheet (pointing at it), EOF,
+// then each sheet as BOF, its records, EOF.
+std::string MakeBiffStream(std::uint16_t version, const std::string& globals,
+                           const std::vector<BiffSheet>& sheets);
+
 // Windows-1252 bytes of a UTF-8 literal written in tests ("café" -> "caf\xE9").
 std::string Cp1252(const std::string& utf8);
 

@@ -122,6 +122,50 @@ TEST(OdtReader, ExtractsTheDocumentText) {
       WordFormat::Odt);
 }
 
+// Notes, comments, drawings and symbols sit inside a paragraph without being
+// part of the words around them: each must end the word before and after it.
+TEST(OfficeXml, KeepsNotesCommentsDrawingsAndSymbolsApartFromTheirWords) {
+  ExpectTexts(
+      {
+          {"note citation and body",
+           Odt("<text:p>aprs<text:note text:note-class=\"footnote\"><text:note-citation>1"
+               "</text:note-citation><text:note-body><text:p>Web note</text:p></text:note-body>"
+               "</text:note>pass</text:p>"),
+           "aprs 1 Web note\r\npass"},
+          {"comment: text apart, author and date left out",
+           Odt("<text:p>see<office:annotation><dc:creator>Mihm</dc:creator>"
+               "<dc:date>2010-01-02T10:00:00</dc:date><meta:date-string>01/02/2010"
+               "</meta:date-string><text:p>we agree</text:p></office:annotation>here</text:p>"),
+           "see we agree\r\nhere"},
+          {"picture title and description",
+           Odt("<text:p>function<draw:frame draw:name=\"f1\"><draw:object/><svg:title>T"
+               "</svg:title><svg:desc>formule</svg:desc></draw:frame>could</text:p>"),
+           "function T formule could"},
+          {"text box inside a paragraph",
+           Odt("<text:p>a<draw:frame><draw:text-box><text:p>boxed</text:p></draw:text-box>"
+               "</draw:frame>b</text:p>"),
+           "a boxed\r\nb"},
+      },
+      WordFormat::Odt);
+  const auto sym = [](const char* font, const char* code) {
+    return std::string("<w:r><w:sym w:font=\"") + font + "\" w:char=\"" + code + "\"/></w:r>";
+  };
+  ExpectTexts(
+      {
+          {"symbol without a mapping is a blank",
+           Docx(P(R("visual") + sym("Wingdings", "F0E0") + R("js"))), "visual js"},
+          {"Symbol font glyphs through its mapping",
+           Docx(P(R("a") + sym("Symbol", "F0B4") + R("b") + sym("symbol", "F0D3") +
+                  sym("Symbol", "F061") + sym("Symbol", "F0FF"))),
+           "a\xD7"
+           "b\xA9? "},
+          {"a code outside the private-use places stands for itself; a bad code is a blank",
+           Docx(P(R("caf") + sym("Arial", "00E9") + R("x") + sym("Arial", "zz") + R("y"))),
+           "caf\xE9x y"},
+      },
+      WordFormat::Docx);
+}
+
 TEST(OfficeXml, RefusesBrokenContainersAndParts) {
   const std::string good = Docx(P(R("text")));
   std::string deep = "<w:document>";

@@ -41,6 +41,10 @@ TEST(RtfReader, ExtractsTheDocumentText) {
            "Shown"},
           {"binary data", Rtf("a{\\*\\blob\\bin4 }{}\\}b"), "ab"},
           {"other code page", "{\\rtf1\\ansi\\ansicpg1251 \\'e4\\'e0 \\'a7}", "?? \xA7"},
+          {"footnote text ends the words around it",
+           Rtf("browse{\\super\\chftn}{\\footnote\\pard{\\super\\chftn}Linux Doc{\\i !}}more "
+               "and{\\footnote{\\footnote nested}}end"),
+           "browse Linux Doc! more and nested end"},
           {"truncated keeps what was read", "{\\rtf1 Partial text\\par more",
            "Partial text\r\nmore"},
       },

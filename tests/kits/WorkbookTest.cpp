@@ -2,12 +2,17 @@
 // ranges and values, and damaged or hostile workbooks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DocumentBuilders.h"
 #include "base/VariantText.h"
 #include "kits/sheets/OdsReader.h"
+#include "kits/sheets/SheetDates.h"
 #include "kits/sheets/Workbook.h"
 #include "kits/sheets/XlsxReader.h"
 
@@ -166,6 +171,33 @@ TEST(Workbook, ReadsXlsxSheetsValuesAndUsedRanges) {
   });
 }
 
+// date1904 is an XML Schema boolean: every form of it decides the date system,
+// and an extension's workbookPr (without the attribute) does not undo it.
+TEST(Workbook, TakesTheDateSystemFromEveryBooleanForm) {
+  const std::string extension =
+      "<extLst><ext uri=\"{79F54976}\"><x14:workbookPr defaultImageDpi=\"32767\"/></ext>"
+      "</extLst>";
+  struct Form {
+    std::string workbookPr;
+    const char* date;
+  };
+  for (const Form& f :
+       std::vector<Form>{{"<workbookPr date1904=\"1\"/>", "1/1/2016"},
+                         {"<workbookPr date1904=\"true\"/>", "1/1/2016"},
+                         {"<workbookPr date1904=\" true \"/>", "1/1/2016"},
+                         {"<workbookPr date1904=\"&#10;&#9;1&#13;&#10;\"/>", "1/1/2016"},
+                         {"<workbookPr date1904=\"1\"/>" + extension, "1/1/2016"},
+                         {"<workbookPr date1904=\"0\"/>", "12/31/2011"},
+                         {"<workbookPr date1904=\"false\"/>", "12/31/2011"},
+                         {"<workbookPr date1904=\" false\t\"/>", "12/31/2011"},
+                         {"<workbookPr/>" + extension, "12/31/2011"}}) {
+    ExpectWorkbooks(
+        {{f.workbookPr.c_str(),
+          Xlsx(SheetXml("<row><c s=\"1\"><v>40908</v></c></row>"), SheetXml(""), "", f.workbookPr),
+          std::string("First[A1:A1] A1=date:") + f.date + " | Second[A1:A1]"}});
+  }
+}
+
 TEST(Workbook, ReadsOdsTables) {
   ExpectWorkbooks({
       {"two tables; values by type; text paragraphs, spaces and line breaks",
@@ -221,6 +253,118 @@ TEST(Workbook, ReadsOdsTables) {
   });
 }
 
+// Binary workbooks: a compound file holding the workbook stream.
+std::string Xls(const std::string& stream, const std::string& name = "Workbook") {
+  return MakeCompoundFile({{name, stream}}).bytes;
+}
+// Row, column (0-based) and cell style: the head of every cell record.
+std::string At(std::uint16_t row, std::uint16_t column, std::uint16_t xf = 0) {
+  return Le16(row) + Le16(column) + Le16(xf);
+}
+// A BIFF8 string of compressed (Latin-1) characters with a 16-bit length.
+std::string Chars(const std::string& latin1) {
+  return Le16(static_cast<std::uint16_t>(latin1.size())) + '\0' + latin1;
+}
+std::string Wide(const std::u16string& text) {
+  std::string out;
+  for (const char16_t c : text) out += Le16(c);
+  return out;
+}
+std::string Formula(std::uint16_t row, std::uint16_t column, const std::string& result,
+                    std::uint16_t xf = 0) {
+  return BiffRecord(0x0006, At(row, column, xf) + result + Le16(0) + Le32(0) + Le16(0));
+}
+// A formula's non-number result: its kind (0 string, 1 boolean, 2 error,
+// 3 empty string) and datum.
+std::string Special(char kind, char datum = 0) {
+  return std::string(1, kind) + '\0' + datum + std::string(3, '\0') + "\xFF\xFF";
+}
+std::string Rk(std::uint32_t rk) { return Le32(rk); }
+std::string Xf(std::uint16_t format) {
+  return BiffRecord(0x00E0, Le16(0) + Le16(format) + std::string(16, '\0'));
+}
+std::string Format(std::uint16_t index, const std::string& code) {
+  return BiffRecord(0x041E, Le16(index) + Chars(code));
+}
+
+TEST(Workbook, ReadsBinaryWorkbooks) {
+  // Shared strings split over CONTINUE records: characters continue in a
+  // record that restates their width; rich-text runs and extended data run
+  // across a split without one; a string's head may end a record.
+  const std::string sst =
+      BiffRecord(0x00FC, Le32(5) + Le32(5) + Chars("Name") + Le16(8) + '\0' + "Appl") +
+      BiffRecord(0x003C, "\x01" + Wide(u"e\u00DF\u20ACs") + Le16(3) + '\x0C' + Le16(2) + Le32(6) +
+                             "Red" + Le32(0)) +
+      BiffRecord(0x003C, Le32(0) + std::string(6, 'X') + Le16(5) + '\0' + "ab") +
+      BiffRecord(0x003C, std::string("\0cde", 4) + Le16(3) + '\x01') +
+      BiffRecord(0x003C, std::string("\0xyz", 4));
+  std::string labels;
+  for (std::uint16_t i = 0; i < 5; ++i) labels += BiffRecord(0x00FD, At(i, 0) + Le32(i));
+  const std::string kinds =
+      BiffRecord(0x0203, At(0, 1) + LeDouble(1.5)) +
+      BiffRecord(0x027E, At(0, 2) + Rk(static_cast<std::uint32_t>(-7 * 4) | 2)) +
+      BiffRecord(0x027E, At(0, 3) + Rk((1234u << 2) | 3)) +
+      BiffRecord(0x027E, At(0, 4) + Rk(0x3FE00000)) +
+      BiffRecord(0x00BD, Le16(1) + Le16(0) + Le16(0) + Rk(6) + Le16(0) + Rk(10) + Le16(0) + Rk(14) +
+                             Le16(2)) +
+      BiffRecord(0x0205, At(2, 0) + "\x01" + '\0') + BiffRecord(0x0205, At(2, 1) + "\x07\x01") +
+      Formula(2, 2, LeDouble(42)) + Formula(2, 3, Special(0)) +
+      BiffRecord(0x04BC, "shared formula") + BiffRecord(0x0207, Chars("joined")) +
+      Formula(2, 4, Special(1, 1)) + Formula(2, 5, Special(2, 0x2A)) + Formula(2, 6, Special(3)) +
+      BiffRecord(0x0204, At(2, 7) + Chars("label")) + Formula(2, 8, Special(0)) +
+      BiffRecord(0x0203, At(2, 9) + LeDouble(5)) + BiffRecord(0x0207, Chars("stray")) +
+      BiffRecord(0x0201, At(3, 0)) +
+      BiffRecord(0x00BE, Le16(3) + Le16(1) + Le16(0) + Le16(0) + Le16(2)) +
+      // An embedded chart's substream: not the sheet's cells.
+      BiffRecord(0x0809, Le16(0x0600) + Le16(0x0020) + std::string(12, '\0')) +
+      BiffRecord(0x0203, At(8, 25) + LeDouble(99)) + BiffRecord(0x000A, "");
+  const std::string dates = BiffRecord(0x0203, At(0, 0, 1) + LeDouble(45306)) +
+                            BiffRecord(0x027E, At(0, 1, 2) + Rk(45306u << 2 | 2)) +
+                            BiffRecord(0x0203, At(0, 2, 3) + LeDouble(45306)) +
+                            BiffRecord(0x0203, At(0, 3, 1) + LeDouble(1)) +
+                            BiffRecord(0x0203, At(0, 4, 9) + LeDouble(7)) +
+                            Formula(0, 5, LeDouble(45306.5625), 1);
+  const std::string styles = Format(164, "yyyy\\-mm\\-dd") + Format(165, "\"day\"0.00") + Xf(0) +
+                             Xf(14) + Xf(164) + Xf(165);
+  ExpectWorkbooks({
+      {"BIFF8: shared strings across CONTINUE records, value kinds, sheets in order, chart sheet "
+       "and embedded chart left out",
+       Xls(MakeBiffStream(0x0600, sst, {{"Strings", labels}, {"Chart", "", 2}, {"Kinds", kinds}})),
+       "Strings[A1:A5] A1='Name A2='Apple\xC3\x9F\xE2\x82\xACs A3='Red A4='abcde A5='xyz | "
+       "Kinds[A1:J4] B1=1.5 C1=-7 D1=12.34 E1=0.5 A2=1 B2=2 C2=3 A3=bool:-1 B3=err:#DIV/0! "
+       "C3=42 D3='joined E3=bool:-1 F3=err:#N/A G3=' H3='label I3_ J3=5 A4_ B4_ C4_"},
+      {"dates by built-in and custom formats; other formats and unknown styles stay numbers",
+       Xls(MakeBiffStream(0x0600, styles, {{"Dates", dates}})),
+       "Dates[A1:F1] A1=date:1/15/2024 B1=date:1/15/2024 C1=45306 D1=date:1/1/1900 E1=7 "
+       "F1=date:1/15/2024 1:30:00 PM"},
+      {"the 1904 date system",
+       Xls(MakeBiffStream(0x0600, BiffRecord(0x0022, Le16(1)) + styles,
+                          {{"Dates", BiffRecord(0x0203, At(0, 0, 1) + LeDouble(0))}})),
+       "Dates[A1:A1] A1=date:1/1/1904"},
+      {"BIFF5: byte strings in the workbook's code page, the Book stream",
+       Xls(MakeBiffStream(
+               0x0500,
+               BiffRecord(0x0042, Le16(1251)) +
+                   BiffRecord(0x041E, Le16(164) + "\x0A" + "yyyy-mm-dd") +
+                   BiffRecord(0x00E0, Le16(0) + Le16(0) + std::string(12, '\0')) +
+                   BiffRecord(0x00E0, Le16(0) + Le16(164) + std::string(12, '\0')),
+               {{"\xCB\xE8\xF1\xF2",
+                 BiffRecord(0x0204, At(0, 0) + Le16(6) + "\xEF\xF0\xE8\xE2\xE5\xF2") +
+                     Formula(0, 1, Special(0)) + BiffRecord(0x0207, Le16(2) + "\xE4\xE0") +
+                     BiffRecord(0x0203, At(0, 2, 1) + LeDouble(45306))}}),
+           "Book"),
+       "\xD0\x9B\xD0\xB8\xD1\x81\xD1\x82[A1:C1] "
+       "A1='\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "
+       "B1='\xD0\xB4\xD0\xB0 C1=date:1/15/2024"},
+      {"BIFF5 in a double-byte code page: each pair is one unknown character",
+       Xls(MakeBiffStream(0x0500, BiffRecord(0x0042, Le16(932)),
+                          {{"S", BiffRecord(0x0204, At(0, 0) + Le16(6) + "\x83\x41\x83\x43x!")}}),
+           "Book"),
+       "S[A1:A1] A1='\xEF\xBF\xBD\xEF\xBF\xBDx!"},
+      {"a workbook without worksheets", Xls(MakeBiffStream(0x0600, "", {})), ""},
+  });
+}
+
 TEST(Workbook, RefusesDamagedAndHostileWorkbooks) {
   struct ErrorCase {
     const char* what;
@@ -263,10 +407,53 @@ TEST(Workbook, RefusesDamagedAndHostileWorkbooks) {
            "table:number-columns-repeated=\"16384\"/></table:table-row></table:table>"),
        KitModule::Ods, KitStep::SheetCellCeiling},
       {"truncated XML", Ods("<table:table><table:table-row>"), KitModule::Ods, KitStep::XmlSyntax},
+      {"encrypted binary workbook",
+       Xls(MakeBiffStream(0x0600, BiffRecord(0x002F, Le16(1) + std::string(52, '\0')),
+                          {{"S", BiffRecord(0x0203, At(0, 0) + LeDouble(1))}})),
+       KitModule::Xls, KitStep::XlsEncrypted},
+      {"binary record cut short",
+       [] {
+         std::string stream =
+             MakeBiffStream(0x0600, "", {{"S", BiffRecord(0x0203, At(0, 0) + LeDouble(1))}});
+         return Xls(stream.substr(0, stream.size() - 6));
+       }(),
+       KitModule::Xls, KitStep::XlsRecord},
+      {"shared string longer than its records",
+       Xls(MakeBiffStream(0x0600, BiffRecord(0x00FC, Le32(1) + Le32(1) + Le16(50) + '\0' + "short"),
+                          {})),
+       KitModule::Xls, KitStep::XlsRecord},
+      {"BIFF4 workbook", Xls(MakeBiffStream(0x0400, "", {})), KitModule::Xls, KitStep::XlsVersion},
+      {"empty workbook stream", Xls(""), KitModule::Xls, KitStep::XlsVersion},
+      {"sheet placed past the stream's end",
+       Xls(BiffRecord(0x0809, Le16(0x0600) + Le16(5) + std::string(12, '\0')) +
+           BiffRecord(0x0085, Le32(60000) + '\0' + '\0' + "\x01" + '\0' + "S") +
+           BiffRecord(0x000A, "")),
+       KitModule::Xls, KitStep::XlsSheet},
+      {"binary cell naming a missing shared string",
+       Xls(MakeBiffStream(0x0600, "", {{"S", BiffRecord(0x00FD, At(0, 0) + Le32(3))}})),
+       KitModule::Xls, KitStep::SheetSharedString},
+      {"binary cells past the ceiling",
+       [] {
+         std::string cells;
+         for (int i = 0; i < 40; ++i) cells += Le16(0) + Rk(6);
+         return Xls(MakeBiffStream(
+             0x0600, "", {{"S", BiffRecord(0x00BD, Le16(0) + Le16(0) + cells + Le16(39))}}));
+       }(),
+       KitModule::Xls, KitStep::SheetCellCeiling},
+      {"binary records past the ceiling",
+       [] {
+         std::string records;
+         for (int i = 0; i < 200; ++i) records += BiffRecord(0x0099, "");
+         return Xls(MakeBiffStream(0x0600, "", {{"S", records}}));
+       }(),
+       KitModule::Xls, KitStep::XlsRecordCeiling},
+      {"compound file without a workbook stream", Xls("x", "WordDocument"), KitModule::Input,
+       KitStep::UnknownFormat},
   };
   SheetLimits limits;
   limits.maxMemberBytes = 1 << 20;
   limits.maxCells = 30;
+  limits.maxRecords = 100;
   for (const ErrorCase& c : cases) {
     Workbook book(limits);
     const KitError e = book.LoadBytes(Bytes(c.bytes.data(), c.bytes.size()));
@@ -309,6 +496,78 @@ TEST(Workbook, ReadsTheSampleWorkbooks) {
     ASSERT_TRUE(book.LoadFile(std::string(QUORVAN_SAMPLE_SHEETS) + name).Ok()) << name;
     EXPECT_EQ(Describe(book), expected) << name;
   }
+}
+
+// The words the catalog would hold for a UTF-8 text: in Windows-1252 (a
+// character the code page lacks is '?', no part of a word), runs of letters,
+// digits and upper-half characters, ASCII letters lowered.
+std::set<std::string> Words(const std::string& utf8) {
+  std::set<std::string> words;
+  std::string word;
+  for (const char ch : Cp1252(utf8) + " ") {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c >= 0x80) {
+      word += ch;
+    } else if (c >= 'A' && c <= 'Z') {
+      word += static_cast<char>(c + 32);
+    } else if (!word.empty()) {
+      words.insert(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+// Real workbooks from Debian packages (tests/kits/xls/README.md), each beside
+// the words an independent reader finds in it: the kit must find 98 % of them.
+TEST(Workbook, FindsTheWordsOfRealBinaryWorkbooks) {
+  unsigned documents = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(QUORVAN_XLS_FIXTURES)) {
+    if (entry.path().extension() != ".xls") continue;
+    ++documents;
+    const std::string name = entry.path().filename().string();
+    std::filesystem::path wordsPath = entry.path();
+    wordsPath.replace_extension(".words.txt");
+    std::ifstream referenceFile(wordsPath, std::ios::binary);
+    ASSERT_TRUE(referenceFile) << name;
+    std::stringstream reference;
+    reference << referenceFile.rdbuf();
+    const std::set<std::string> expected = Words(reference.str());
+
+    Workbook book;
+    const KitError e = book.LoadFile(entry.path().string());
+    ASSERT_TRUE(e.Ok()) << name << ": " << DescribeKitError(e);
+    EXPECT_EQ(book.Format(), WorkbookFormat::Xls) << name;
+    std::string text;
+    for (const Sheet& sheet : book.Sheets()) {
+      for (const Cell& c : sheet.Cells()) {
+        const CellValue& v = c.value;
+        switch (v.type) {
+          case CellValue::Type::Empty: break;
+          case CellValue::Type::Number: text += NumberText(v.number); break;
+          case CellValue::Type::Text:
+          case CellValue::Type::Error: text += v.text; break;
+          case CellValue::Type::Boolean: text += BooleanText(v.number != 0); break;
+          case CellValue::Type::Date: text += DateText(v.number).value_or(""); break;
+        }
+        text += '\t';
+      }
+    }
+    const std::set<std::string> found = Words(text);
+    std::size_t hits = 0;
+    std::string missing;
+    for (const std::string& w : expected) {
+      if (found.count(w))
+        ++hits;
+      else if (missing.size() < 200)
+        missing += " " + w;
+    }
+    const double recall = expected.empty() ? 1.0 : static_cast<double>(hits) / expected.size();
+    EXPECT_GE(recall, 0.98) << name << ": " << hits << " of " << expected.size()
+                            << " words; missing:" << missing;
+    std::printf("%-32s %5zu words, recall %.4f\n", name.c_str(), expected.size(), recall);
+  }
+  EXPECT_GT(documents, 0u);
 }
 
 }  // namespace

@@ -57,6 +57,12 @@ const char* KnownStepReason(KitStep step) {
     case KitStep::SheetSharedString: return "a cell names a shared string that does not exist";
     case KitStep::SheetCellCeiling: return "the workbook has more cells than the reader takes";
     case KitStep::SheetReference: return "a cell reference is malformed or outside the sheet";
+    case KitStep::XlsRecord: return "a record of the workbook is cut short or damaged";
+    case KitStep::XlsVersion:
+      return "the workbook is in an older binary format than the reader takes";
+    case KitStep::XlsEncrypted: return "the workbook is encrypted";
+    case KitStep::XlsSheet: return "a sheet the workbook lists is missing from it";
+    case KitStep::XlsRecordCeiling: return "the workbook has more records than the reader takes";
   }
   return nullptr;
 }
@@ -79,6 +85,7 @@ const char* KitFormatName(KitModule module) {
     case KitModule::Doc: return "Word 97-2003 document";
     case KitModule::Xlsx: return "XLSX";
     case KitModule::Ods: return "ODS";
+    case KitModule::Xls: return "Excel 97-2003 workbook";
     case KitModule::None:
     case KitModule::Input: break;
   }

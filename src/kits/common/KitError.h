@@ -22,6 +22,7 @@ enum class KitModule : std::uint8_t {
   Doc = 5,   // Word 97-2003 binary document
   Xlsx = 6,  // Office Open XML workbook
   Ods = 7,   // OpenDocument spreadsheet
+  Xls = 8,   // legacy binary workbook (BIFF5, BIFF8)
 };
 
 // The step that failed. Ranges per part of the kit; values are part of the
@@ -68,6 +69,11 @@ enum class KitStep : std::uint8_t {
   SheetSharedString = 0x91,  // a cell names a shared string that does not exist
   SheetCellCeiling = 0x92,   // more cells than the kit holds for one workbook
   SheetReference = 0x93,     // a cell reference that is not A1-style or lies outside the grid
+  XlsRecord = 0xA0,          // a record is cut short or its fields do not fit it
+  XlsVersion = 0xA1,         // the workbook stream is not BIFF5 or BIFF8
+  XlsEncrypted = 0xA2,       // the workbook is encrypted
+  XlsSheet = 0xA3,           // a sheet's place in the stream holds no sheet
+  XlsRecordCeiling = 0xA4,   // more records than the kit reads for one workbook
 };
 
 // Returned by every step of the kits: [[nodiscard]] makes a dropped failure a

@@ -18,6 +18,13 @@ void TextSink::Put(char c) {
   text_ += c;
 }
 
+void TextSink::WordBreak() {
+  if (text_.empty() || pendingBreaks_ > 0) return;
+  const char last = text_.back();
+  if (last == ' ' || last == '\t' || last == '\n') return;
+  Put(' ');
+}
+
 void TextSink::Byte(unsigned char byte) {
   if (byte < 0x20 || byte == 0x7F) {
     if (byte == '\t') Put('\t');

@@ -29,6 +29,11 @@ class TextSink {
   void Byte(unsigned char byte);
   void Tab() { Put('\t'); }
   void LineBreak() { Put('\r'), Put('\n'); }
+  // Ends the word under way: a blank, unless the text is empty or already
+  // ends with a blank, a tab, a line break or a pending paragraph end. For
+  // text that sits inside a paragraph without belonging to its words (notes,
+  // comments, picture descriptions).
+  void WordBreak();
   // Breaks before the first text are dropped: a text never starts with one.
   void ParagraphEnd() {
     if (!text_.empty()) ++pendingBreaks_;

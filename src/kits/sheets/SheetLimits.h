@@ -13,6 +13,7 @@ struct SheetLimits {
   std::uint64_t maxPartsBytes = 1ull << 30;     // all ZIP members one workbook reads, inflated
   std::uint64_t maxCells = 5'000'000;           // stored cells (and shared strings) per workbook
   std::uint64_t maxTextBytes = 256ull << 20;    // all cell and shared-string text
+  std::uint64_t maxRecords = 64'000'000;        // binary workbook records read per workbook
   unsigned maxSheets = 4096;                    // worksheets per workbook
   unsigned maxXmlDepth = 512;                   // XML element nesting
   unsigned maxSpaces = 1024;                    // blanks one ODS <text:s> element gives

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "kits/common/CompoundFile.h"
 #include "kits/common/ZipReader.h"
 #include "kits/sheets/OdsReader.h"
+#include "kits/sheets/XlsReader.h"
 #include "kits/sheets/XlsxReader.h"
 
 namespace quorvan::kits {
@@ -80,6 +82,14 @@ KitError Workbook::LoadBytes(Bytes workbook) {
   Clear();
   if (workbook.Size() == 0)
     return Finish(QUORVAN_KIT_FAIL(EmptyDocument).InModule(KitModule::Input));
+  if (CompoundFile::LooksLikeCompoundFile(workbook)) {
+    CompoundFile file(workbook);
+    if (KitError e = file.Open(); e.failed()) return Finish(e.InModule(KitModule::Input));
+    if (!XlsReader::IsXls(file))
+      return Finish(QUORVAN_KIT_FAIL(UnknownFormat).InModule(KitModule::Input));
+    format_ = WorkbookFormat::Xls;
+    return Finish(XlsReader::Read(file, limits_, sheets_));
+  }
   if (!ZipReader::LooksLikeZip(workbook))
     return Finish(QUORVAN_KIT_FAIL(UnknownFormat).InModule(KitModule::Input));
   ZipReader zip(workbook, limits_.maxMemberBytes);

@@ -1,17 +1,19 @@
 #pragma once
-// The spreadsheet kit's entry point: loads one workbook (XLSX or ODS,
-// recognised by its content, never by its name) into its worksheets, in the
-// workbook's order, each with its cells and its used range.
+// The spreadsheet kit's entry point: loads one workbook (XLSX, ODS or a
+// binary BIFF5/BIFF8 .xls, recognised by its content, never by its name) into
+// its worksheets, in the workbook's order, each with its cells and its used
+// range.
 //
 // A cell holds the value the application would hand out for it: a number, a
 // text (UTF-8), a boolean, an error ("#DIV/0!"), or a date (an OLE date, for
 // numbers whose cell style is a date format and for ODS date and time
 // values). Formulas give their cached result; a formula without one is empty.
 // The used range is the smallest rectangle holding every cell the sheet
-// lists (XLSX: every <c> element, value or not; ODS: cells with content); a
+// lists (XLSX: every <c> element, value or not; .xls: every cell record,
+// styled blanks included; ODS: cells with content); a
 // sheet without cells has A1 as its used range, as the application reports.
 //
-// Load* returns the KitError (module Xlsx or Ods, or Input) of the first
+// Load* returns the KitError (module Xlsx, Ods or Xls, or Input) of the first
 // problem; a failed load leaves no sheets. Every reader keeps to the
 // SheetLimits ceilings. One object per workbook; not shared between threads.
 
@@ -68,7 +70,7 @@ class Sheet {
   std::uint32_t lastRow_ = 0, lastColumn_ = 0;  // 0: no cell yet
 };
 
-enum class WorkbookFormat { None, Xlsx, Ods };
+enum class WorkbookFormat { None, Xlsx, Ods, Xls };
 
 class Workbook {
  public:

@@ -2,11 +2,14 @@
 
 #include <charconv>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/Utf8.h"
 #include "kits/common/XmlReader.h"
 #include "kits/sheets/SheetBudget.h"
+#include "kits/sheets/SheetDates.h"
 
 namespace quorvan::kits {
 namespace {
@@ -38,6 +41,15 @@ bool ParseNumber(std::string_view text, T& value) {
   if (text.empty()) return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
+}
+
+// An XML Schema boolean: "true" or "1", with white space around it allowed.
+bool XmlTrue(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return false;
+  text = text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+  return text == "1" || text == "true";
 }
 
 // The folder of a part name ("xl/workbook.xml" -> "xl/").
@@ -185,18 +197,10 @@ void AppendDecoded(std::string& out, std::string_view text) {
     if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_' &&
         std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16).ptr ==
             text.data() + i + 6) {
-      if (code < 0x80) {
-        out += static_cast<char>(code);
-      } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-      } else if (code >= 0xD800 && code <= 0xDFFF) {
+      if (code >= 0xD800 && code <= 0xDFFF)
         out += '?';  // half of a pair: not a character of its own
-      } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-      }
+      else
+        AppendUtf8(out, code);
       i += 6;
     } else {
       out += text[i];
@@ -308,7 +312,7 @@ KitError Reader::MakeValue(std::string_view type, std::uint32_t style, const std
   }
   if (type == "b") {
     value.type = CellValue::Type::Boolean;
-    value.number = (v == "1" || v == "true") ? 1 : 0;
+    value.number = XmlTrue(v) ? 1 : 0;
     return KitError();
   }
   double number = 0;
@@ -317,14 +321,9 @@ KitError Reader::MakeValue(std::string_view type, std::uint32_t style, const std
   value.number = number;
   const bool dateStyle = style < dateStyles_.size() && dateStyles_[style];
   if (dateStyle) {
-    // Serial days to an OLE date: the 1904 system counts from 1904-01-01;
-    // the 1900 system counts a 29 February 1900 that never was, so its
-    // serials below 60 are one day behind OLE dates.
-    const double ole =
-        date1904_ ? number + 1462 : (number < 60 && number >= 1 ? number + 1 : number);
-    if (ole >= -657434.0 && ole < 2958466.0) {
+    if (const std::optional<double> ole = SerialToOleDate(number, date1904_)) {
       value.type = CellValue::Type::Date;
-      value.number = ole;
+      value.number = *ole;
     }
   }
   return KitError();
@@ -439,9 +438,12 @@ KitError Reader::Read(std::vector<Sheet>& sheets) {
     switch (reader.Next()) {
       case XmlReader::Event::StartElement: {
         const std::string_view name = LocalName(reader.Name());
-        if (name == "workbookPr") {
-          const std::string_view d = reader.Attribute("date1904");
-          date1904_ = d == "1" || d == "true";
+        if (name == "extLst") {
+          // Extensions repeat element names (x14:workbookPr) without the
+          // workbook's own settings: they must not reset them.
+          if (reader.SkipElement() == XmlReader::Event::Error) return reader.Error();
+        } else if (name == "workbookPr") {
+          date1904_ = XmlTrue(reader.Attribute("date1904"));
         } else if (name == "sheet") {
           const auto r = rels.find(std::string(LocalAttribute(reader, "id")));
           if (r == rels.end()) return QUORVAN_KIT_FAIL(SheetParts);
@@ -468,38 +470,6 @@ KitError Reader::Read(std::vector<Sheet>& sheets) {
 }
 
 }  // namespace
-
-bool IsDateFormat(unsigned id, std::string_view code) {
-  if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
-      (id >= 50 && id <= 58))
-    return true;
-  if (code.empty()) return false;
-  // Date and time letters outside quoted text, escaped characters and
-  // bracketed colours or conditions ([h] and [mm] elapsed times count).
-  bool quoted = false;
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    const char c = code[i];
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (quoted) {
-      continue;
-    } else if (c == '\\' || c == '_' || c == '*') {
-      ++i;
-    } else if (c == '[') {
-      const std::size_t end = code.find(']', i);
-      if (end == std::string_view::npos) return false;
-      const std::string_view inside = code.substr(i + 1, end - i - 1);
-      if (inside.find_first_not_of("hHmMsS") == std::string_view::npos && !inside.empty())
-        return true;
-      i = end;
-    } else if (c == ';') {
-      break;  // the first section decides
-    } else if (std::string_view("dDmMyYhHsS").find(c) != std::string_view::npos) {
-      return true;
-    }
-  }
-  return false;
-}
 
 bool XlsxReader::IsXlsx(const ZipReader& zip) { return zip.Find("xl/workbook.xml") != nullptr; }
 

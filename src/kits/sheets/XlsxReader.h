@@ -23,8 +23,4 @@ class XlsxReader {
   static KitError Read(const ZipReader& zip, const SheetLimits& limits, std::vector<Sheet>& sheets);
 };
 
-// Whether an XLSX number format code shows a date or time (builtin formats
-// by id, custom ones by their code). Exposed for tests.
-bool IsDateFormat(unsigned id, std::string_view customCode);
-
 }  // namespace quorvan::kits

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/Windows1252.h"
-#include "kits/wordproc/CompoundFile.h"
+#include "kits/common/CompoundFile.h"
 
 namespace quorvan::kits {
 namespace {

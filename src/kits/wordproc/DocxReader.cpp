@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kits/common/XmlReader.h"
+#include "kits/wordproc/SymbolFont.h"
 
 namespace quorvan::kits {
 namespace {
@@ -30,6 +31,8 @@ KitError ReadPart(std::string_view xml, const WordLimits& limits, TextSink& sink
           sink.LineBreak();
         else if (name == "w:noBreakHyphen")
           sink.Unicode('-');
+        else if (name == "w:sym")
+          sink.Unicode(SymbolCharacter(reader.Attribute("w:font"), reader.Attribute("w:char")));
         else if (name == "mc:Fallback" && reader.SkipElement() == XmlReader::Event::Error)
           return reader.Error();
         break;

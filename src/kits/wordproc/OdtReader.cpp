@@ -10,6 +10,20 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Elements whose text sits inside a paragraph without belonging to the words
+// around it: notes (their citation and body), comments, and drawings with
+// their titles, descriptions and text boxes. Each ends a word where it starts
+// and where it ends.
+bool StandsApart(std::string_view name) {
+  return name == "text:note" || name == "text:note-citation" || name == "text:note-body" ||
+         name == "office:annotation" || name.starts_with("draw:") || name.starts_with("svg:");
+}
+
+// A comment's author and date: not the document's words.
+bool IsCommentMetadata(std::string_view name) {
+  return name == "dc:creator" || name == "dc:date" || name == "meta:date-string";
+}
+
 // Reads the paragraphs found inside elements that isScope accepts.
 template <typename ScopeTest>
 KitError ReadPart(std::string_view xml, const WordLimits& limits, TextSink& sink,
@@ -24,10 +38,14 @@ KitError ReadPart(std::string_view xml, const WordLimits& limits, TextSink& sink
         const std::string_view name = reader.Name();
         if (isScope(name)) ++inScope;
         if (inScope == 0) break;
+        if (StandsApart(name)) {
+          sink.WordBreak();
+          afterSpace = true;
+        }
         if (name == "text:p" || name == "text:h") {
           ++inParagraph;
           afterSpace = true;
-        } else if (name == "text:tracked-changes") {
+        } else if (name == "text:tracked-changes" || IsCommentMetadata(name)) {
           if (reader.SkipElement() == XmlReader::Event::Error) return reader.Error();
         } else if (inParagraph > 0 && name == "text:s") {
           const std::string_view count = reader.Attribute("text:c", "1");
@@ -49,6 +67,10 @@ KitError ReadPart(std::string_view xml, const WordLimits& limits, TextSink& sink
         if (inScope > 0 && (name == "text:p" || name == "text:h") && inParagraph > 0) {
           --inParagraph;
           sink.ParagraphEnd();
+          afterSpace = true;
+        }
+        if (inScope > 0 && StandsApart(name)) {
+          sink.WordBreak();
           afterSpace = true;
         }
         if (isScope(name) && inScope > 0) --inScope;

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kits/wordproc/CodePages.h"
+#include "kits/common/CodePages.h"
 
 namespace quorvan::kits {
 namespace {
@@ -22,6 +22,7 @@ enum class Action {
   CodePage,     // \ansicpg N
   FixedPage,    // \ansi, \mac, \pc, \pca: the entry's code point is the page
   Binary,       // \binN
+  Apart,        // \footnote: a destination whose text ends the words around it
 };
 
 struct Word {
@@ -50,6 +51,7 @@ constexpr Word kWords[] = {
     {"enspace", Action::Char, ' '},
     {"fldinst", Action::SkipDestination},
     {"fonttbl", Action::SkipDestination},
+    {"footnote", Action::Apart},
     {"ftncn", Action::SkipDestination},
     {"ftnsep", Action::SkipDestination},
     {"ftnsepc", Action::SkipDestination},
@@ -119,6 +121,7 @@ class RtfParser {
   struct GroupState {
     bool skip = false;          // inside a destination whose text is not the document's
     std::uint8_t fallback = 1;  // \uc: characters that follow each \u
+    bool apart = false;         // inside a note: its text is no part of the words around it
   };
 
   void ControlWord();
@@ -159,8 +162,10 @@ KitError RtfParser::Run() {
       ++pos_;
       fallbackLeft_ = 0;
       if (stack_.empty()) break;
+      const bool leavingApart = state_.apart;
       state_ = stack_.back();
       stack_.pop_back();
+      if (leavingApart && !state_.apart && !state_.skip) sink_.WordBreak();
       if (stack_.empty()) break;  // the document's outermost group closed
     } else if (c == '\\') {
       ++pos_;
@@ -236,6 +241,10 @@ void RtfParser::ControlWord() {
   }
   switch (word->action) {
     case Action::SkipDestination: state_.skip = true; return;
+    case Action::Apart:
+      if (!state_.apart && !state_.skip) sink_.WordBreak();
+      state_.apart = true;
+      return;
     case Action::Paragraph:
     case Action::Row: Structure(&TextSink::ParagraphEnd); return;
     case Action::Line: Structure(&TextSink::LineBreak); return;

@@ -1,8 +1,8 @@
 #include "kits/wordproc/WordDocument.h"
 
+#include "kits/common/CompoundFile.h"
 #include "kits/common/TextSink.h"
 #include "kits/common/ZipReader.h"
-#include "kits/wordproc/CompoundFile.h"
 #include "kits/wordproc/DocReader.h"
 #include "kits/wordproc/DocxReader.h"
 #include "kits/wordproc/OdtReader.h"

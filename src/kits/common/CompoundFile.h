@@ -1,6 +1,6 @@
 #pragma once
 // Reads streams of a compound file (the storage container of Word 97-2003
-// documents) held in memory: the header, the FAT with its DIFAT extension,
+// documents and of binary workbooks) held in memory: the header, the FAT with its DIFAT extension,
 // the directory and the mini stream. Every sector number is checked against
 // the file, every chain is followed at most once around (a chain that loops
 // or runs longer than its stream needs is refused), and a stream is never

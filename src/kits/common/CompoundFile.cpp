@@ -1,4 +1,4 @@
-#include "kits/wordproc/CompoundFile.h"
+#include "kits/common/CompoundFile.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "kits/wordproc/CodePages.h"
+#include "kits/common/CodePages.h"
 
 #include "base/Windows1252.h"
 
@@ -178,6 +178,16 @@ bool SingleBytePage::Known(unsigned codePage) {
 char16_t SingleBytePage::ToUnicode(unsigned char byte) const {
   if (byte < 0x80 || upper_ == nullptr) return cp1252::ToUnicode(byte);
   return upper_[byte - 0x80];
+}
+
+bool LeadsDoubleByte(unsigned codePage, unsigned char byte) {
+  switch (codePage) {
+    case 932: return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    case 936:
+    case 949:
+    case 950: return byte >= 0x81 && byte <= 0xFE;
+    default: return false;
+  }
 }
 
 }  // namespace quorvan::kits

@@ -11,6 +11,8 @@ bool StartsWithByteOrderMark(const unsigned char* b, std::size_t n) {
 
 }  // namespace
 
+TextFilter::TextFilter() : decodesUnicode_(ReadsUnicodeText()) {}
+
 TextFilter::~TextFilter() { Close(); }
 
 std::int32_t TextFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
@@ -19,6 +21,10 @@ std::int32_t TextFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
     SetOpenFailure(OpenFailure::Unreadable);
     SetReadProblem("text reader: the file cannot be opened");
     return 1;
+  }
+  if (decodesUnicode_) {
+    reader_.DecodeUnicode(true);  // a byte-order mark names the encoding
+    return 0;
   }
   unsigned char head[3];
   std::size_t n = reader_.PeekRaw(head, sizeof head);

@@ -1,7 +1,9 @@
 #include "base/TextDecoder.h"
 
+#include <cstring>
 #include <string_view>
 
+#include "base/ByteRuns.h"
 #include "base/Utf8.h"
 #include "base/Windows1252.h"
 
@@ -121,12 +123,13 @@ std::size_t TextDecoder::DecodeUtf8(const unsigned char* bytes, std::size_t size
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes), size);
   while (i < size) {
+    // ASCII, most of any text, is copied in runs.
+    const std::size_t run = RunOfAscii(bytes + i, size - i);
+    std::memcpy(out + written, bytes + i, run);
+    written += run;
+    i += run;
+    if (i == size) break;
     const unsigned char lead = bytes[i];
-    if (lead < 0x80) {
-      out[written++] = static_cast<char>(lead);
-      ++i;
-      continue;
-    }
     char32_t code = 0;
     const std::size_t length = quorvan::DecodeUtf8(text, i, &code);
     if (length > 0) {

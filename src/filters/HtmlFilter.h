@@ -26,7 +26,7 @@ class HtmlFilter : public DocumentFilter {
   HtmlFilter();
   ~HtmlFilter() override = default;
 
-  // Reads at most `sizeLow` bytes of the document. Returns 1 (the document is
+  // Reads at most `sizeLow` bytes of the document's text. Returns 1 (the document is
   // skipped and not counted) when the file cannot be opened or no buffer of
   // sizeLow + 1 bytes can be had; 0 otherwise.
   std::int32_t Open(const char* path, std::uint32_t sizeHigh, std::uint32_t sizeLow) override;

@@ -42,6 +42,13 @@ char ByteFor(char32_t code) {
 
 }  // namespace
 
+TextDecoder::Encoding TextDecoder::EncodingOfMark(const unsigned char* bytes, std::size_t size) {
+  for (const Mark& mark : kMarks) {
+    if (size >= mark.length && StartsMark(bytes, mark.length, mark)) return mark.encoding;
+  }
+  return Encoding::kUndecided;
+}
+
 std::size_t TextDecoder::Decode(const unsigned char* bytes, std::size_t size, char* out) {
   std::size_t written = 0;
   if (encoding_ == Encoding::kUndecided) {

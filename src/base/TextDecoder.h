@@ -32,6 +32,10 @@ class TextDecoder {
 
   enum class Encoding { kUndecided, kUtf8, kUtf16LittleEndian, kUtf16BigEndian };
 
+  // The encoding that a byte-order mark at the start of `bytes` names, or
+  // kUndecided when they do not start with one.
+  static Encoding EncodingOfMark(const unsigned char* bytes, std::size_t size);
+
   // Decodes `size` bytes of the text, after those held back from the chunk
   // before. Writes at most size + kMostHeld bytes to `out` and returns how many.
   std::size_t Decode(const unsigned char* bytes, std::size_t size, char* out);

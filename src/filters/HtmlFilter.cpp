@@ -7,6 +7,7 @@
 
 #include "base/Ascii.h"
 #include "base/ByteRuns.h"
+#include "base/TextDecoder.h"
 #include "filters/TextModeReader.h"
 
 namespace quorvan {
@@ -64,11 +65,6 @@ std::string_view CharsetLabelAt(std::string_view tag, std::size_t at) {
   return tag.substr(at, end - at);
 }
 
-bool StartsWithByteOrderMark(std::string_view head) {
-  return head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF" ||
-         head.substr(0, 3) == "\xEF\xBB\xBF";
-}
-
 }  // namespace
 
 char HtmlFilter::EntityByte(const char* name, std::size_t length) {
@@ -96,7 +92,10 @@ std::string HtmlFilter::DeclaredCharset(std::string_view head) {
 }
 
 bool HtmlFilter::DecodesPage(std::string_view head) {
-  if (StartsWithByteOrderMark(head)) return true;
+  if (TextDecoder::EncodingOfMark(reinterpret_cast<const unsigned char*>(head.data()),
+                                  head.size()) != TextDecoder::Encoding::kUndecided) {
+    return true;
+  }
   const std::string label = DeclaredCharset(head);
   // A page that names any other encoding is not in UTF-8: its bytes are kept,
   // as the catalog took them before Unicode text was read.

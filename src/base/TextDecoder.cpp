@@ -100,7 +100,10 @@ std::size_t TextDecoder::DecideEncoding(const unsigned char* bytes, std::size_t 
 }
 
 std::size_t TextDecoder::StartUtf8(char* out) {
-  unsigned char start[kMostHeld];
+  // Eight bytes, though at most three are used: the ASCII scan reads a word
+  // at a time where eight bytes remain, and the compiler's bounds check
+  // cannot see that none do.
+  unsigned char start[8] = {};
   const std::size_t count = heldCount_;
   for (std::size_t k = 0; k < count; ++k) start[k] = held_[k];
   heldCount_ = 0;

@@ -57,7 +57,9 @@ class TextDecoder {
   std::size_t PutUtf16Unit(char16_t unit, char* out);
 
   Encoding encoding_ = Encoding::kUndecided;
-  unsigned char held_[kMostHeld] = {};
+  // The bytes held back, and while a held UTF-8 sequence is completed, the
+  // whole of it: up to four bytes.
+  unsigned char held_[kMostHeld + 1] = {};
   std::size_t heldCount_ = 0;
   char16_t highSurrogate_ = 0;  // a UTF-16 high surrogate waiting for its partner; 0: none
 };

@@ -88,6 +88,15 @@ inline std::size_t RunOfPrintableAscii(const unsigned char* p, std::size_t n) {
   return k;
 }
 
+// The length of the leading run of [p, p + n) of ASCII bytes (below 0x80).
+inline std::size_t RunOfAscii(const unsigned char* p, std::size_t n) {
+  using namespace byte_runs_detail;
+  std::size_t k = 0;
+  while (k + 8 <= n && (Load(p + k) & kHighs) == 0) k += 8;
+  while (k < n && p[k] < 0x80) ++k;
+  return k;
+}
+
 // Turns every byte below 0x20 into a blank, in place.
 inline void BlankControlBytes(char* text, std::size_t length) {
   using namespace byte_runs_detail;

@@ -20,26 +20,25 @@ void AppendUtf8(std::string& out, char32_t code) {
   }
 }
 
+std::size_t Utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
 std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t* code) {
   const auto byteAt = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byteAt(at);
-  std::size_t length;
-  char32_t value;
-  if (lead < 0x80) {
+  const std::size_t length = Utf8SequenceLength(lead);
+  if (length == 0) return 0;  // a continuation byte or a byte that never starts a character
+  if (length == 1) {
     *code = lead;
     return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07;
-  } else {
-    return 0;  // a continuation byte or a byte that never starts a character
   }
+  // The lead's payload: 5, 4 or 3 bits for sequences of 2, 3 or 4 bytes.
+  char32_t value = lead & (0x7F >> length);
   if (at + length > text.size()) return 0;
   for (std::size_t k = 1; k < length; ++k) {
     const unsigned char next = byteAt(at + k);

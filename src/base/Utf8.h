@@ -8,6 +8,10 @@
 
 namespace quorvan {
 
+// The length of the sequence that `lead` starts when it is valid (2..4 for
+// C2..F4, 1 for ASCII), or 0 for a byte that starts no character.
+std::size_t Utf8SequenceLength(unsigned char lead);
+
 // Decodes the character that starts at text[at]: its length in bytes (1..4)
 // with *code set, or 0 when no valid character starts there.
 std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t* code);

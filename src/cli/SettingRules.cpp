@@ -25,6 +25,10 @@ const std::vector<KnownSetting> kKnownSettings = {
      true},
     {"index", "drives", "drives", "the drive letters to index, e.g. CD", SettingValue::kDrives, 0,
      true},
+    {"index", "UnicodeText", "UnicodeText",
+     "1: text and HTML files are read as UTF-8 (UTF-16 after its mark) into the catalog's "
+     "Windows-1252; 0: as their bytes (default 1 on Linux, 0 on Windows)",
+     SettingValue::kSwitch, 0, true},
     {"ExtensionMap", nullptr, "EXT",
      "a file extension's filter (txt, not .txt): @text, @html, @word or @excel",
      SettingValue::kFilterTag, 0, true},
@@ -89,6 +93,14 @@ std::string FilterTagWarning(const std::string& extension, const std::string& ta
   for (const char* name : kFilterTags) known += std::string(known.empty() ? "" : ", ") + name;
   return "'" + tag + "' is not a filter the engine knows (" + known + "): files ending in ." +
          extension + " will be left without a filter";
+}
+
+std::string SwitchWarning(const KnownSetting& setting, const std::string& value) {
+  const std::string text = AsRead(value);
+  if (text == "0" || text == "1") return "";
+  return "[" + std::string(setting.section) + "] " + setting.key + ": '" + value +
+         "' is neither 1 (on) nor 0 (off); the engine reads it as " +
+         (SettingsFile::ParseInt(text) != 0 ? "on" : "off");
 }
 
 std::string NumberWarning(const KnownSetting& setting, const std::string& value) {
@@ -244,6 +256,7 @@ SettingReview ReviewSettingWrite(const std::string& settingsPath, const std::str
       if (review.refusal.empty()) warning = NumberWarning(setting, value);
       break;
     case SettingValue::kWholeNumber: warning = NumberWarning(setting, value); break;
+    case SettingValue::kSwitch: warning = SwitchWarning(setting, value); break;
     case SettingValue::kFolder:
       warning = CatalogInsideIndexedDrives(
           settingsPath, WithSlash(AsRead(value)),

@@ -21,6 +21,7 @@ enum class SettingValue {
   kFilterTag,      // @text, @word, @excel, @html
   kInitMegabytes,  // MB of a new word index file: must fit the catalog's file system
   kWholeNumber,    // read as a decimal integer; 0 or less means the default
+  kSwitch,         // 1 on, 0 off
 };
 
 // One key of the settings file that the engine reads.

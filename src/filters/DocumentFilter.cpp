@@ -10,7 +10,18 @@ namespace quorvan {
 namespace {
 // "debug"/"inputlog" holds at most 260 characters.
 constexpr std::uint32_t kLogPathCapacity = 261;
+
+#ifdef _WIN32
+constexpr std::int32_t kUnicodeTextDefault = 0;
+#else
+constexpr std::int32_t kUnicodeTextDefault = 1;
+#endif
 }  // namespace
+
+bool ReadsUnicodeText() {
+  return SettingsFile::ReadInt(SettingsFile::GetSettingsPath(), "index", "UnicodeText",
+                               kUnicodeTextDefault) != 0;
+}
 
 DocumentFilter::DocumentFilter()
     : logPath_(SettingsFile::ReadString(SettingsFile::GetSettingsPath(), "debug", "inputlog", "",

@@ -22,6 +22,14 @@ enum FilterKind : std::int32_t {
   kFilterNone = 4,
 };
 
+// Whether the text and HTML filters read documents as Unicode text (UTF-8,
+// or UTF-8 or UTF-16 after their byte-order mark) and convert it to the
+// catalog's Windows-1252, from "index"/"UnicodeText" in the settings file: 1
+// (the default on POSIX, where text is UTF-8) or 0 (the default on Windows:
+// the bytes are the ANSI code page's, and files with a byte-order mark are
+// not indexed). Any other number counts as 1.
+bool ReadsUnicodeText();
+
 // Why a filter's Open refused a document.
 enum class OpenFailure { Unknown, Unreadable, ByteOrderMark };
 

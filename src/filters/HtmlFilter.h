@@ -5,8 +5,16 @@
 // and every comment becomes one blank, the named entities of a fixed table
 // become their single byte, any other entity becomes a blank, bytes below 0x20
 // become blanks. Script and style text is delivered like any other text.
+//
+// Where the filter reads Unicode text (ReadsUnicodeText), a page is decoded
+// from UTF-8 (or UTF-8 or UTF-16 after a byte-order mark) into Windows-1252
+// before its markup is removed, unless it declares another charset in a
+// <meta> tag within its first 1024 bytes (windows-1252, iso-8859-1, ...):
+// such a page keeps its bytes. The entity table is the same either way.
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "filters/DocumentFilter.h"
 
@@ -14,10 +22,11 @@ namespace quorvan {
 
 class HtmlFilter : public DocumentFilter {
  public:
-  HtmlFilter() = default;
+  // Reads the "index"/"UnicodeText" setting for the filter's life (one run).
+  HtmlFilter();
   ~HtmlFilter() override = default;
 
-  // Reads at most `sizeLow` bytes of the document. Returns 1 (the document is
+  // Reads at most `sizeLow` bytes of the document's text. Returns 1 (the document is
   // skipped and not counted) when the file cannot be opened or no buffer of
   // sizeLow + 1 bytes can be had; 0 otherwise.
   std::int32_t Open(const char* path, std::uint32_t sizeHigh, std::uint32_t sizeLow) override;
@@ -28,6 +37,14 @@ class HtmlFilter : public DocumentFilter {
   // The byte an entity name stands for, or a blank for a name not in the table.
   static char EntityByte(const char* name, std::size_t length);
 
+  // The charset a <meta> tag within the page's first 1024 bytes declares
+  // (<meta charset="...">, or charset=... in its content), in lower case;
+  // empty when there is none.
+  static std::string DeclaredCharset(std::string_view head);
+  // Whether a page that starts with `head` is decoded as Unicode text: it
+  // starts with a byte-order mark, or declares UTF-8, UTF-16 or no charset.
+  static bool DecodesPage(std::string_view head);
+
  private:
   std::uint32_t length_ = 0;    // bytes of the current document in the buffer
   std::uint32_t position_ = 0;  // next byte to examine
@@ -35,6 +52,7 @@ class HtmlFilter : public DocumentFilter {
   std::uint64_t capacity_ = 0;
   bool inTag_ = false;
   bool inComment_ = false;
+  bool decodesUnicode_;
 };
 
 }  // namespace quorvan

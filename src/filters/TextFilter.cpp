@@ -1,15 +1,10 @@
 #include "filters/TextFilter.h"
 
+#include "base/TextDecoder.h"
+
 namespace quorvan {
 
-namespace {
-
-bool StartsWithByteOrderMark(const unsigned char* b, std::size_t n) {
-  if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) return true;
-  return n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
-}
-
-}  // namespace
+TextFilter::TextFilter() : decodesUnicode_(ReadsUnicodeText()) {}
 
 TextFilter::~TextFilter() { Close(); }
 
@@ -20,9 +15,13 @@ std::int32_t TextFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
     SetReadProblem("text reader: the file cannot be opened");
     return 1;
   }
+  if (decodesUnicode_) {
+    reader_.DecodeUnicode(true);  // a byte-order mark names the encoding
+    return 0;
+  }
   unsigned char head[3];
   std::size_t n = reader_.PeekRaw(head, sizeof head);
-  if (StartsWithByteOrderMark(head, n)) {
+  if (TextDecoder::EncodingOfMark(head, n) != TextDecoder::Encoding::kUndecided) {
     reader_.Close();
     SetOpenFailure(OpenFailure::ByteOrderMark);
     return 1;

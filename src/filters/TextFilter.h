@@ -1,7 +1,10 @@
 #pragma once
 // The filter for plain text files. The text is read in text mode (CR LF as
 // one line end, 0x1A ends the text) and every byte below 0x20 is delivered as
-// a blank. Files that start with a UTF-16 or UTF-8 byte-order mark are not
+// a blank. Where the filter reads Unicode text (ReadsUnicodeText), UTF-8 and,
+// after their byte-order mark, UTF-8 and UTF-16 are converted to
+// Windows-1252 first (TextDecoder). Otherwise the bytes are delivered as they
+// are, and files that start with a UTF-16 or UTF-8 byte-order mark are not
 // indexed: Open returns 1 for them, as for a file that cannot be opened.
 
 #include "base/ByteRuns.h"  // BlankControlBytes, also for the other filters
@@ -12,7 +15,8 @@ namespace quorvan {
 
 class TextFilter : public DocumentFilter {
  public:
-  TextFilter() = default;
+  // Reads the "index"/"UnicodeText" setting for the filter's life (one run).
+  TextFilter();
   ~TextFilter() override;
 
   std::int32_t Open(const char* path, std::uint32_t sizeHigh, std::uint32_t sizeLow) override;
@@ -20,6 +24,7 @@ class TextFilter : public DocumentFilter {
   std::int32_t Read(char* buffer, std::int32_t maxBytes) override;
 
  private:
+  bool decodesUnicode_;
   TextModeReader reader_;
 };
 

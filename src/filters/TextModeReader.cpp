@@ -26,14 +26,39 @@ std::size_t TextModeReader::PeekRaw(unsigned char* bytes, std::size_t count) {
   if (file_ == nullptr) return 0;
   std::size_t got = std::fread(bytes, 1, count, file_);
   std::rewind(file_);
+  Restart();
+  return got;
+}
+
+void TextModeReader::DecodeUnicode(bool on) {
+  decode_ = on;
+  Restart();
+}
+
+void TextModeReader::Restart() {
   rawLength_ = rawPosition_ = 0;
   pendingCr_ = ended_ = false;
-  return got;
+  decoder_ = TextDecoder();
+  decoderFinished_ = false;
 }
 
 bool TextModeReader::Refill() {
   rawPosition_ = 0;
-  rawLength_ = std::fread(raw_, 1, sizeof raw_, file_);
+  if (!decode_) {
+    rawLength_ = std::fread(raw_, 1, kBlock, file_);
+    return rawLength_ > 0;
+  }
+  // A block may decode to nothing (a mark, a held-back sequence): read on.
+  rawLength_ = 0;
+  while (rawLength_ == 0 && !decoderFinished_) {
+    const std::size_t got = std::fread(block_, 1, kBlock, file_);
+    if (got == 0) {
+      rawLength_ = decoder_.Finish(reinterpret_cast<char*>(raw_));
+      decoderFinished_ = true;
+    } else {
+      rawLength_ = decoder_.Decode(block_, got, reinterpret_cast<char*>(raw_));
+    }
+  }
   return rawLength_ > 0;
 }
 
@@ -80,8 +105,8 @@ std::size_t TextModeReader::Read(char* buffer, std::size_t maxBytes) {
 void TextModeReader::Close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
-  rawLength_ = rawPosition_ = 0;
-  pendingCr_ = ended_ = false;
+  decode_ = false;
+  Restart();
 }
 
 }  // namespace quorvan

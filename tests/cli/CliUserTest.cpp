@@ -16,6 +16,7 @@
 #ifdef QUORVAN_WORKBOOK_SERVER
 #include "wine/RegisteredWorkbookServer.h"
 #endif
+#include "base/Windows1252.h"
 #include "cli/Cli.h"
 #include "cli/ConsoleIndexHost.h"
 #include "cli/QueryWords.h"
@@ -189,7 +190,7 @@ TEST(CliErrorsTest, ConfigKeysWithoutSectionListsTheKnownKeys) {
   for (const char* key :
        {"[index] Catalog", "[index] drives", "[ExtensionMap] EXT", "@word", "[output] HitsPerPage",
         "[output] HitPages", "[Divisions] NAME", "[WordMap] init", "[WordPos] grow",
-        "[debug] inputlog", "[excel] MaxCells"}) {
+        "[index] UnicodeText", "[debug] inputlog", "[excel] MaxCells"}) {
     EXPECT_TRUE(Contains(got.out, key)) << key;
   }
 }
@@ -238,6 +239,11 @@ TEST_F(CliConfigTest, EveryWriteIsCheckedAsTheEngineWillReadIt) {
       {"WordMap", "grow", "lots", Verdict::kWarned,
        "[WordMap] grow: 'lots' is not a whole number above 0; the engine uses 1"},
       {"excel", "MaxCells", "-5", Verdict::kWarned, "the engine uses 10000000"},
+      {"index", "UnicodeText", "0", Verdict::kAccepted, ""},
+      {"index", "unicodetext", " '1' ", Verdict::kAccepted, ""},
+      {"index", "UnicodeText", "yes", Verdict::kWarned,
+       "[index] UnicodeText: 'yes' is neither 1 (on) nor 0 (off); the engine reads it as off"},
+      {"index", "UnicodeText", "2", Verdict::kWarned, "the engine reads it as on"},
       {"output", "HitsPerPag", "3", Verdict::kWarned,
        "[output] HitsPerPag is not a key the engine reads; its keys there: HitsPerPage, "
        "HitPages; written anyway"},
@@ -490,6 +496,37 @@ TEST_F(CliQueryTest, WordsAndDivisionsAreTypedAndQuotedInUtf8) {
 #endif
 }
 
+// Text as a Linux terminal and editor write it: UTF-8 (with or without a
+// mark), UTF-16, a UTF-8 page. Each word is found as the user types it.
+using CliUnicodeTest = RunIndexFixture;
+
+TEST_F(CliUnicodeTest, UnicodeDocumentsAreFoundByTheWordsTyped) {
+  WriteDocument("caf\xE9.txt", "Le caf\xC3\xA9 est na\xC3\xAFve");  // the name café.txt
+  WriteDocument("marked.txt", "\xEF\xBB\xBFZ\xC3\xBCrich");
+  std::string wide = "\xFF\xFE";
+  for (const char c : std::string("L\xF6wis")) wide += std::string{c, '\0'};
+  WriteDocument("wide.txt", wide);
+  WriteDocument("chapter.html",
+                "<meta charset=\"utf-8\"><h1>Chapter\xC2\xA0"
+                "73</h1>");
+  ASSERT_EQ(Quorvan({"index"}).code, 0);
+  const struct {
+    const char* word;
+    const char* document;
+  } searches[] = {
+      {"caf\xC3\xA9", "caf\xE9.txt"},  {"na\xC3\xAFve", "caf\xE9.txt"},
+      {"Z\xC3\xBCrich", "marked.txt"}, {"L\xC3\xB6wis", "wide.txt"},
+      {"Chapter", "chapter.html"},
+  };
+  for (const auto& search : searches) {
+    const Outcome got = Quorvan({"search", search.word});
+    EXPECT_EQ(got.code, 0) << search.word << ": " << got.err;
+    EXPECT_TRUE(Contains(got.out, "1 documents found")) << search.word << ": " << got.out;
+    EXPECT_TRUE(Contains(got.out, Windows1252ToUtf8(DrivePath(search.document))))
+        << search.word << ": " << got.out;
+  }
+}
+
 TEST_F(CliQueryTest, MoreThanTheEnginesWordsIsRefused) {
   std::vector<std::string> args = {"search"};
   for (int i = 0; i < 64; ++i) args.push_back("json");
@@ -615,6 +652,8 @@ namespace {
 using CliSkipTest = RunIndexFixture;
 
 TEST_F(CliSkipTest, TheSummaryCountsWhatTheRunLeftOutAndVerboseListsIt) {
+  // Text read as its bytes (the default on Windows) leaves out marked files.
+  env_.SetSetting("index", "UnicodeText", "0");
   WriteDocument("a.txt", "apple");
   WriteDocument("b.pdf", "no filter for pdf");
   WriteDocument("bom.txt", "\xEF\xBB\xBFmarked");

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "common/TestEnv.h"
+#include "common/UnicodeTextCases.h"
 #include "filters/DeliveredText.h"
 #include "filters/HtmlFilter.h"
 
@@ -13,12 +16,14 @@ class HtmlFilterTest : public ::testing::Test {
  protected:
   // The text delivered for an HTML file holding `bytes`, read in calls of `chunk`.
   std::string Deliver(const std::string& bytes, std::int32_t chunk = 8192) {
+    return Deliver(filter_, bytes, chunk);
+  }
+  std::string Deliver(HtmlFilter& filter, const std::string& bytes, std::int32_t chunk = 8192) {
     env_.WriteFile("page.htm", bytes);
     EXPECT_EQ(
-        filter_.Open(env_.Path("page.htm").c_str(), 0, static_cast<std::uint32_t>(bytes.size())),
-        0);
-    std::string text = test::DeliveredText(filter_, chunk);
-    filter_.Close();
+        filter.Open(env_.Path("page.htm").c_str(), 0, static_cast<std::uint32_t>(bytes.size())), 0);
+    std::string text = test::DeliveredText(filter, chunk);
+    filter.Close();
     return text;
   }
 
@@ -89,6 +94,84 @@ TEST_F(HtmlFilterTest, UnreadableFileIsSkipped) {
   EXPECT_EQ(filter_.readProblem(), "HTML reader: the file cannot be opened");
   char buffer[4];
   EXPECT_EQ(filter_.Read(buffer, 4), 0);
+}
+
+TEST_F(HtmlFilterTest, PagesInUtf8AreReadIntoWindows1252UnlessTheyDeclareAnotherCharset) {
+  env_.SetSetting("index", "UnicodeText", "1");  // the default on POSIX
+  HtmlFilter unicode;
+  const std::string body = "<body>Caf\xC3\xA9&nbsp;na\xC3\xAFve&eacute;&cent;\xC2\xA0x</body>";
+  const std::string decoded = " Caf\xE9 na\xEFve\xE9\xBD x ";
+  const std::string kept = " Caf\xC3\xA9 na\xC3\xAFve\xE9\xBD\xC2\xA0x ";
+  struct Case {
+    std::string head;
+    const char* declared;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"", "", true},
+      {"<meta charset=\"utf-8\">", "utf-8", true},
+      {"<META CHARSET=UTF8>", "utf8", true},
+      {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", "utf-8", true},
+      {"<meta charset=\"windows-1252\">", "windows-1252", false},
+      {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">", "iso-8859-1",
+       false},
+      {"<meta charset='latin1'/>", "latin1", false},
+      {"<meta charset = us-ascii>", "us-ascii", false},
+      {"<meta content=\"text/html;charset=cp1252\" http-equiv=\"content-type\">", "cp1252", false},
+      {"<meta charset=\"ISO-8859-15\">", "iso-8859-15", false},
+      {"<meta name=\"charset-note\" content=\"x\"><meta charset=\"windows-1252\">", "windows-1252",
+       false},
+      // Not a declaration: "charset" outside a meta tag, or past the first 1024 bytes.
+      {"<p>charset=windows-1252</p>", "", true},
+      {"<!--" + std::string(1024, '-') + "--><meta charset=\"windows-1252\">", "", true},
+      // A byte-order mark outweighs a declaration.
+      {"\xEF\xBB\xBF<meta charset=\"windows-1252\">", "windows-1252", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HtmlFilter::DeclaredCharset(c.head + body), c.declared) << c.head;
+    const std::string& wanted = c.decodes ? decoded : kept;
+    const std::string text = Deliver(unicode, c.head + body);
+    ASSERT_GE(text.size(), wanted.size()) << c.head;
+    EXPECT_EQ(text.substr(text.size() - wanted.size()), wanted) << c.head;
+  }
+  // The decoder's cases, as pages without markup.
+  for (const test::UnicodeTextCase& c : test::UnicodeTextCases()) {
+    EXPECT_EQ(Deliver(unicode, c.bytes, 3), c.text) << c.what;
+  }
+  // UTF-16 pages after their mark.
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : std::string("<b>Caf\xE9</b>")) utf16 += std::string{c, '\0'};
+  EXPECT_EQ(Deliver(unicode, utf16), " Caf\xE9 ");
+}
+
+TEST_F(HtmlFilterTest, PagesKeepTheirBytesWhenBytesAreRead) {
+  env_.SetSetting("index", "UnicodeText", "0");  // the default on Windows
+  HtmlFilter bytes;
+  EXPECT_EQ(Deliver(bytes, "<meta charset=\"utf-8\">Caf\xC3\xA9\xC2\xA0x"),
+            " Caf\xC3\xA9\xC2\xA0x");
+}
+
+TEST_F(HtmlFilterTest, AccentedWordsOfARealUtf8PageAreDelivered) {
+  env_.SetSetting("index", "UnicodeText", "1");
+  HtmlFilter unicode;
+  std::ifstream in(std::string(QUORVAN_FILTER_PAGES) + "/punycode.html", std::ios::binary);
+  ASSERT_TRUE(in) << "tests/filters/pages/punycode.html";
+  std::ostringstream page;
+  page << in.rdbuf();
+  ASSERT_NE(page.str().find("ma\xC3\xB1"
+                            "ana"),
+            std::string::npos);
+  const std::string text = Deliver(unicode, page.str(), 100);
+  EXPECT_NE(text.find(" 'ma\xF1"
+                      "ana' "),
+            std::string::npos);
+  EXPECT_NE(text.find("'ma\xF1"
+                      "ana.com'"),
+            std::string::npos);
+  // The snowman and the command key are not in the code page: blanks.
+  EXPECT_NE(text.find("' - '"), std::string::npos);
+  // No byte of a UTF-8 sequence is left.
+  EXPECT_EQ(text.find_first_of("\xC3\xE2\xE4"), std::string::npos);
 }
 
 }  // namespace

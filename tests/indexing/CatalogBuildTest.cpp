@@ -29,6 +29,7 @@ constexpr std::size_t kMegabyte = 1048576;
 TEST(CatalogBuildTest, BuildsTheSixFilesOfAKnownCatalog) {
   test::TestEnv env;
   env.UseCatalogFolder();
+  env.SetSetting("index", "UnicodeText", "0");  // text as its bytes, as on Windows
   env.WriteFile("docs/a.txt", "the cat\r\nThe dog 42");
   env.WriteFile("docs/b.htm", "<p>Cat &amp; dog</p>");
   env.WriteFile("docs/notes.doc", "no filter for this kind");

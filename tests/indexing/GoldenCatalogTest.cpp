@@ -158,6 +158,10 @@ TEST(GoldenCatalogTest, GeneratedCorpusGivesTheRecordedFilesAndPages) {
   env.SetSetting("output", "HitsPerPage", "40");
   env.SetSetting("output", "HitPages", "50");
   env.SetSetting("Divisions", "Head", "0 20");
+  // The corpus is Windows-1252 text read as its bytes, on every platform. Read
+  // as UTF-8 it would differ: a few of its words hold byte pairs that happen to
+  // be valid UTF-8 (0xC9 0xB5 is U+0275), which decode into one blank.
+  env.SetSetting("index", "UnicodeText", "0");
 
   Sequence random;
   const std::vector<std::string> words = MakeVocabulary(random);

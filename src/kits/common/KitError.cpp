@@ -57,6 +57,17 @@ const char* KnownStepReason(KitStep step) {
     case KitStep::SheetSharedString: return "a cell names a shared string that does not exist";
     case KitStep::SheetCellCeiling: return "the workbook has more cells than the reader takes";
     case KitStep::SheetReference: return "a cell reference is malformed or outside the sheet";
+    case KitStep::PdfStructure:
+      return "its cross-reference, trailer or catalog is missing or damaged beyond repair";
+    case KitStep::PdfEncrypted:
+      return "it is protected by a password, or encrypted in a way the reader does not know";
+    case KitStep::PdfObjectCeiling: return "it has more objects than the reader takes";
+    case KitStep::PdfDepth: return "its objects nest deeper than the reader takes";
+    case KitStep::PdfStreamCeiling:
+      return "its streams unpack to more bytes than the reader takes, like a ZIP bomb";
+    case KitStep::PdfWorkCeiling:
+      return "its pages hold more drawing operations than the reader works through";
+    case KitStep::PdfPages: return "its page tree is missing or holds no page";
   }
   return nullptr;
 }
@@ -79,6 +90,7 @@ const char* KitFormatName(KitModule module) {
     case KitModule::Doc: return "Word 97-2003 document";
     case KitModule::Xlsx: return "XLSX";
     case KitModule::Ods: return "ODS";
+    case KitModule::Pdf: return "PDF";
     case KitModule::None:
     case KitModule::Input: break;
   }

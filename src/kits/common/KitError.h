@@ -22,6 +22,7 @@ enum class KitModule : std::uint8_t {
   Doc = 5,   // Word 97-2003 binary document
   Xlsx = 6,  // Office Open XML workbook
   Ods = 7,   // OpenDocument spreadsheet
+  Pdf = 9,
 };
 
 // The step that failed. Ranges per part of the kit; values are part of the
@@ -68,6 +69,13 @@ enum class KitStep : std::uint8_t {
   SheetSharedString = 0x91,  // a cell names a shared string that does not exist
   SheetCellCeiling = 0x92,   // more cells than the kit holds for one workbook
   SheetReference = 0x93,     // a cell reference that is not A1-style or lies outside the grid
+  PdfStructure = 0xA0,       // no cross-reference, trailer or catalog, even by a scan of the file
+  PdfEncrypted = 0xA1,       // a password is needed, or an encryption the reader does not know
+  PdfObjectCeiling = 0xA2,   // more objects than the reader takes for one document
+  PdfDepth = 0xA3,           // arrays and dictionaries nest deeper than the reader takes
+  PdfStreamCeiling = 0xA4,   // streams decode to more bytes than the reader takes
+  PdfWorkCeiling = 0xA5,     // more content operators than the reader interprets per document
+  PdfPages = 0xA6,           // the page tree is missing or holds no page
 };
 
 // Returned by every step of the kits: [[nodiscard]] makes a dropped failure a

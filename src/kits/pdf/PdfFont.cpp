@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Windows1252.h"
 #include "kits/pdf/PdfEncodings.h"
 
 namespace quorvan::kits::pdf {
@@ -33,6 +34,27 @@ std::u32string Utf16BeText(std::string_view bytes) {
 }
 
 constexpr int kCMapDepth = 8;
+
+// Names some producers give the glyphs of their own fonts: the character
+// code in decimal after a letter or two ("a97", "g65", "C33"). Read as
+// Windows-1252 codes, as readers of PDF commonly do for names no table knows.
+bool NumericGlyphName(std::string_view name, std::u32string& out) {
+  std::size_t letters = 0;
+  while (letters < name.size() && letters < 2 &&
+         ((name[letters] >= 'a' && name[letters] <= 'z') ||
+          (name[letters] >= 'A' && name[letters] <= 'Z')))
+    ++letters;
+  const std::size_t digits = name.size() - letters;
+  if (letters == 0 || digits < 2 || digits > 3) return false;
+  int code = 0;
+  for (std::size_t i = letters; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+    code = code * 10 + (name[i] - '0');
+  }
+  if (code < 32 || code > 255) return false;
+  out.assign(1, cp1252::ToUnicode(static_cast<unsigned char>(code)));
+  return true;
+}
 
 }  // namespace
 
@@ -186,9 +208,16 @@ void PdfFont::ReadSimpleFont(PdfDocument& document, const PdfDict& font) {
       base = BaseEncodingNamed(baseName.text);
     differences = e;
   }
-  const auto& table = EncodingTable(base);
-  for (int c = 0; c < 256; ++c) {
-    if (table[c] != 0) simpleText_[c].assign(1, table[c]);
+  const bool namedBase =
+      encoding.Is(PdfType::Name) ||
+      (encoding.Dict() != nullptr && encoding.Dict()->Find("BaseEncoding") != nullptr);
+  if (!namedBase && ReadBuiltInEncoding(document, descriptor)) {
+    // The embedded font program's own encoding stands in for the base.
+  } else {
+    const auto& table = EncodingTable(base);
+    for (int c = 0; c < 256; ++c) {
+      if (table[c] != 0) simpleText_[c].assign(1, table[c]);
+    }
   }
   if (differences != nullptr) {
     PdfObject list = document.Get(differences, "Differences");
@@ -200,7 +229,7 @@ void PdfFont::ReadSimpleFont(PdfDocument& document, const PdfDict& font) {
         } else if (item.Is(PdfType::Name) && code >= 0 && code < 256) {
           std::u32string text;
           // A name the table does not know leaves the code without text.
-          if (GlyphNameToUnicode(item.text, text)) {
+          if (GlyphNameToUnicode(item.text, text) || NumericGlyphName(item.text, text)) {
             simpleText_[code] = std::move(text);
           } else {
             simpleText_[code].clear();
@@ -274,6 +303,42 @@ void PdfFont::ReadCidFont(PdfDocument& document, const PdfDict& font) {
     }
     i += 3;
   }
+}
+
+bool PdfFont::ReadBuiltInEncoding(PdfDocument& document, const PdfObject& descriptor) {
+  PdfObject file = document.Get(descriptor.Dict(), "FontFile");
+  std::string program;
+  if (!document.DecodeStream(file, program)) return false;
+  // The encoding lies in the clear-text part, before the encrypted one.
+  std::string_view clear(program);
+  const std::int64_t length1 = IntegerOf(file.Dict()->Find("Length1"), -1, 0, INT32_MAX);
+  if (length1 > 0 && static_cast<std::uint64_t>(length1) < clear.size()) {
+    clear = clear.substr(0, static_cast<std::size_t>(length1));
+  }
+  const std::size_t eexec = clear.find("eexec");
+  if (eexec != std::string_view::npos) clear = clear.substr(0, eexec);
+  const std::size_t at = clear.find("/Encoding");
+  if (at == std::string_view::npos) return false;
+  PdfParser parser(clear, at + 9);
+  PdfObject token;
+  if (!parser.ParseObject(token, 1, false) || token.IsKeyword("StandardEncoding")) return false;
+  // "dup <code> /<name> put", repeated, up to the "def" that ends the array.
+  PdfObject previous, name;
+  bool any = false;
+  while (parser.ParseObject(token, 1, false) && !token.IsKeyword("def")) {
+    if (token.IsKeyword("put") && previous.Is(PdfType::Name) && name.Is(PdfType::Number)) {
+      const std::int64_t code = IntegerOf(&name, -1, 0, 255);
+      std::u32string text;
+      if (code >= 0 &&
+          (GlyphNameToUnicode(previous.text, text) || NumericGlyphName(previous.text, text))) {
+        simpleText_[static_cast<std::size_t>(code)] = std::move(text);
+        any = true;
+      }
+    }
+    name = previous;
+    previous = token;
+  }
+  return any;
 }
 
 double PdfFont::WidthOf(std::uint32_t code) const {

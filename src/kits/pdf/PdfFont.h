@@ -64,6 +64,9 @@ class PdfFont {
   void ReadSimpleFont(PdfDocument& document, const PdfDict& font);
   void ReadCidFont(PdfDocument& document, const PdfDict& font);
   double WidthOf(std::uint32_t code) const;
+  // A Type1 font program's own encoding (its clear-text /Encoding array)
+  // into simpleText_; false when it has none or uses the standard one.
+  bool ReadBuiltInEncoding(PdfDocument& document, const PdfObject& descriptor);
 
   bool composite_ = false;
   CMap toUnicode_;

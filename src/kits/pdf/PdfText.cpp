@@ -26,6 +26,12 @@ double Num(const std::vector<PdfObject>& operands, std::size_t index) {
 
 Matrix Translation(double tx, double ty) { return Matrix{1, 0, 0, 1, tx, ty}; }
 
+// Letters of the scripts the code page holds, for joining hyphenated words.
+bool IsLetter(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
+         (c >= 0xFB00 && c <= 0xFB06);
+}
+
 }  // namespace
 
 Matrix Matrix::Then(const Matrix& o) const {
@@ -88,9 +94,7 @@ void PdfTextReader::ReadPage(const PdfDict& page, const PdfObject& resources) {
   stack_.clear();
   textMatrix_ = lineMatrix_ = Matrix();
   RunContent(joined, resources, 0);
-  sink_.ParagraphEndIfOpen();
-  haveLast_ = false;
-  lastWasSpace_ = true;
+  EndPage();
 }
 
 void PdfTextReader::RunContent(std::string_view content, const PdfObject& resources,
@@ -290,18 +294,20 @@ void PdfTextReader::ShowText(const std::string& bytes) {
       dirX = 1;
       dirY = 0;
     }
-    if (!glyph.text.empty()) {
+    if (glyph.text.empty()) {
+      // A glyph the font gives no text (a symbol, a ligature it cannot
+      // name) parts the words on either side rather than gluing them.
+      if (!lastWasSpace_) Space();
+    } else {
       if (haveLast_ && !lastWasSpace_) {
         const double dx = render.e - lastX_, dy = render.f - lastY_;
         const double along = dx * lastDirX_ + dy * lastDirY_;
         const double across = -dx * lastDirY_ + dy * lastDirX_;
         const double reference = std::max(size, lastSize_);
         if (std::fabs(across) > kLineShift * reference) {
-          sink_.LineBreak();
-          lastWasSpace_ = true;
+          LineBreak();
         } else if (along > kWordGap * reference || along < -kLineShift * reference) {
-          sink_.Unicode(' ');
-          lastWasSpace_ = true;
+          Space();
         }
       }
       EmitGlyphText(glyph.text);
@@ -320,14 +326,53 @@ void PdfTextReader::ShowText(const std::string& bytes) {
   }
 }
 
+void PdfTextReader::FlushHyphen() {
+  if (pendingHyphen_ != 0) sink_.Unicode(pendingHyphen_);
+  pendingHyphen_ = 0;
+}
+
+void PdfTextReader::Space() {
+  FlushHyphen();
+  sink_.Unicode(' ');
+  lastWasSpace_ = true;
+  afterLetter_ = false;
+}
+
+void PdfTextReader::LineBreak() {
+  if (pendingHyphen_ != 0) {
+    // A word hyphenated at the end of a line: its halves are one word.
+    pendingHyphen_ = 0;
+    return;
+  }
+  sink_.LineBreak();
+  lastWasSpace_ = true;
+  afterLetter_ = false;
+}
+
+void PdfTextReader::EndPage() {
+  FlushHyphen();
+  sink_.ParagraphEndIfOpen();
+  haveLast_ = false;
+  lastWasSpace_ = true;
+  afterLetter_ = false;
+}
+
 void PdfTextReader::EmitGlyphText(const std::u32string& text) {
   for (const char32_t c : text) {
     if (c <= 0x20 || c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x3000) {
-      if (!lastWasSpace_) sink_.Unicode(' ');
-      lastWasSpace_ = true;
+      if (!lastWasSpace_) Space();
       continue;
     }
+    if ((c == '-' || c == 0xAD || c == 0x2010) && afterLetter_ && pendingHyphen_ == 0) {
+      // Held back until it is known whether a line ends after it.
+      pendingHyphen_ = c == 0xAD ? U'-' : c;
+      lastWasSpace_ = false;
+      afterLetter_ = false;
+      continue;
+    }
+    FlushHyphen();
     lastWasSpace_ = false;
+    afterLetter_ = IsLetter(c);
     // Ligatures the code page lacks come out as their letters.
     switch (c) {
       case 0xFB00: sink_.Unicode('f'), sink_.Unicode('f'); continue;

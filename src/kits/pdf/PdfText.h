@@ -54,6 +54,12 @@ class PdfTextReader {
   void ShowText(const std::string& bytes);
   void ShowTextArray(const PdfArray& items);
   void EmitGlyphText(const std::u32string& text);
+  // The breaks between words, lines and pages; a hyphen held back after a
+  // letter is dropped at a line end (the word goes on) and written otherwise.
+  void Space();
+  void LineBreak();
+  void EndPage();
+  void FlushHyphen();
   void NextLine(double tx, double ty);
   bool Count(std::uint64_t operations);
 
@@ -76,6 +82,8 @@ class PdfTextReader {
   double lastX_ = 0, lastY_ = 0, lastSize_ = 0;
   double lastDirX_ = 1, lastDirY_ = 0;
   bool lastWasSpace_ = true;
+  bool afterLetter_ = false;
+  char32_t pendingHyphen_ = 0;
   std::vector<PdfGlyph> glyphs_;
 };
 

@@ -28,8 +28,8 @@ Matrix Translation(double tx, double ty) { return Matrix{1, 0, 0, 1, tx, ty}; }
 
 // Letters of the scripts the code page holds, for joining hyphenated words.
 bool IsLetter(char32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
-         (c >= 0xFB00 && c <= 0xFB06);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0xFB00 && c <= 0xFB06);
 }
 
 }  // namespace

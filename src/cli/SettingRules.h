@@ -14,7 +14,7 @@ enum class SettingValue {
   kText,           // taken as it is
   kDrives,         // drive letters
   kFolder,         // a Windows path (or a POSIX one on POSIX)
-  kFilterTag,      // @text, @word, @excel, @html
+  kFilterTag,      // @text, @word, @excel, @html, @pdf
   kInitMegabytes,  // MB of a new word index file: must fit the catalog's file system
   kWholeNumber,    // read as a decimal integer; 0 or less means the default
 };

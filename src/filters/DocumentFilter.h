@@ -19,7 +19,8 @@ enum FilterKind : std::int32_t {
   kFilterWord = 1,
   kFilterExcel = 2,
   kFilterHtml = 3,
-  kFilterNone = 4,
+  kFilterPdf = 4,
+  kFilterNone = 5,
 };
 
 // Why a filter's Open refused a document.

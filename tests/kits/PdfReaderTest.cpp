@@ -304,7 +304,18 @@ TEST(PdfReader, SurvivesEveryCutAndByteFlipOfADocument) {
       (void)Read(flipped);
     }
   }
-  SUCCEED();  // no crash, no hang (the sanitizer builds check the reads)
+  // Numbers far beyond any integer type where offsets, counts and object
+  // numbers are read (the fuzzer's first find).
+  const std::string huge = "777777777777777777777777777777777777777777777777777777";
+  const std::string hostile[] = {
+      "%PDF-1.5\n" + huge + " 0 obj << /Type /XRef >> stream\nendstream\nstartxref\n9\n",
+      "%PDF-1.4\nxref\n" + huge + " " + huge + "\ntrailer << >>\nstartxref\n9\n",
+      "%PDF-1.4\nxref\n0 1\n" + huge + " 0 n\ntrailer << /Root 1 0 R >>\nstartxref\n9\n",
+      "%PDF-1.4\nstartxref\n" + huge + "\n",
+  };
+  for (const std::string& file : hostile) {
+    EXPECT_EQ(Read(file).error.Step(), KitStep::PdfStructure);
+  }
 }
 
 // Real documents: the kit finds at least 97 % of the words pdftotext finds.

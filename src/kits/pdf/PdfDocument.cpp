@@ -37,8 +37,8 @@ KitError PdfDocument::Open() {
   if (startxref != std::string_view::npos) {
     PdfParser parser(bytes_, startxref + 9);
     PdfObject offset;
-    if (parser.ParseObject(offset, 1, false) && offset.integer && offset.number >= 0) {
-      chainRead = ReadXrefChain(static_cast<std::uint64_t>(offset.number));
+    if (parser.ParseObject(offset, 1, false) && IntegerOf(&offset, -1, 0, INT64_MAX) >= 0) {
+      chainRead = ReadXrefChain(static_cast<std::uint64_t>(IntegerOf(&offset, 0, 0, INT64_MAX)));
     }
   }
   if (failure_.failed()) return failure_;
@@ -137,8 +137,10 @@ bool PdfDocument::ReadXrefSection(std::uint64_t offset, std::vector<std::uint64_
   PdfObject stream;
   PdfParser probe(bytes_, static_cast<std::size_t>(offset));
   PdfObject number;
-  if (!probe.ParseObject(number, 1, false) || !number.integer) return false;
-  if (!ParseIndirectAt(offset, static_cast<std::uint32_t>(number.number), stream)) return false;
+  if (!probe.ParseObject(number, 1, false)) return false;
+  const std::int64_t objectNumber = IntegerOf(&number, -1, 0, UINT32_MAX);
+  if (objectNumber < 0) return false;
+  if (!ParseIndirectAt(offset, static_cast<std::uint32_t>(objectNumber), stream)) return false;
   return ReadXrefStream(stream, next);
 }
 
@@ -147,12 +149,13 @@ bool PdfDocument::ReadClassicTable(PdfParser& parser, std::vector<std::uint64_t>
     PdfObject token;
     if (!parser.ParseObject(token, 1, false)) return false;
     if (token.IsKeyword("trailer")) break;
-    if (!token.integer || token.number < 0) return false;
+    const std::int64_t first = IntegerOf(&token, -1, 0, UINT32_MAX);
     PdfObject countToken;
-    if (!parser.ParseObject(countToken, 1, false) || !countToken.integer || countToken.number < 0)
-      return false;
-    const auto firstNumber = static_cast<std::uint64_t>(token.number);
-    const auto count = static_cast<std::uint64_t>(countToken.number);
+    if (first < 0 || !parser.ParseObject(countToken, 1, false)) return false;
+    const std::int64_t counted = IntegerOf(&countToken, -1, 0, INT64_MAX);
+    if (counted < 0) return false;
+    const auto firstNumber = static_cast<std::uint64_t>(first);
+    const auto count = static_cast<std::uint64_t>(counted);
     if (count > limits_.maxObjects || firstNumber + count > 0xFFFFFFFFull) {
       Fail(PDF_FAIL(PdfObjectCeiling));
       return false;
@@ -164,8 +167,9 @@ bool PdfDocument::ReadClassicTable(PdfParser& parser, std::vector<std::uint64_t>
       }
       if (!fields[0].Is(PdfType::Number) || !fields[1].Is(PdfType::Number)) return false;
       if (fields[2].IsKeyword("n")) {
-        AddEntry(static_cast<std::uint32_t>(firstNumber + i),
-                 XrefEntry{1, static_cast<std::uint64_t>(std::max(0.0, fields[0].number)), 0});
+        AddEntry(
+            static_cast<std::uint32_t>(firstNumber + i),
+            XrefEntry{1, static_cast<std::uint64_t>(IntegerOf(&fields[0], 0, 0, INT64_MAX)), 0});
       } else if (fields[2].IsKeyword("f")) {
         // A free entry still hides an older definition of the number.
         AddEntry(static_cast<std::uint32_t>(firstNumber + i), XrefEntry{0, 0, 0});

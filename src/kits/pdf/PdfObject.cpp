@@ -84,7 +84,9 @@ std::int64_t IntegerOf(const PdfObject* object, std::int64_t fallback, std::int6
   if (object == nullptr || object->type != PdfType::Number || !std::isfinite(object->number))
     return fallback;
   const double v = std::trunc(object->number);
-  if (v < static_cast<double>(lo) || v > static_cast<double>(hi)) return fallback;
+  // Beyond 2^62 the bounds themselves round; no PDF count or offset gets there.
+  if (v < static_cast<double>(lo) || v > static_cast<double>(hi) || std::fabs(v) > 4.0e18)
+    return fallback;
   return static_cast<std::int64_t>(v);
 }
 

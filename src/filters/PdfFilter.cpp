@@ -1,7 +1,7 @@
 #include "filters/PdfFilter.h"
 
-#include <cstdio>
 #include <cstring>
+#include "filters/WordFilter.h"
 
 #include "base/ByteRuns.h"
 #include "kits/common/ByteSource.h"
@@ -34,29 +34,12 @@ class ClassicFileSource : public kits::ByteSource {
 
 }  // namespace
 
-std::string PdfReadFailureMessage(std::uint32_t errorWord) {
-  char message[96];
-  std::snprintf(
-      message, sizeof message, "PDF reader unable to read file (Module:%d Group:%x Location:%x)",
-      static_cast<int>((errorWord >> 16) & 0xFF), static_cast<unsigned>((errorWord >> 24) & 0xFF),
-      static_cast<unsigned>(errorWord & 0xFFFF));
-  return message;
-}
-
 std::int32_t PdfFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
   Close();
   SetReadProblem({});
   if (path == nullptr) return 0;
-  int error = 0;
-  const std::uint32_t file = platform::OpenClassicFile(path, &error);
-  if (file == platform::kNoClassicFile) {
-    char message[64];
-    std::snprintf(message, sizeof message, "Unable to open file (Error No: %d)", error);
-    Log(path, message);
-    std::snprintf(message, sizeof message, "the file cannot be opened (error %d)", error);
-    SetReadProblem(kReader + std::string(message));
-    return 0;
-  }
+  const std::uint32_t file = OpenDocumentFile(path, kReader);
+  if (file == platform::kNoClassicFile) return 0;
   kits::KitError failure;
   try {
     std::string bytes;
@@ -72,7 +55,7 @@ std::int32_t PdfFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
   }
   if (failure.failed()) {
     text_.clear();
-    Log(path, PdfReadFailureMessage(failure.Code()).c_str());
+    Log(path, KitReadFailureMessage(failure.Code(), "PDF reader").c_str());
     SetReadProblem(kReader + kits::DescribeKitError(failure));
   }
   return 0;

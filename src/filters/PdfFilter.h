@@ -34,8 +34,4 @@ class PdfFilter : public DocumentFilter {
   std::size_t readPosition_ = 0;
 };
 
-// The filter log message for a kit error word the PDF kit failed with:
-// "PDF reader unable to read file (Module:%d Group:%x Location:%x)".
-std::string PdfReadFailureMessage(std::uint32_t errorWord);
-
 }  // namespace quorvan

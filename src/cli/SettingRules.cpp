@@ -30,7 +30,7 @@ const std::vector<KnownSetting> kKnownSettings = {
      "Windows-1252; 0: as their bytes (default 1 on Linux, 0 on Windows)",
      SettingValue::kSwitch, 0, true},
     {"ExtensionMap", nullptr, "EXT",
-     "a file extension's filter (txt, not .txt): @text, @html, @word or @excel",
+     "a file extension's filter (txt, not .txt): @text, @html, @word, @excel or @pdf",
      SettingValue::kFilterTag, 0, true},
     {"output", "HitsPerPage", "HitsPerPage", "result rows per page (default 200)",
      SettingValue::kText, 0, false},

@@ -18,7 +18,7 @@ enum class SettingValue {
   kDrives,         // drive letters
   kFolder,         // a Windows path (or a POSIX one on POSIX)
   kFile,           // a file's path, as kFolder
-  kFilterTag,      // @text, @word, @excel, @html
+  kFilterTag,      // @text, @word, @excel, @html, @pdf
   kInitMegabytes,  // MB of a new word index file: must fit the catalog's file system
   kWholeNumber,    // read as a decimal integer; 0 or less means the default
   kSwitch,         // 1 on, 0 off

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/ClassicFile.h"
 #include "platform/Paths.h"
 #include "settings/SettingsFile.h"
 
@@ -33,6 +34,19 @@ std::int32_t DocumentFilter::SetToken(std::uint32_t type, const char* text) {
   tokenType_ = type;
   tokenText_.assign(text != nullptr ? text : "");
   return 1;
+}
+
+std::uint32_t DocumentFilter::OpenDocumentFile(const char* path, const char* reader) {
+  int error = 0;
+  const std::uint32_t file = platform::OpenClassicFile(path, &error);
+  if (file == platform::kNoClassicFile) {
+    char message[64];
+    std::snprintf(message, sizeof message, "Unable to open file (Error No: %d)", error);
+    Log(path, message);
+    std::snprintf(message, sizeof message, "the file cannot be opened (error %d)", error);
+    SetReadProblem(reader + std::string(message));
+  }
+  return file;
 }
 
 void DocumentFilter::Log(const char* path, const char* message) {

@@ -19,7 +19,8 @@ enum FilterKind : std::int32_t {
   kFilterWord = 1,
   kFilterExcel = 2,
   kFilterHtml = 3,
-  kFilterNone = 4,
+  kFilterPdf = 4,
+  kFilterNone = 5,
 };
 
 // Whether the text and HTML filters read documents as Unicode text (UTF-8,
@@ -72,6 +73,11 @@ class DocumentFilter {
 
  protected:
   void SetOpenFailure(OpenFailure reason) { lastOpenFailure_ = reason; }
+  // Opens the document the classic way (platform/ClassicFile.h). When it
+  // cannot be opened: logs "Unable to open file (Error No: N)", sets the read
+  // problem to `reader` + "the file cannot be opened (error N)" and returns
+  // platform::kNoClassicFile.
+  std::uint32_t OpenDocumentFile(const char* path, const char* reader);
   // Every Open begins by clearing the problem and sets it where it fails.
   void SetReadProblem(std::string problem) { readProblem_ = std::move(problem); }
 

@@ -2,6 +2,7 @@
 
 #include "filters/ExcelFilter.h"
 #include "filters/HtmlFilter.h"
+#include "filters/PdfFilter.h"
 #include "filters/TextFilter.h"
 #include "filters/WordFilter.h"
 
@@ -20,6 +21,7 @@ std::unique_ptr<DocumentFilter> MakeFilter(const FilterFactory& factory, FilterK
       return std::make_unique<WordFilter>(hostWindow);
     case kFilterExcel: return std::make_unique<ExcelFilter>();
     case kFilterHtml: return std::make_unique<HtmlFilter>();
+    case kFilterPdf: return std::make_unique<PdfFilter>();
     default: return nullptr;
   }
 }

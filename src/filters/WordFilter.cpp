@@ -32,12 +32,12 @@ class FileCloser {
 
 }  // namespace
 
-std::string KitReadFailureMessage(std::uint32_t errorWord) {
+std::string KitReadFailureMessage(std::uint32_t errorWord, const char* reader) {
   char message[96];
-  std::snprintf(
-      message, sizeof message, "TXFilter unable to read file (Module:%d Group:%x Location:%x)",
-      static_cast<int>((errorWord >> 16) & 0xFF), static_cast<unsigned>((errorWord >> 24) & 0xFF),
-      static_cast<unsigned>(errorWord & 0xFFFF));
+  std::snprintf(message, sizeof message, "%s unable to read file (Module:%d Group:%x Location:%x)",
+                reader, static_cast<int>((errorWord >> 16) & 0xFF),
+                static_cast<unsigned>((errorWord >> 24) & 0xFF),
+                static_cast<unsigned>(errorWord & 0xFFFF));
   return message;
 }
 
@@ -59,16 +59,8 @@ std::int32_t WordFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
     return 0;
   }
 
-  int error = 0;
-  const std::uint32_t file = platform::OpenClassicFile(path, &error);
-  if (file == platform::kNoClassicFile) {
-    char message[64];
-    std::snprintf(message, sizeof message, "Unable to open file (Error No: %d)", error);
-    Log(path, message);
-    std::snprintf(message, sizeof message, "the file cannot be opened (error %d)", error);
-    SetReadProblem(kReader + std::string(message));
-    return 0;
-  }
+  const std::uint32_t file = OpenDocumentFile(path, kReader);
+  if (file == platform::kNoClassicFile) return 0;
   FileCloser closer(file);
   try {
     Convert(path, file);

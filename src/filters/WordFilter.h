@@ -49,8 +49,9 @@ class WordFilter : public DocumentFilter {
   std::uintptr_t control_ = 0;
 };
 
-// The filter log message for a kit error word that the kit cannot read a
-// document with: "TXFilter unable to read file (Module:%d Group:%x Location:%x)".
-std::string KitReadFailureMessage(std::uint32_t errorWord);
+// The filter log message for a kit error word that a kit cannot read a
+// document with: "<reader> unable to read file (Module:%d Group:%x Location:%x)";
+// the word-processor filter's reader is "TXFilter".
+std::string KitReadFailureMessage(std::uint32_t errorWord, const char* reader = "TXFilter");
 
 }  // namespace quorvan

@@ -26,7 +26,7 @@ namespace quorvan {
 struct FoundFile {
   platform::FindRecord find;  // as the directory search returned it
   char path[260] = {};        // full Windows path, NUL-terminated
-  std::int32_t kind = 0;      // FilterKind 0..3
+  std::int32_t kind = 0;      // FilterKind, below kFilterNone
 };
 
 class FileQueue {

@@ -66,7 +66,7 @@ Result IndexRun::Run(IndexView* view) {
       fileQueue_->Finish();  // no thread: nothing is found
     }
     const std::uintptr_t hostWindow = view_ != nullptr ? view_->HostWindow() : 0;
-    for (FilterKind kind : {kFilterText, kFilterWord, kFilterExcel, kFilterHtml}) {
+    for (FilterKind kind : {kFilterText, kFilterWord, kFilterExcel, kFilterHtml, kFilterPdf}) {
       indexer_.SetFilter(kind, MakeFilter(filterFactory_, kind, hostWindow));
     }
   } catch (const std::bad_alloc&) {

@@ -151,7 +151,7 @@ class Indexer {
     std::uint32_t sizeLow = 0;
   } pending_;
   std::uint16_t pendingCount_ = 0;
-  std::array<std::unique_ptr<DocumentFilter>, 4> filters_;
+  std::array<std::unique_ptr<DocumentFilter>, kFilterNone> filters_;
   std::unique_ptr<WordScanner> scanner_;
   std::function<bool()> stopCheck_;  // handed to the scanner
 };

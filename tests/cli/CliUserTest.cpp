@@ -225,7 +225,8 @@ TEST_F(CliConfigTest, EveryWriteIsCheckedAsTheEngineWillReadIt) {
       {"ExtensionMap", "*.html", "@html", Verdict::kRefused, "write 'html', not '*.html'"},
       {"ExtensionMap", "*", "@html", Verdict::kRefused, "write 'txt', not '*'"},
       {"ExtensionMap", "md", "md text", Verdict::kWarned,
-       "'md text' is not a filter the engine knows (@text, @word, @excel, @html): files ending in "
+       "'md text' is not a filter the engine knows (@text, @word, @excel, @html, @pdf): files "
+       "ending in "
        ".md will be left without a filter"},
       {"ExtensionMap", "md", "@nonsense", Verdict::kWarned, "'@nonsense' is not a filter"},
       {"ExtensionMap", "md", "@html ; comment", Verdict::kWarned,

@@ -12,12 +12,13 @@ TEST(FilterKindTest, ChoosesByLastExtensionWithoutRegardToCase) {
   env.SetSetting("ExtensionMap", "DOC", "@Word");
   env.SetSetting("ExtensionMap", "xls", "@excel");
   env.SetSetting("ExtensionMap", "htm", "@HTML");
-  env.SetSetting("ExtensionMap", "pdf", "@pdf");
+  env.SetSetting("ExtensionMap", "pdf", "@PDF");
+  env.SetSetting("ExtensionMap", "ps", "@postscript");
   env.SetSetting("ExtensionMap", "profile", "@text");
   env.SetSetting("ExtensionMap", "rtf", "");
   EngineCore core;
   core.LoadExtensionMap();
-  EXPECT_EQ(core.extensionMap().size(), 6u) << "an empty value is not loaded";
+  EXPECT_EQ(core.extensionMap().size(), 7u) << "an empty value is not loaded";
 
   struct Case {
     const char* name;
@@ -26,8 +27,9 @@ TEST(FilterKindTest, ChoosesByLastExtensionWithoutRegardToCase) {
   const Case cases[] = {
       {"report", kFilterNone},     {"a.txt", kFilterText},      {"a.b.TXT", kFilterText},
       {"letter.doc", kFilterWord}, {"sheet.XLS", kFilterExcel}, {"page.htm", kFilterHtml},
-      {"a.pdf", kFilterNone},      {".profile", kFilterText},   {"a.", kFilterNone},
+      {"a.pdf", kFilterPdf},       {".profile", kFilterText},   {"a.", kFilterNone},
       {"a.txt.bak", kFilterNone},  {"a.rtf", kFilterNone},      {"txt", kFilterNone},
+      {"a.ps", kFilterNone},
   };
   for (const Case& c : cases) EXPECT_EQ(core.FilterKindFor(c.name), c.kind) << c.name;
 }

@@ -51,7 +51,7 @@ void ReferenceWalk(const std::string& folder, const std::string& relative,
 }
 
 TEST_F(RunIndexTest, WalksDepthFirstAndQueuesOnlyFilesWithAFilter) {
-  env_.SetSetting("ExtensionMap", "pdf", "@pdf");  // a tag no filter answers
+  env_.SetSetting("ExtensionMap", "ps", "@postscript");  // a tag no filter answers
   WriteDocument("a.txt", "alpha");
   WriteDocument("b/c.html", "<p>gamma</p>");
   WriteDocument("b/d/e.txt", "epsilon");
@@ -60,7 +60,7 @@ TEST_F(RunIndexTest, WalksDepthFirstAndQueuesOnlyFilesWithAFilter) {
   WriteDocument("z.txt", "zeta");
   WriteDocument("h.md", "unknown extension");
   WriteDocument("readme", "no dot at all");
-  WriteDocument("i.pdf", "unknown tag");
+  WriteDocument("i.ps", "unknown tag");
   WriteDocument("trailing.", "empty extension");
 #ifdef _WIN32
   // Hidden folders are walked; system entries, folders included, are not.
@@ -260,7 +260,8 @@ TEST_F(RunIndexTest, TheViewsHostWindowReachesTheFilterFactory) {
   EXPECT_EQ(made, (std::vector<std::pair<FilterKind, std::uintptr_t>>{{kFilterText, 0x5A5A},
                                                                       {kFilterWord, 0x5A5A},
                                                                       {kFilterExcel, 0x5A5A},
-                                                                      {kFilterHtml, 0x5A5A}}));
+                                                                      {kFilterHtml, 0x5A5A},
+                                                                      {kFilterPdf, 0x5A5A}}));
   EXPECT_EQ(core.documentsIndexed(), 1);  // the standard filters stood in
 }
 

@@ -63,6 +63,17 @@ const char* KnownStepReason(KitStep step) {
     case KitStep::XlsEncrypted: return "the workbook is encrypted";
     case KitStep::XlsSheet: return "a sheet the workbook lists is missing from it";
     case KitStep::XlsRecordCeiling: return "the workbook has more records than the reader takes";
+    case KitStep::PdfStructure:
+      return "its cross-reference, trailer or catalog is missing or damaged beyond repair";
+    case KitStep::PdfEncrypted:
+      return "it is protected by a password, or encrypted in a way the reader does not know";
+    case KitStep::PdfObjectCeiling: return "it has more objects than the reader takes";
+    case KitStep::PdfDepth: return "its objects nest deeper than the reader takes";
+    case KitStep::PdfStreamCeiling:
+      return "its streams unpack to more bytes than the reader takes, like a ZIP bomb";
+    case KitStep::PdfWorkCeiling:
+      return "its pages hold more drawing operations than the reader works through";
+    case KitStep::PdfPages: return "its page tree is missing or holds no page";
   }
   return nullptr;
 }
@@ -86,6 +97,7 @@ const char* KitFormatName(KitModule module) {
     case KitModule::Xlsx: return "XLSX";
     case KitModule::Ods: return "ODS";
     case KitModule::Xls: return "Excel 97-2003 workbook";
+    case KitModule::Pdf: return "PDF";
     case KitModule::None:
     case KitModule::Input: break;
   }

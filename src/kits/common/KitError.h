@@ -23,6 +23,7 @@ enum class KitModule : std::uint8_t {
   Xlsx = 6,  // Office Open XML workbook
   Ods = 7,   // OpenDocument spreadsheet
   Xls = 8,   // legacy binary workbook (BIFF5, BIFF8)
+  Pdf = 9,
 };
 
 // The step that failed. Ranges per part of the kit; values are part of the
@@ -74,6 +75,13 @@ enum class KitStep : std::uint8_t {
   XlsEncrypted = 0xA2,       // the workbook is encrypted
   XlsSheet = 0xA3,           // a sheet's place in the stream holds no sheet
   XlsRecordCeiling = 0xA4,   // more records than the kit reads for one workbook
+  PdfStructure = 0xB0,       // no cross-reference, trailer or catalog, even by a scan of the file
+  PdfEncrypted = 0xB1,       // a password is needed, or an encryption the reader does not know
+  PdfObjectCeiling = 0xB2,   // more objects than the reader takes for one document
+  PdfDepth = 0xB3,           // arrays and dictionaries nest deeper than the reader takes
+  PdfStreamCeiling = 0xB4,   // streams decode to more bytes than the reader takes
+  PdfWorkCeiling = 0xB5,     // more content operators than the reader interprets per document
+  PdfPages = 0xB6,           // the page tree is missing or holds no page
 };
 
 // Returned by every step of the kits: [[nodiscard]] makes a dropped failure a

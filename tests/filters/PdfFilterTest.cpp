@@ -43,7 +43,7 @@ TEST(PdfFilterTest, AnUnreadableDocumentIsLoggedAndIndexedWithoutWords) {
   ASSERT_EQ(filter->Open(env.Path("missing.pdf").c_str(), 0, 0), 0);
   EXPECT_EQ(filter->readProblem(), "PDF reader: the file cannot be opened (error 2)");
   const std::string log = env.ReadFile("input.log");
-  EXPECT_NE(log.find("PDF reader unable to read file (Module:9 Group:a1 Location:"),
+  EXPECT_NE(log.find("PDF reader unable to read file (Module:9 Group:b1 Location:"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("(" + env.Path("fake.pdf") + ")"), std::string::npos) << log;

@@ -51,6 +51,7 @@ struct RootBlock {
 
 class Parser {
  public:
+  // `script` and `replacements` must outlive the parser.
   Parser(const std::string& script, const std::map<std::string, std::string>& replacements)
       : script_(script), replacements_(replacements) {}
 
@@ -283,6 +284,7 @@ class Parser {
 
 class Runner {
  public:
+  // `writer` must outlive the runner.
   Runner(RegistryWriter& writer, RegistryRoot root) : writer_(writer), root_(root) {}
 
   bool Register(const std::vector<Entry>& entries, const std::string& parent) {

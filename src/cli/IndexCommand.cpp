@@ -114,8 +114,8 @@ int IndexCommand(CliIo& io, const IndexOptions& options) {
   const std::string settingsPath = SettingsFile::GetSettingsPath();
   if (!CheckConfiguredDrives(io, settingsPath)) return kExitFailed;
   const std::string folder = SettingsFile::GetCatalogFolder(settingsPath);
-  std::string error;
-  if (!EnsureCatalogFolder(folder, &error)) io.err << "quorvan: index: " << error << "\n";
+  const Status made = EnsureCatalogFolder(folder);
+  if (!made.ok()) io.err << "quorvan: index: " << made.message() << "\n";
 
   EngineCore core;
   SkipReport skipped(options.verbose);

@@ -67,7 +67,7 @@ HRESULT RunScript(int id, RegistrarMode mode) {
   Registrar registrar;
   registrar.AddReplacement("MODULE", Module::PathUtf8());
   Win32RegistryWriter writer;
-  if (registrar.Run(script, mode, writer)) return S_OK;
+  if (registrar.Run(script, mode, writer).ok()) return S_OK;
   return writer.lastError() != ERROR_SUCCESS ? HRESULT_FROM_WIN32(writer.lastError()) : E_FAIL;
 }
 

@@ -158,7 +158,7 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
     if (!IsEqualCLSID(clsid, *entry.clsid)) continue;
     ClassFactory* classObject = nullptr;
     {
-      MutexLock hold(&g_lock);
+      quorvan::MutexLock hold(&g_lock);
       if (entry.classObject == nullptr) {
         entry.classObject = new (std::nothrow) ClassFactory(entry.create);
         if (entry.classObject == nullptr) return E_OUTOFMEMORY;

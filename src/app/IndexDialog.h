@@ -72,6 +72,7 @@ class IndexDialog {
 
   // `core` may be null (Start is then disabled). `ticks` defaults to the
   // platform's millisecond tick count.
+  // `core` (when given) and `host` must outlive the dialog.
   IndexDialog(EngineCore* core, DialogHost& host, TickSource ticks = {});
 
   // Dialog initialisation.

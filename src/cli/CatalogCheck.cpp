@@ -59,30 +59,30 @@ std::string ShownPath(const std::string& windowsPath) {
 #endif
 }
 
-std::string CatalogFolderProblem(const std::string& windowsFolder) {
+Status CheckCatalogFolder(const std::string& windowsFolder) {
   const std::string folder = WithSlash(windowsFolder);
   std::error_code error;
   const fs::file_status status = fs::status(HostPath(folder), error);
-  if (!fs::exists(status)) return "catalog folder " + ShownPath(folder) + " does not exist";
-  if (!fs::is_directory(status)) return "catalog folder " + ShownPath(folder) + " is not a folder";
-  if (!CanCreateFileIn(folder)) return "catalog folder " + ShownPath(folder) + " is not writable";
-  return "";
+  const std::string named = "catalog folder " + ShownPath(folder);
+  if (!fs::exists(status)) return Status::Error(named + " does not exist");
+  if (!fs::is_directory(status)) return Status::Error(named + " is not a folder");
+  if (!CanCreateFileIn(folder)) return Status::Error(named + " is not writable");
+  return Status::Ok();
 }
 
-bool EnsureCatalogFolder(const std::string& windowsFolder, std::string* error) {
+Status EnsureCatalogFolder(const std::string& windowsFolder) {
   const fs::path folder = HostPath(WithSlash(windowsFolder));
   std::error_code ec;
-  if (fs::exists(folder, ec)) return true;
+  if (fs::exists(folder, ec)) return Status::Ok();
   // One level only: a mistyped Catalog value must not grow a tree of folders.
-  if (fs::create_directory(folder, ec)) return true;
-  *error = "cannot create the catalog folder " + ShownPath(WithSlash(windowsFolder)) +
-           (ec ? ": " + ec.message() : std::string());
-  return false;
+  if (fs::create_directory(folder, ec)) return Status::Ok();
+  return Status::Error("cannot create the catalog folder " + ShownPath(WithSlash(windowsFolder)) +
+                       (ec ? ": " + ec.message() : std::string()));
 }
 
-std::string InitSizeProblem(const std::string& windowsFolder, const std::string& section,
-                            std::int64_t megabytes) {
-  if (megabytes <= 0) return "";  // the engine's default then: 5 MB
+Status CheckInitSize(const std::string& windowsFolder, const std::string& section,
+                     std::int64_t megabytes) {
+  if (megabytes <= 0) return Status::Ok();  // the engine's default then: 5 MB
   // A catalog folder that is still to be made lies on its parent's file system.
   fs::path folder = HostPath(WithSlash(windowsFolder));
   std::error_code ec;
@@ -90,19 +90,21 @@ std::string InitSizeProblem(const std::string& windowsFolder, const std::string&
     folder = folder.parent_path();
   }
   const fs::space_info space = fs::space(folder, ec);
-  if (ec || static_cast<std::uintmax_t>(megabytes) * 1024 * 1024 <= space.available) return "";
-  return "[" + section + "] init is " + std::to_string(megabytes) + " MB, more than the " +
-         std::to_string(space.available / (1024 * 1024)) + " MB free in the catalog folder " +
-         ShownPath(WithSlash(windowsFolder));
+  if (ec || static_cast<std::uintmax_t>(megabytes) * 1024 * 1024 <= space.available) {
+    return Status::Ok();
+  }
+  return Status::Error("[" + section + "] init is " + std::to_string(megabytes) +
+                       " MB, more than the " + std::to_string(space.available / (1024 * 1024)) +
+                       " MB free in the catalog folder " + ShownPath(WithSlash(windowsFolder)));
 }
 
 LockCause CatalogLockCause(const std::string& settingsPath, const std::string& windowsFolder) {
-  std::string problem = CatalogFolderProblem(windowsFolder);
-  if (!problem.empty()) return {problem};
+  const Status folder = CheckCatalogFolder(windowsFolder);
+  if (!folder.ok()) return {folder.message()};
   for (const char* section : {"WordMap", "WordPos"}) {
-    problem = InitSizeProblem(windowsFolder, section,
-                              SettingsFile::ReadInt(settingsPath, section, "init", 5));
-    if (!problem.empty()) return {problem};
+    const Status fits = CheckInitSize(windowsFolder, section,
+                                      SettingsFile::ReadInt(settingsPath, section, "init", 5));
+    if (!fits.ok()) return {fits.message()};
   }
   return {"another program holds the catalog in " + ShownPath(WithSlash(windowsFolder)) +
               " (a search or an index run)",

@@ -7,27 +7,30 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
+
 namespace quorvan::cli {
 
 // A path as the user should read it: the Windows path the engine speaks and,
 // on POSIX, the folder it stands for ("c:\cat\ (/home/u/.quorvan/drive_c/cat/)").
 std::string ShownPath(const std::string& windowsPath);
 
-// Why the catalog folder cannot hold a catalog ("catalog folder ... does not
-// exist", "... is not a folder", "... is not writable"), or empty.
-std::string CatalogFolderProblem(const std::string& windowsFolder);
+// Ok when the catalog folder can hold a catalog; else why not ("catalog
+// folder ... does not exist", "... is not a folder", "... is not writable").
+Status CheckCatalogFolder(const std::string& windowsFolder);
 
-// Creates a missing catalog folder when its parent exists. False (and *error
-// says why) when the folder is still missing afterwards.
-bool EnsureCatalogFolder(const std::string& windowsFolder, std::string* error);
+// Creates a missing catalog folder when its parent exists. A failure says why
+// the folder is still missing afterwards.
+Status EnsureCatalogFolder(const std::string& windowsFolder);
 
-// Why a word index file of `megabytes` MB (the "init" of `section`, WordMap
-// or WordPos) cannot be made in the catalog folder: more than the free space
-// of its file system (of its nearest existing parent when the folder is still
-// to be made), said with that space. Empty when it fits, when the space
-// cannot be learnt, and for sizes the engine replaces by its default (0 or less).
-std::string InitSizeProblem(const std::string& windowsFolder, const std::string& section,
-                            std::int64_t megabytes);
+// Whether a word index file of `megabytes` MB (the "init" of `section`,
+// WordMap or WordPos) can be made in the catalog folder. A failure when it is
+// more than the free space of its file system (of its nearest existing parent
+// when the folder is still to be made), said with that space. Ok when it fits,
+// when the space cannot be learnt, and for sizes the engine replaces by its
+// default (0 or less).
+Status CheckInitSize(const std::string& windowsFolder, const std::string& section,
+                     std::int64_t megabytes);
 
 // The cause of a catalog that could not be opened or created: the folder's
 // problem, a word index size that the disk cannot hold, or another program

@@ -35,13 +35,14 @@ int CheckCommand(CliIo& io) {
   return kExitOk;
 }
 
-std::string CatalogDamageAtOpen(const std::string& folder) {
+Status CheckCatalogAtOpen(const std::string& folder) {
   const CatalogReport report = CatalogVerifier::Verify(folder, CatalogVerifier::Depth::kQuick);
-  if (!report.checked || report.absent || report.damage.empty()) return "";
+  if (!report.checked || report.absent || report.damage.empty()) return Status::Ok();
   std::string text =
       "the catalog in " + ShownPath(folder) + " is damaged (" + TerminalText(report.damage.front());
   if (report.damage.size() > 1) text += "; and more";
-  return text + "); quorvan check lists the damage, quorvan index rebuilds the catalog";
+  return Status::Error(text +
+                       "); quorvan check lists the damage, quorvan index rebuilds the catalog");
 }
 
 }  // namespace quorvan::cli

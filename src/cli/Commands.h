@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
 #include "cli/Cli.h"
 #include "cli/SearchRun.h"
 #include "cli/TerminalText.h"
@@ -46,8 +47,8 @@ int SearchCommand(CliIo& io, const SearchOptions& options);
 // `check`: checks the catalog's files; 0 sound, 1 damaged, 2 no catalog or
 // held by an index run. Prints each damage found.
 int CheckCommand(CliIo& io);
-// What the quick check of the catalog in `folder` finds at a search's open,
-// as one line for the user; empty when it finds nothing.
-std::string CatalogDamageAtOpen(const std::string& folder);
+// The quick check of the catalog in `folder` at a search's open: a failure
+// says the damage it finds as one line for the user.
+Status CheckCatalogAtOpen(const std::string& folder);
 
 }  // namespace quorvan::cli

@@ -17,6 +17,7 @@ namespace quorvan::cli {
 class ConsoleIndexHost : public DialogHost {
  public:
   // `assumeYes`: the abort question is answered with yes without asking.
+  // `io` must outlive the host.
   ConsoleIndexHost(CliIo& io, bool assumeYes);
 
   int RunModal(IndexDialog& dialog) override;

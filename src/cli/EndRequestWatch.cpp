@@ -17,10 +17,10 @@ EndRequestWatch::EndRequestWatch(const std::atomic<bool>* interrupted,
 
 EndRequestWatch::~EndRequestWatch() {
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock hold(&mutex_);
     stop_ = true;
   }
-  stopped_.notify_all();
+  stopped_.SignalAll();
   if (watcher_.joinable()) watcher_.join();
 }
 
@@ -30,8 +30,12 @@ bool EndRequestWatch::Pending() const {
 }
 
 void EndRequestWatch::Watch() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!stopped_.wait_for(lock, kInterval, [this] { return stop_; })) {
+  MutexLock hold(&mutex_);
+  for (;;) {
+    const auto due = std::chrono::steady_clock::now() + kInterval;
+    while (!stop_ && stopped_.WaitUntil(due)) {
+    }
+    if (stop_) return;
     if (Pending()) runThread_.Interrupt();
   }
 }

@@ -16,10 +16,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
+#include "base/Mutex.h"
 #include "platform/CallInterrupter.h"
 
 namespace quorvan::cli {
@@ -29,22 +28,23 @@ class EndRequestWatch {
   static constexpr std::chrono::milliseconds kInterval{100};
 
   // Watches `interrupted` and `terminated` (either may be null) for the
-  // calling thread. Without a thread to watch with, it does nothing.
+  // calling thread. Without a thread to watch with, it does nothing. Both
+  // flags must outlive the watch.
   EndRequestWatch(const std::atomic<bool>* interrupted, const std::atomic<bool>* terminated);
   ~EndRequestWatch();  // stops the watch
   EndRequestWatch(const EndRequestWatch&) = delete;
   EndRequestWatch& operator=(const EndRequestWatch&) = delete;
 
  private:
-  void Watch();
+  void Watch() EXCLUDES(mutex_);
   bool Pending() const;
 
   const std::atomic<bool>* interrupted_;
   const std::atomic<bool>* terminated_;
   platform::CallInterrupter runThread_;
-  std::mutex mutex_;
-  std::condition_variable stopped_;
-  bool stop_ = false;  // under mutex_
+  Mutex mutex_;
+  CondVar stopped_{&mutex_};
+  bool stop_ GUARDED_BY(mutex_) = false;
   std::thread watcher_;
 };
 

@@ -3,11 +3,11 @@
 // never replaces a good catalog with an empty one.
 
 #include <array>
-#include <mutex>
 #include <ostream>
 #include <vector>
 
 #include "app/IndexDialog.h"
+#include "base/Mutex.h"
 #include "cli/CatalogCheck.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleIndexHost.h"
@@ -50,7 +50,7 @@ class SkipReport {
   explicit SkipReport(bool keepPaths) : keepPaths_(keepPaths) {}
 
   void Add(SkipReason reason, const std::string& path, const std::string& detail) {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock hold(&mutex_);
     ++counts_[static_cast<std::size_t>(reason)];
     if (keepPaths_) listed_.push_back({reason, path, detail});
   }
@@ -58,7 +58,7 @@ class SkipReport {
   // "Skipped N files: ...", "Indexed without text: ..." and, when kept, one
   // line per file with what was wrong, where known.
   void Write(std::ostream& out) const {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock hold(&mutex_);
     const char* more = keepPaths_ ? "\n" : " (--verbose lists them)\n";
     const std::size_t withoutText = static_cast<std::size_t>(SkipReason::IndexedWithoutText);
     std::uint64_t skipped = 0;
@@ -103,9 +103,9 @@ class SkipReport {
   };
 
   const bool keepPaths_;
-  mutable std::mutex mutex_;
-  std::array<std::uint64_t, kReasons.size()> counts_ = {};
-  std::vector<Listed> listed_;
+  mutable Mutex mutex_;
+  std::array<std::uint64_t, kReasons.size()> counts_ GUARDED_BY(mutex_) = {};
+  std::vector<Listed> listed_ GUARDED_BY(mutex_);
 };
 
 }  // namespace
@@ -114,8 +114,8 @@ int IndexCommand(CliIo& io, const IndexOptions& options) {
   const std::string settingsPath = SettingsFile::GetSettingsPath();
   if (!CheckConfiguredDrives(io, settingsPath)) return kExitFailed;
   const std::string folder = SettingsFile::GetCatalogFolder(settingsPath);
-  std::string error;
-  if (!EnsureCatalogFolder(folder, &error)) io.err << "quorvan: index: " << error << "\n";
+  const Status made = EnsureCatalogFolder(folder);
+  if (!made.ok()) io.err << "quorvan: index: " << made.message() << "\n";
 
   EngineCore core;
   SkipReport skipped(options.verbose);

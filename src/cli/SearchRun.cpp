@@ -41,10 +41,10 @@ SearchOutcome OpenCatalog(EngineCore& core, DamageCheck damageCheck) {
   // none at all: it is said instead of searched around. Checked before the
   // open, which would make an empty word index afresh.
   if (damageCheck == DamageCheck::kCheck) {
-    std::string damage =
-        CatalogDamageAtOpen(SettingsFile::GetCatalogFolder(SettingsFile::GetSettingsPath()));
-    if (!damage.empty()) {
-      SearchOutcome outcome = Ended(Kind::kDamaged, std::move(damage));
+    const Status sound =
+        CheckCatalogAtOpen(SettingsFile::GetCatalogFolder(SettingsFile::GetSettingsPath()));
+    if (!sound.ok()) {
+      SearchOutcome outcome = Ended(Kind::kDamaged, sound.message());
       outcome.result = outcome.queryResult = result::CatalogUnavailable;
       return outcome;
     }

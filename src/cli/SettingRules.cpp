@@ -250,11 +250,16 @@ SettingReview ReviewSettingWrite(const std::string& settingsPath, const std::str
         warning = FilterTagWarning(key, value);
       }
       break;
-    case SettingValue::kInitMegabytes:
-      review.refusal = InitSizeProblem(SettingsFile::GetCatalogFolder(settingsPath),
-                                       setting.section, SettingsFile::ParseInt(AsRead(value)));
-      if (review.refusal.empty()) warning = NumberWarning(setting, value);
+    case SettingValue::kInitMegabytes: {
+      const Status fits = CheckInitSize(SettingsFile::GetCatalogFolder(settingsPath),
+                                        setting.section, SettingsFile::ParseInt(AsRead(value)));
+      if (!fits.ok()) {
+        review.refusal = fits.message();
+      } else {
+        warning = NumberWarning(setting, value);
+      }
       break;
+    }
     case SettingValue::kWholeNumber: warning = NumberWarning(setting, value); break;
     case SettingValue::kSwitch: warning = SwitchWarning(setting, value); break;
     case SettingValue::kFolder:
@@ -264,10 +269,9 @@ SettingReview ReviewSettingWrite(const std::string& settingsPath, const std::str
       // The sizes already set must fit the new folder's file system too; the
       // folder is still written, since the sizes may be changed next.
       for (const char* section : {"WordMap", "WordPos"}) {
-        const std::string problem =
-            InitSizeProblem(WithSlash(AsRead(value)), section,
-                            SettingsFile::ReadInt(settingsPath, section, "init", 5));
-        if (!problem.empty()) review.warnings.push_back(problem);
+        const Status fits = CheckInitSize(WithSlash(AsRead(value)), section,
+                                          SettingsFile::ReadInt(settingsPath, section, "init", 5));
+        if (!fits.ok()) review.warnings.push_back(fits.message());
       }
       break;
     case SettingValue::kDrives:

@@ -59,7 +59,7 @@ class AggregatableDispatch : public Dual, public ISupportErrorInfo, public Other
   }
 
  protected:
-  // `outer` non-null: aggregated by it.
+  // `outer` non-null: aggregated by it; the outer object holds this one and outlives it.
   explicit AggregatableDispatch(IUnknown* outer) : outer_(outer != nullptr ? outer : &inner_) {}
   virtual ~AggregatableDispatch() = default;
   AggregatableDispatch(const AggregatableDispatch&) = delete;
@@ -83,6 +83,7 @@ class AggregatableDispatch : public Dual, public ISupportErrorInfo, public Other
   // The non-delegating IUnknown: the object's identity and reference count.
   class Inner final : public IUnknown {
    public:
+    // `self` is the object this is a member of.
     explicit Inner(AggregatableDispatch* self) : self_(self) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
       if (out == nullptr) return E_POINTER;

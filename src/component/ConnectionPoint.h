@@ -23,6 +23,7 @@ namespace quorvan::component {
 
 class ConnectionPoint final : public IConnectionPoint {
  public:
+  // `container` (the object that owns this point; not AddRef'd) must outlive it.
   ConnectionPoint(IConnectionPointContainer* container, const IID& iid)
       : container_(container), iid_(iid) {}
   ~ConnectionPoint();

@@ -35,6 +35,7 @@ namespace quorvan::component {
 class IndexDialogWindow : public DialogHost {
  public:
   // `events` receives OnFilesFound and OnFilesCompiled (may be null).
+  // `events`, when given, must outlive the window.
   explicit IndexDialogWindow(ConnectionPoint* events) : events_(events) {}
   ~IndexDialogWindow() override;
   IndexDialogWindow(const IndexDialogWindow&) = delete;

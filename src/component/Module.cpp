@@ -23,7 +23,7 @@ namespace {
 
 HINSTANCE g_instance = nullptr;
 volatile LONG g_count = 0;
-std::mutex g_lock;
+Mutex g_lock;
 
 // One row of the class table: the class, its registry script and how to make
 // its objects.
@@ -31,13 +31,23 @@ struct ClassEntry {
   const CLSID* clsid;
   int registryScript;
   CreatorFunction create;
-  ClassFactory* classObject;  // made on demand under g_lock
+  ClassFactory* classObject GUARDED_BY(g_lock);  // made on demand
 };
 
 ClassEntry g_classes[] = {
     {&CLSID_Engine, 101, &EngineObject::Create, nullptr},
     {&CLSID_Scripting, 103, &ScriptingObject::Create, nullptr},
 };
+
+// Called as the library is unloaded, under the system's loader lock and after
+// DllCanUnloadNow found no object left: no other thread is in the library, and
+// the class table is released without taking g_lock.
+void ReleaseClassObjects() NO_THREAD_SAFETY_ANALYSIS {
+  for (ClassEntry& entry : g_classes) {
+    if (entry.classObject != nullptr) entry.classObject->Release();
+    entry.classObject = nullptr;
+  }
+}
 
 // The text of REGISTRY resource `id`; false when it is missing.
 bool LoadScript(int id, std::string* text) {
@@ -57,7 +67,7 @@ HRESULT RunScript(int id, RegistrarMode mode) {
   Registrar registrar;
   registrar.AddReplacement("MODULE", Module::PathUtf8());
   Win32RegistryWriter writer;
-  if (registrar.Run(script, mode, writer)) return S_OK;
+  if (registrar.Run(script, mode, writer).ok()) return S_OK;
   return writer.lastError() != ERROR_SUCCESS ? HRESULT_FROM_WIN32(writer.lastError()) : E_FAIL;
 }
 
@@ -102,7 +112,7 @@ void Module::Unlock() { InterlockedDecrement(&g_count); }
 LONG Module::count() { return InterlockedCompareExchange(&g_count, 0, 0); }
 HINSTANCE Module::instance() { return g_instance; }
 void Module::SetInstance(HINSTANCE instance) { g_instance = instance; }
-std::mutex& Module::lock() { return g_lock; }
+Mutex& Module::lock() { return g_lock; }
 
 std::wstring Module::Path() {
   std::wstring path(MAX_PATH, L'\0');
@@ -134,10 +144,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
   } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
     // Unloaded by FreeLibrary (CoFreeUnusedLibraries): release what we cached.
     // At process end the system libraries may be gone already; leave them be.
-    for (ClassEntry& entry : g_classes) {
-      if (entry.classObject != nullptr) entry.classObject->Release();
-      entry.classObject = nullptr;
-    }
+    ReleaseClassObjects();
     TypeLibrary::Release();
   }
   return TRUE;
@@ -149,14 +156,16 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
   *out = nullptr;
   for (ClassEntry& entry : g_classes) {
     if (!IsEqualCLSID(clsid, *entry.clsid)) continue;
+    ClassFactory* classObject = nullptr;
     {
-      std::lock_guard<std::mutex> guard(Module::lock());
+      quorvan::MutexLock hold(&g_lock);
       if (entry.classObject == nullptr) {
         entry.classObject = new (std::nothrow) ClassFactory(entry.create);
         if (entry.classObject == nullptr) return E_OUTOFMEMORY;
       }
+      classObject = entry.classObject;
     }
-    return entry.classObject->QueryInterface(iid, out);
+    return classObject->QueryInterface(iid, out);
   }
   return CLASS_E_CLASSNOTAVAILABLE;
 }

@@ -9,8 +9,9 @@
 
 #include <windows.h>
 
-#include <mutex>
 #include <string>
+
+#include "base/Mutex.h"
 
 namespace quorvan::component {
 
@@ -27,7 +28,7 @@ class Module {
   static std::wstring Path();
   static std::string PathUtf8();
 
-  static std::mutex& lock();
+  static Mutex& lock();
 };
 
 // Holds one module count for the lifetime of the object that embeds it.

@@ -51,6 +51,7 @@ struct RootBlock {
 
 class Parser {
  public:
+  // `script` and `replacements` must outlive the parser.
   Parser(const std::string& script, const std::map<std::string, std::string>& replacements)
       : script_(script), replacements_(replacements) {}
 
@@ -283,6 +284,7 @@ class Parser {
 
 class Runner {
  public:
+  // `writer` must outlive the runner.
   Runner(RegistryWriter& writer, RegistryRoot root) : writer_(writer), root_(root) {}
 
   bool Register(const std::vector<Entry>& entries, const std::string& parent) {
@@ -355,28 +357,20 @@ void Registrar::AddReplacement(const std::string& name, const std::string& value
   replacements_[name] = value;
 }
 
-bool Registrar::Run(const std::string& script, RegistrarMode mode, RegistryWriter& writer) {
-  error_.clear();
+Status Registrar::Run(const std::string& script, RegistrarMode mode, RegistryWriter& writer) {
   std::vector<RootBlock> roots;
   Parser parser(script, replacements_);
-  if (!parser.Parse(&roots)) {
-    error_ = parser.error();
-    return false;
-  }
-  bool ok = true;
+  if (!parser.Parse(&roots)) return Status::Error(parser.error());
+  Status first;  // unregistering goes on past a failure and reports the first
   for (const RootBlock& block : roots) {
     Runner runner(writer, block.root);
     if (mode == RegistrarMode::Register) {
-      if (!runner.Register(block.keys, std::string())) {
-        error_ = runner.error();
-        return false;
-      }
-    } else if (!runner.Unregister(block.keys, std::string())) {
-      if (error_.empty()) error_ = runner.error();
-      ok = false;
+      if (!runner.Register(block.keys, std::string())) return Status::Error(runner.error());
+    } else if (!runner.Unregister(block.keys, std::string()) && first.ok()) {
+      first = Status::Error(runner.error());
     }
   }
-  return ok;
+  return first;
 }
 
 }  // namespace quorvan::component

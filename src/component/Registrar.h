@@ -41,6 +41,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
+
 namespace quorvan::component {
 
 enum class RegistryRoot { ClassesRoot, CurrentUser, LocalMachine, Users, CurrentConfig };
@@ -74,14 +76,11 @@ class Registrar {
 
   // Parses `script` and runs it against `writer`. Register mode stops at the
   // first failed write and reports it; unregister mode carries on past
-  // failures. Returns true on success; on failure error() says why.
-  bool Run(const std::string& script, RegistrarMode mode, RegistryWriter& writer);
-
-  const std::string& error() const { return error_; }
+  // failures and reports the first.
+  Status Run(const std::string& script, RegistrarMode mode, RegistryWriter& writer);
 
  private:
   std::map<std::string, std::string> replacements_;
-  std::string error_;
 };
 
 }  // namespace quorvan::component

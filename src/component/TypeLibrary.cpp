@@ -5,7 +5,7 @@
 namespace quorvan::component {
 namespace {
 
-ITypeLib* g_library = nullptr;
+ITypeLib* g_library GUARDED_BY(Module::lock()) = nullptr;
 
 }  // namespace
 
@@ -29,18 +29,21 @@ HRESULT TypeLibrary::LoadFromModule(const std::wstring& path, ITypeLib** library
 
 HRESULT TypeLibrary::TypeInfoOf(REFIID iid, ITypeInfo** info) {
   *info = nullptr;
+  ITypeLib* library = nullptr;
   {
-    std::lock_guard<std::mutex> guard(Module::lock());
+    MutexLock hold(&Module::lock());
     if (g_library == nullptr) {
       std::wstring from;
       const HRESULT hr = LoadFromModule(Module::Path(), &g_library, &from);
       if (FAILED(hr)) return hr;
     }
+    library = g_library;
   }
-  return g_library->GetTypeInfoOfGuid(iid, info);
+  return library->GetTypeInfoOfGuid(iid, info);
 }
 
-void TypeLibrary::Release() {
+// Called as the library is unloaded (see DllMain): no other thread is in it.
+void TypeLibrary::Release() NO_THREAD_SAFETY_ANALYSIS {
   if (g_library != nullptr) g_library->Release();
   g_library = nullptr;
 }

@@ -4,10 +4,10 @@
 
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <new>
 #include <string>
 
+#include "base/Mutex.h"
 #include "component/Module.h"
 #include "filters/WordKitControl.h"
 
@@ -27,7 +27,7 @@ std::uint32_t g_lastError = 0;
 class TextBlocks {
  public:
   std::uint32_t Add(HGLOBAL memory) {
-    std::lock_guard<std::mutex> hold(lock_);
+    MutexLock hold(&lock_);
     do {
       ++next_;
     } while (next_ == 0 || blocks_.count(next_) != 0);  // 0 means "no block"
@@ -35,12 +35,12 @@ class TextBlocks {
     return next_;
   }
   HGLOBAL Find(std::uint32_t number) {
-    std::lock_guard<std::mutex> hold(lock_);
+    MutexLock hold(&lock_);
     auto it = blocks_.find(number);
     return it == blocks_.end() ? nullptr : it->second;
   }
   HGLOBAL Take(std::uint32_t number) {
-    std::lock_guard<std::mutex> hold(lock_);
+    MutexLock hold(&lock_);
     auto it = blocks_.find(number);
     if (it == blocks_.end()) return nullptr;
     HGLOBAL memory = it->second;
@@ -49,9 +49,9 @@ class TextBlocks {
   }
 
  private:
-  std::mutex lock_;
-  std::map<std::uint32_t, HGLOBAL> blocks_;
-  std::uint32_t next_ = 0;
+  Mutex lock_;
+  std::map<std::uint32_t, HGLOBAL> blocks_ GUARDED_BY(lock_);
+  std::uint32_t next_ GUARDED_BY(lock_) = 0;
 };
 
 TextBlocks& Blocks() {

@@ -14,9 +14,9 @@ FileQueue::FileQueue(std::int32_t pauseAbove, std::int32_t resumeAt,
 FileQueue::~FileQueue() = default;
 
 void FileQueue::Push(const FoundFile& entry) {
-  std::unique_lock<std::mutex> hold(lock_);
+  MutexLock hold(&lock_);
   entries_.push_back(entry);
-  available_.notify_one();
+  available_.Signal();
   if (static_cast<std::int32_t>(entries_.size()) <= pauseAbove_) return;
   // Flow control: the consumer wakes us when it brings the queue down to the
   // resume level; the periodic check is the fallback the limits promise.
@@ -24,42 +24,42 @@ void FileQueue::Push(const FoundFile& entry) {
     if (waitListener_) {
       waitListener_(Wait::ProducerPaused, static_cast<std::int32_t>(entries_.size()));
     }
-    drained_.wait_for(hold, checkInterval_);
+    drained_.WaitFor(checkInterval_);
   }
 }
 
 bool FileQueue::Pop(FoundFile* entry) {
-  std::unique_lock<std::mutex> hold(lock_);
+  MutexLock hold(&lock_);
   while (!finished_ && entries_.empty()) {
     if (waitListener_) waitListener_(Wait::ConsumerIdle, 0);
-    available_.wait(hold);
+    available_.Wait();
   }
   if (entries_.empty()) return false;
   *entry = std::move(entries_.front());
   entries_.pop_front();
-  if (static_cast<std::int32_t>(entries_.size()) <= resumeAt_) drained_.notify_all();
+  if (static_cast<std::int32_t>(entries_.size()) <= resumeAt_) drained_.SignalAll();
   return true;
 }
 
 void FileQueue::Finish() {
-  std::lock_guard<std::mutex> hold(lock_);
+  MutexLock hold(&lock_);
   finished_ = true;
-  available_.notify_all();
+  available_.SignalAll();
 }
 
 void FileQueue::Clear() {
-  std::lock_guard<std::mutex> hold(lock_);
+  MutexLock hold(&lock_);
   entries_.clear();
-  drained_.notify_all();
+  drained_.SignalAll();
 }
 
 std::int32_t FileQueue::count() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  MutexLock hold(&lock_);
   return static_cast<std::int32_t>(entries_.size());
 }
 
 bool FileQueue::finished() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  MutexLock hold(&lock_);
   return finished_;
 }
 

@@ -12,12 +12,11 @@
 // and costs as without it.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
 
+#include "base/Mutex.h"
 #include "platform/DirectorySearch.h"
 
 namespace quorvan {
@@ -53,17 +52,17 @@ class FileQueue {
 
   // Appends a copy. When the queue then holds more than pauseAbove entries,
   // blocks the producer until it holds resumeAt or fewer.
-  void Push(const FoundFile& entry);
+  void Push(const FoundFile& entry) EXCLUDES(lock_);
   // Moves the oldest entry out; false when the queue is finished and empty.
   // Blocks while the queue is empty and not finished.
-  bool Pop(FoundFile* entry);
+  bool Pop(FoundFile* entry) EXCLUDES(lock_);
   // Marks the queue finished (the producer adds nothing more); wakes the
   // consumer. Every later Pop returns at once.
-  void Finish();
+  void Finish() EXCLUDES(lock_);
   // Drops every waiting entry.
-  void Clear();
-  std::int32_t count() const;
-  bool finished() const;
+  void Clear() EXCLUDES(lock_);
+  std::int32_t count() const EXCLUDES(lock_);
+  bool finished() const EXCLUDES(lock_);
 
  private:
   const std::int32_t pauseAbove_;
@@ -72,12 +71,12 @@ class FileQueue {
   const WaitListener waitListener_;
 
   // Thread notes: the limits and the listener are fixed at construction and
-  // read by both threads; everything below lock_ is touched only with lock_ held.
-  mutable std::mutex lock_;
-  std::condition_variable available_;  // an entry waits, or the queue is finished
-  std::condition_variable drained_;    // the count fell to resumeAt or fewer
-  std::deque<FoundFile> entries_;      // GUARDED_BY(lock_)
-  bool finished_ = false;              // GUARDED_BY(lock_)
+  // read by both threads; the entries and the finished mark only under lock_.
+  mutable Mutex lock_;
+  CondVar available_{&lock_};  // an entry waits, or the queue is finished
+  CondVar drained_{&lock_};    // the count fell to resumeAt or fewer
+  std::deque<FoundFile> entries_ GUARDED_BY(lock_);
+  bool finished_ GUARDED_BY(lock_) = false;
 };
 
 }  // namespace quorvan

@@ -60,6 +60,8 @@ enum class SkipReason {
 
 class IndexRun {
  public:
+  // Kept by reference: `catalog`, `indexer`, `extensions` and `settingsPath` must outlive the
+  // run.
   IndexRun(Catalog& catalog, Indexer& indexer, ExtensionMap& extensions,
            const std::string& settingsPath);
   ~IndexRun();

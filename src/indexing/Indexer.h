@@ -53,6 +53,7 @@ struct CatalogSource {
 
 class Indexer {
  public:
+  // `catalog` must outlive the indexer.
   explicit Indexer(Catalog& catalog);
   ~Indexer();
   Indexer(const Indexer&) = delete;

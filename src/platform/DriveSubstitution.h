@@ -9,11 +9,13 @@
 
 #include <string>
 
+#include "base/Status.h"
+
 namespace quorvan::platform {
 
-// `folder` is a Windows path (an existing folder). False, with *error (when
-// given) saying why in one line, when the letter cannot be made to stand for it.
-bool SubstituteDrive(char letter, const std::string& folder, std::string* error);
+// `folder` is a Windows path (an existing folder). A failure says in one line
+// why the letter cannot be made to stand for it.
+Status SubstituteDrive(char letter, const std::string& folder);
 // Undoes SubstituteDrive.
 void RemoveSubstitutedDrive(char letter);
 

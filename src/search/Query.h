@@ -26,6 +26,7 @@ namespace quorvan {
 
 class Query {
  public:
+  // `catalog` and `settingsPath` are kept by reference: both must outlive the query.
   Query(const Catalog& catalog, const std::string& settingsPath);
 
   // Empties the query state and the hit list.

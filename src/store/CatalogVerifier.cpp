@@ -226,6 +226,7 @@ using catalog_files::kWordPos;
 // The full check's cross-file part, over everything read whole.
 class DeepCheck {
  public:
+  // `damage` and `report` must outlive the check.
   DeepCheck(DamageList& damage, CatalogReport& report) : damage_(damage), report_(report) {}
 
   void Run(const FileImage& root, const std::vector<std::uint32_t>& rootUsed,

@@ -13,6 +13,11 @@
 namespace quorvan::component {
 namespace {
 
+// "ok", or "failed: " and the message: one comparison shows both.
+std::string Outcome(const Status& status) {
+  return status.ok() ? "ok" : "failed: " + status.message();
+}
+
 // A registry in memory: key paths (root number + path) and their values.
 // Value names are stored as "path|name"; "" is the default value.
 class MemoryRegistry : public RegistryWriter {
@@ -109,10 +114,10 @@ TEST(Registrar, RegistersEachScriptAsWritten) {
     MemoryRegistry reg;
     Registrar registrar;
     registrar.AddReplacement("MODULE", "C:\\it's\\q.dll");
-    ASSERT_TRUE(registrar.Run(c.script, RegistrarMode::Register, reg)) << registrar.error();
+    ASSERT_EQ(Outcome(registrar.Run(c.script, RegistrarMode::Register, reg)), "ok");
     EXPECT_EQ(reg.Dump(), c.registered);
     // Unregistering takes everything away again (no NoRemove in these scripts).
-    EXPECT_TRUE(registrar.Run(c.script, RegistrarMode::Unregister, reg)) << registrar.error();
+    EXPECT_EQ(Outcome(registrar.Run(c.script, RegistrarMode::Unregister, reg)), "ok");
     EXPECT_EQ(reg.Dump(), "");
   }
 }
@@ -142,8 +147,9 @@ TEST(Registrar, BadSyntaxIsAnErrorAndWritesNothing) {
     SCOPED_TRACE(c.script);
     MemoryRegistry reg;
     Registrar registrar;
-    EXPECT_FALSE(registrar.Run(c.script, RegistrarMode::Register, reg));
-    EXPECT_NE(registrar.error().find(c.error), std::string::npos) << registrar.error();
+    const Status run = registrar.Run(c.script, RegistrarMode::Register, reg);
+    EXPECT_FALSE(run.ok());
+    EXPECT_NE(run.message().find(c.error), std::string::npos) << run.message();
     EXPECT_EQ(reg.Dump(), "");
   }
   // Deep nesting is refused, not followed until the stack runs out.
@@ -151,7 +157,7 @@ TEST(Registrar, BadSyntaxIsAnErrorAndWritesNothing) {
   for (int i = 0; i < 10000; ++i) deep += " K {";
   MemoryRegistry reg;
   Registrar registrar;
-  EXPECT_FALSE(registrar.Run(deep, RegistrarMode::Register, reg));
+  EXPECT_FALSE(registrar.Run(deep, RegistrarMode::Register, reg).ok());
   EXPECT_EQ(reg.Dump(), "");
 }
 
@@ -162,18 +168,18 @@ TEST(Registrar, ForceRemoveClearsOldSubkeysNoRemoveSurvives) {
   MemoryRegistry reg;
   Registrar registrar;
   // Leftovers of an older registration, and foreign keys beside ours.
-  ASSERT_TRUE(
-      registrar.Run("HKCR { CLSID { {X} = s 'old' { Stale { Deeper } } Other "
-                    "Plain { Foreign } } }",
-                    RegistrarMode::Register, reg));
-  ASSERT_TRUE(registrar.Run(script, RegistrarMode::Register, reg)) << registrar.error();
+  ASSERT_EQ(Outcome(registrar.Run("HKCR { CLSID { {X} = s 'old' { Stale { Deeper } } Other "
+                                  "Plain { Foreign } } }",
+                                  RegistrarMode::Register, reg)),
+            "ok");
+  ASSERT_EQ(Outcome(registrar.Run(script, RegistrarMode::Register, reg)), "ok");
   EXPECT_EQ(reg.keys.count("0:CLSID\\{X}\\Stale"), 0u);
   EXPECT_EQ(reg.keys["0:CLSID\\{X}"][""], "s:new");
   const std::string afterOnce = reg.Dump();
-  ASSERT_TRUE(registrar.Run(script, RegistrarMode::Register, reg));
+  ASSERT_EQ(Outcome(registrar.Run(script, RegistrarMode::Register, reg)), "ok");
   EXPECT_EQ(reg.Dump(), afterOnce);  // registering twice changes nothing
 
-  ASSERT_TRUE(registrar.Run(script, RegistrarMode::Unregister, reg)) << registrar.error();
+  ASSERT_EQ(Outcome(registrar.Run(script, RegistrarMode::Unregister, reg)), "ok");
   // CLSID stays (NoRemove) without our value; {X} went with its subkeys; Plain
   // stays for its foreign subkey.
   EXPECT_EQ(reg.Dump(), "0:CLSID\n0:CLSID\\Other\n0:CLSID\\Plain\n0:CLSID\\Plain\\Foreign\n");
@@ -182,15 +188,16 @@ TEST(Registrar, ForceRemoveClearsOldSubkeysNoRemoveSurvives) {
 TEST(Registrar, DeleteKeyAndFailedWrite) {
   MemoryRegistry reg;
   Registrar registrar;
-  ASSERT_TRUE(registrar.Run("HKCR { A { Old { X } } }", RegistrarMode::Register, reg));
-  ASSERT_TRUE(registrar.Run("HKCR { A { Delete Old New } }", RegistrarMode::Register, reg));
+  ASSERT_EQ(Outcome(registrar.Run("HKCR { A { Old { X } } }", RegistrarMode::Register, reg)), "ok");
+  ASSERT_EQ(Outcome(registrar.Run("HKCR { A { Delete Old New } }", RegistrarMode::Register, reg)),
+            "ok");
   EXPECT_EQ(reg.Dump(), "0:A\n0:A\\New\n");
 
   // Register mode stops at the first failed write and says where.
   MemoryRegistry failing;
   failing.failOn = "B\\C";
-  EXPECT_FALSE(registrar.Run("HKCR { B { C D } }", RegistrarMode::Register, failing));
-  EXPECT_EQ(registrar.error(), "cannot create B\\C");
+  EXPECT_EQ(Outcome(registrar.Run("HKCR { B { C D } }", RegistrarMode::Register, failing)),
+            "failed: cannot create B\\C");
   EXPECT_EQ(failing.keys.count("0:B\\D"), 0u);
 }
 
@@ -209,8 +216,8 @@ TEST(Registrar, ShippedScripts) {
   const std::string engine = ReadSource("Engine.rgs");
   const std::string scripting = ReadSource("Scripting.rgs");
   ASSERT_FALSE(engine.empty());
-  ASSERT_TRUE(registrar.Run(engine, RegistrarMode::Register, reg)) << registrar.error();
-  ASSERT_TRUE(registrar.Run(scripting, RegistrarMode::Register, reg)) << registrar.error();
+  ASSERT_EQ(Outcome(registrar.Run(engine, RegistrarMode::Register, reg)), "ok");
+  ASSERT_EQ(Outcome(registrar.Run(scripting, RegistrarMode::Register, reg)), "ok");
   const std::string e = "0:CLSID\\{1ABFCAA1-73CF-4C8C-90E2-95E1CCDA2268}";
   const std::string s = "0:CLSID\\{5E4FA25C-ED20-453F-8326-4E8E887C5B85}";
   const std::string expected =
@@ -247,8 +254,8 @@ TEST(Registrar, ShippedScripts) {
       "0:Quorvan.Scripting\\CurVer\n0:Quorvan.Scripting\\CurVer| = s:Quorvan.Scripting.1\n";
   EXPECT_EQ(reg.Dump(), expected);
 
-  ASSERT_TRUE(registrar.Run(engine, RegistrarMode::Unregister, reg));
-  ASSERT_TRUE(registrar.Run(scripting, RegistrarMode::Unregister, reg));
+  ASSERT_EQ(Outcome(registrar.Run(engine, RegistrarMode::Unregister, reg)), "ok");
+  ASSERT_EQ(Outcome(registrar.Run(scripting, RegistrarMode::Unregister, reg)), "ok");
   EXPECT_EQ(reg.Dump(), "0:CLSID\n");
 }
 

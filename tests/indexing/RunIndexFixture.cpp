@@ -14,9 +14,9 @@ void RunIndexFixture::SetUp() {
   env_.SetSetting("ExtensionMap", "txt", "@text");
   env_.SetSetting("ExtensionMap", "htm", "@html");
   env_.SetSetting("ExtensionMap", "html", "@html");
-  std::string error;
-  driveReady_ = platform::SubstituteDrive(kRunDrive, env_.Path("docs"), &error);
-  ASSERT_TRUE(driveReady_) << error;
+  const Status substituted = platform::SubstituteDrive(kRunDrive, env_.Path("docs"));
+  driveReady_ = substituted.ok();
+  ASSERT_TRUE(driveReady_) << substituted.message();
 }
 
 void RunIndexFixture::TearDown() {

@@ -358,8 +358,8 @@ TEST_F(ComponentTest, IndexRunEventsAndSearches) {
     env.WriteFile("docs/f" + std::to_string(100 + i) + ".txt",
                   i % 2 == 0 ? "apple pear\r\n" : "plum and apple caf\xE9\r\n");
   }
-  std::string error;
-  ASSERT_TRUE(platform::SubstituteDrive('P', env.Path("docs"), &error)) << error;
+  const Status substituted = platform::SubstituteDrive('P', env.Path("docs"));
+  ASSERT_TRUE(substituted.ok()) << substituted.message();
   // Hits are checked for presence: the drive stays until the searches are done.
   struct DriveGuard {
     ~DriveGuard() { platform::RemoveSubstitutedDrive('P'); }

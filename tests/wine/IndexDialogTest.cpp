@@ -48,8 +48,8 @@ class IndexDialogTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) {
       env_.WriteFile("docs/d" + std::to_string(100 + i) + ".txt", "walnut and hazel\r\n");
     }
-    std::string error;
-    ASSERT_TRUE(platform::SubstituteDrive('Q', env_.Path("docs"), &error)) << error;
+    const Status substituted = platform::SubstituteDrive('Q', env_.Path("docs"));
+    ASSERT_TRUE(substituted.ok()) << substituted.message();
     drive_ = true;
   }
 

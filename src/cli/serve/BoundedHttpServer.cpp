@@ -130,7 +130,7 @@ class BoundedHttpServer::Connection : public httplib::Stream {
 };
 
 bool BoundedHttpServer::Ledger::Admit(Connection& connection) {
-  std::lock_guard lock(mutex_);
+  MutexLock hold(&mutex_);
   if (stopping_) return false;
   std::deque<Connection*>& open = byClient_[connection.client()];
   if (open.size() >= perClient_) {
@@ -148,7 +148,7 @@ bool BoundedHttpServer::Ledger::Admit(Connection& connection) {
 }
 
 void BoundedHttpServer::Ledger::Remove(Connection& connection) {
-  std::lock_guard lock(mutex_);
+  MutexLock hold(&mutex_);
   const auto client = byClient_.find(connection.client());
   if (client == byClient_.end()) return;
   std::deque<Connection*>& open = client->second;
@@ -157,7 +157,7 @@ void BoundedHttpServer::Ledger::Remove(Connection& connection) {
 }
 
 void BoundedHttpServer::Ledger::EndAll() {
-  std::lock_guard lock(mutex_);
+  MutexLock hold(&mutex_);
   stopping_ = true;
   for (auto& [client, open] : byClient_) {
     for (Connection* connection : open) connection->End();

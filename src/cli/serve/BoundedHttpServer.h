@@ -24,9 +24,9 @@
 #include <cstddef>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <string>
 
+#include "base/Mutex.h"
 #include "cli/serve/ServerLimits.h"
 
 namespace quorvan::cli::serve {
@@ -53,16 +53,16 @@ class BoundedHttpServer : public httplib::Server {
     explicit Ledger(std::size_t perClient) : perClient_(perClient) {}
     // False when `connection` is refused: the server is stopping, or every
     // connection of its client is being answered.
-    bool Admit(Connection& connection);
-    void Remove(Connection& connection);
+    bool Admit(Connection& connection) EXCLUDES(mutex_);
+    void Remove(Connection& connection) EXCLUDES(mutex_);
     // Ends every registered connection and admits no more.
-    void EndAll();
+    void EndAll() EXCLUDES(mutex_);
 
    private:
     const std::size_t perClient_;
-    std::mutex mutex_;
-    std::map<std::string, std::deque<Connection*>> byClient_;
-    bool stopping_ = false;
+    Mutex mutex_;
+    std::map<std::string, std::deque<Connection*>> byClient_ GUARDED_BY(mutex_);
+    bool stopping_ GUARDED_BY(mutex_) = false;
   };
 
   // The library's per-connection step, replaced: admission, one request,

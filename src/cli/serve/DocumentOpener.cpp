@@ -4,13 +4,14 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <condition_variable>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "base/Mutex.h"
 
 extern char** environ;
 
@@ -20,10 +21,10 @@ namespace {
 
 // The end of a started launcher, handed from the thread that reaps it.
 struct LauncherEnd {
-  std::mutex mutex;
-  std::condition_variable ended;
-  bool done = false;
-  int status = 0;
+  Mutex mutex;
+  CondVar ended{&mutex};
+  bool done GUARDED_BY(mutex) = false;
+  int status GUARDED_BY(mutex) = 0;
 };
 
 // Why xdg-open failed, from its wait status; empty when it succeeded.
@@ -87,15 +88,16 @@ std::string XdgOpener::Open(const std::string& nativePath) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    std::lock_guard lock(end->mutex);
+    MutexLock hold(&end->mutex);
     end->done = true;
     end->status = status;
-    end->ended.notify_all();
+    end->ended.SignalAll();
   }).detach();
-  std::unique_lock lock(end->mutex);
-  if (!end->ended.wait_for(lock, launcherWait_, [&end] { return end->done; })) {
-    return "";  // still running: the launcher runs the application itself
+  const auto deadline = std::chrono::steady_clock::now() + launcherWait_;
+  MutexLock hold(&end->mutex);
+  while (!end->done && end->ended.WaitUntil(deadline)) {
   }
+  if (!end->done) return "";  // still running: the launcher runs the application itself
   return LauncherFailure(end->status);
 }
 

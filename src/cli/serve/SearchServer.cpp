@@ -163,7 +163,7 @@ SearchServer::~SearchServer() {
   Stop();
   std::thread builder;
   {
-    std::lock_guard lock(buildMutex_);
+    MutexLock hold(&buildMutex_);
     if (host_) host_->PressAbort();
     builder = std::move(builder_);
   }
@@ -206,7 +206,7 @@ void SearchServer::Stop() { server_->StopServing(); }
 void SearchServer::WaitForBuild() {
   std::thread builder;
   {
-    std::lock_guard lock(buildMutex_);
+    MutexLock hold(&buildMutex_);
     builder = std::move(builder_);
   }
   if (builder.joinable()) builder.join();
@@ -414,7 +414,7 @@ void SearchServer::WriteSetting(const httplib::Request& request, httplib::Respon
   }
 
   // Held while writing, so that no build starts between the check and the write.
-  std::lock_guard lock(buildMutex_);
+  MutexLock hold(&buildMutex_);
   if (building_ && review.known->steersBuild) {
     return Fail(response, 409,
                 "[" + std::string(review.known->section) +
@@ -437,7 +437,7 @@ void SearchServer::WriteSetting(const httplib::Request& request, httplib::Respon
 
 std::shared_lock<std::shared_mutex> SearchServer::ShareCatalog() {
   {
-    std::lock_guard lock(buildMutex_);
+    MutexLock hold(&buildMutex_);
     if (building_) return {};
   }
   return std::shared_lock(catalog_, std::try_to_lock);
@@ -544,7 +544,7 @@ void SearchServer::ServeDocument(const httplib::Request& request, httplib::Respo
 }
 
 void SearchServer::StartIndex(httplib::Response& response) {
-  std::lock_guard lock(buildMutex_);
+  MutexLock hold(&buildMutex_);
   if (building_) return Fail(response, 409, "a build is already running");
   if (builder_.joinable()) builder_.join();  // the last run has ended: building_ is false
   building_ = true;
@@ -557,14 +557,14 @@ void SearchServer::StartIndex(httplib::Response& response) {
       if (buildSetup_) buildSetup_(core);
       ShowIndexGenerator(core, *host);
     }
-    std::lock_guard done(buildMutex_);
+    MutexLock done(&buildMutex_);
     building_ = false;
   });
   Answer(response, 202, Json{{"ok", true}, {"run", runNumber_}});
 }
 
 void SearchServer::AbortIndex(httplib::Response& response) {
-  std::lock_guard lock(buildMutex_);
+  MutexLock hold(&buildMutex_);
   if (!building_ || !host_ || !host_->PressAbort()) {
     return Fail(response, 409, "no build is running");
   }
@@ -576,7 +576,7 @@ void SearchServer::IndexStatus(httplib::Response& response) {
   bool building = false;
   std::uint32_t run = 0;
   {
-    std::lock_guard lock(buildMutex_);
+    MutexLock hold(&buildMutex_);
     host = host_;
     building = building_;
     run = runNumber_;

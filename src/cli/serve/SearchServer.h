@@ -29,11 +29,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <thread>
 
+#include "base/Mutex.h"
 #include "cli/serve/DocumentOpener.h"
 #include "cli/serve/RequestGuard.h"
 #include "cli/serve/ServerLimits.h"
@@ -58,6 +58,7 @@ inline constexpr std::size_t kMaxQueryBytes = 4096;
 class SearchServer {
  public:
   // `gate`: where each index run waits for a test (see BuildGate); none by default.
+  // `opener` must outlive the server.
   explicit SearchServer(DocumentOpener& opener, BuildGate gate = {}, ServerLimits limits = {});
   // Stops serving; a running index run is aborted and waited for.
   ~SearchServer();
@@ -109,13 +110,16 @@ class SearchServer {
   std::unique_ptr<BoundedHttpServer> server_;
   std::unique_ptr<RequestGuard> guard_;
 
-  // Readers (searches, look-ups) share it; the index run holds it alone.
+  // Readers (searches, look-ups) share it; the index run holds it alone. It
+  // guards the catalog's files, not members of this class, and is handed out
+  // as a std::shared_lock (ShareCatalog), so it stays a std::shared_mutex
+  // outside the compiler's analysis.
   std::shared_mutex catalog_;
-  std::mutex buildMutex_;               // guards the three below
-  std::shared_ptr<WebIndexHost> host_;  // the latest run's
-  std::thread builder_;
-  bool building_ = false;
-  std::uint32_t runNumber_ = 0;
+  Mutex buildMutex_;
+  std::shared_ptr<WebIndexHost> host_ GUARDED_BY(buildMutex_);  // the latest run's
+  std::thread builder_ GUARDED_BY(buildMutex_);
+  bool building_ GUARDED_BY(buildMutex_) = false;
+  std::uint32_t runNumber_ GUARDED_BY(buildMutex_) = 0;
 };
 
 }  // namespace quorvan::cli::serve

@@ -4,7 +4,7 @@ namespace quorvan::cli::serve {
 
 int WebIndexHost::RunModal(IndexDialog& dialog) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock hold(&mutex_);
     state_.running = true;
   }
   dialog_ = &dialog;
@@ -12,7 +12,7 @@ int WebIndexHost::RunModal(IndexDialog& dialog) {
   const IndexOutcome outcome = dialog.OnStart();
   dialog.OnClose(kItemClose);
   dialog_ = nullptr;
-  std::lock_guard lock(mutex_);
+  MutexLock hold(&mutex_);
   state_.outcome = outcome;
   state_.running = false;
   return kItemClose;
@@ -21,7 +21,7 @@ int WebIndexHost::RunModal(IndexDialog& dialog) {
 MessageAnswer WebIndexHost::ShowMessage(const std::string& text, const std::string& caption,
                                         MessageButtons buttons, MessageIcon icon) {
   if (buttons == MessageButtons::YesNo) return MessageAnswer::Yes;  // asked by the page
-  std::lock_guard lock(mutex_);
+  MutexLock hold(&mutex_);
   state_.finished = true;
   state_.caption = caption;
   state_.text = text;
@@ -30,7 +30,7 @@ MessageAnswer WebIndexHost::ShowMessage(const std::string& text, const std::stri
 }
 
 std::uint32_t WebIndexHost::ReadItemNumber(int item) {
-  std::lock_guard lock(mutex_);
+  MutexLock hold(&mutex_);
   // Items hold signed decimal text; read back unsigned, text such as "-1" is no number.
   const std::int32_t value = item == kItemFound     ? state_.found
                              : item == kItemIndexed ? state_.indexed
@@ -39,13 +39,13 @@ std::uint32_t WebIndexHost::ReadItemNumber(int item) {
 }
 
 void WebIndexHost::ShowFilesFound(std::int32_t count) {
-  std::lock_guard lock(mutex_);
+  MutexLock hold(&mutex_);
   state_.found = count;
 }
 
 void WebIndexHost::ShowDocumentsIndexed(std::int32_t count) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock hold(&mutex_);
     state_.indexed = count;
   }
   gate_.AtDocumentsIndexed(count);  // without the lock: Snapshot answers while held
@@ -56,13 +56,13 @@ void WebIndexHost::DispatchMessages() {
 }
 
 void WebIndexHost::ReportError(const std::string& text, const std::string& caption) {
-  std::lock_guard lock(mutex_);
+  MutexLock hold(&mutex_);
   if (state_.errors.size() == kMaxErrors) state_.errors.erase(state_.errors.begin());
   state_.errors.push_back(caption + ": " + text);
 }
 
 bool WebIndexHost::PressAbort() {
-  std::lock_guard lock(mutex_);
+  MutexLock hold(&mutex_);
   // Before the run has begun the press waits for its first message dispatch.
   if (state_.finished) return false;
   state_.abortPressed = true;
@@ -71,7 +71,7 @@ bool WebIndexHost::PressAbort() {
 }
 
 WebIndexHost::State WebIndexHost::Snapshot() const {
-  std::lock_guard lock(mutex_);
+  MutexLock hold(&mutex_);
   return state_;
 }
 

@@ -16,12 +16,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/IndexDialog.h"
+#include "base/Mutex.h"
 #include "cli/BuildGate.h"
 
 namespace quorvan::cli::serve {
@@ -60,12 +60,12 @@ class WebIndexHost : public DialogHost {
   void ReportError(const std::string& text, const std::string& caption) override;
 
   // The Abort button: the run stops at its next file. False when the run is over.
-  bool PressAbort();
-  State Snapshot() const;
+  bool PressAbort() EXCLUDES(mutex_);
+  State Snapshot() const EXCLUDES(mutex_);
 
  private:
-  mutable std::mutex mutex_;
-  State state_;
+  mutable Mutex mutex_;
+  State state_ GUARDED_BY(mutex_);
   std::atomic<bool> abortPending_{false};
   IndexDialog* dialog_ = nullptr;  // build thread only
   BuildGate gate_;                 // build thread only

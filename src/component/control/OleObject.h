@@ -11,6 +11,7 @@ namespace quorvan::component::control {
 
 class OleObject final : public Part<IOleObject, IOleControl> {
  public:
+  // `state` and `clsid` (a static identifier) must outlive the part.
   OleObject(ControlState& state, const CLSID& clsid) : Part(state), clsid_(clsid) {}
 
   // IOleObject.

@@ -14,6 +14,7 @@ namespace quorvan::component::control {
 template <class... Interfaces>
 class Part : public Interfaces... {
  public:
+  // `state` (the owning control's) must outlive the part.
   explicit Part(ControlState& state) : state_(state) {}
   Part(const Part&) = delete;
   Part& operator=(const Part&) = delete;

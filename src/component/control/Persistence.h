@@ -11,6 +11,7 @@ namespace quorvan::component::control {
 
 class Persistence final : public Part<IPersistStreamInit, IPersistStorage> {
  public:
+  // `state` and `clsid` (a static identifier) must outlive the part.
   Persistence(ControlState& state, const CLSID& clsid) : Part(state), clsid_(clsid) {}
 
   // IPersist (both interfaces).

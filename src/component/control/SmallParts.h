@@ -16,6 +16,7 @@ namespace quorvan::component::control {
 
 class QuickActivation final : public Part<IQuickActivate> {
  public:
+  // `state` and `propertyNotify` (members of the control that owns this part) must outlive it.
   QuickActivation(ControlState& state, ConnectionPoint& propertyNotify)
       : Part(state), propertyNotify_(propertyNotify) {}
 
@@ -45,6 +46,7 @@ class DataObject final : public Part<IDataObject> {
 
 class ClassInfo final : public Part<IProvideClassInfo2, ISpecifyPropertyPages> {
  public:
+  // `state`, `clsid` and `defaultSource` (static identifiers) must outlive the part.
   ClassInfo(ControlState& state, const CLSID& clsid, const IID& defaultSource)
       : Part(state), clsid_(clsid), defaultSource_(defaultSource) {}
 

@@ -35,6 +35,7 @@ struct PendingCell {
 
 class Reader {
  public:
+  // `limits` must outlive the reader.
   Reader(const SheetLimits& limits) : limits_(limits), budget_(limits) {}
   KitError Read(std::string_view xml, std::vector<Sheet>& sheets);
 

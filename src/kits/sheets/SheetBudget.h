@@ -11,6 +11,7 @@ namespace quorvan::kits {
 
 class SheetBudget {
  public:
+  // `limits` must outlive the budget.
   explicit SheetBudget(const SheetLimits& limits) : limits_(limits) {}
 
   bool TakeCell() { return ++cells_ <= limits_.maxCells; }

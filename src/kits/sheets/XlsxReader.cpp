@@ -95,6 +95,7 @@ struct Relationship {
 
 class Reader {
  public:
+  // `zip` and `limits` must outlive the reader.
   Reader(const ZipReader& zip, const SheetLimits& limits)
       : zip_(zip), limits_(limits), budget_(limits) {}
 

@@ -23,6 +23,7 @@ constexpr unsigned kMaxTrackedFields = 256;
 // breaks, and field instructions are dropped.
 class StoryText {
  public:
+  // `sink` must outlive the story text.
   explicit StoryText(TextSink& sink) : sink_(sink) {}
 
   void Put(char16_t c) {

@@ -112,6 +112,7 @@ int HexValue(std::uint8_t c) {
 // The reading state of one document.
 class RtfParser {
  public:
+  // The bytes of `input`, `limits` and `sink` must outlive the parser.
   RtfParser(Bytes input, const WordLimits& limits, TextSink& sink)
       : in_(input.Data()), size_(input.Size()), limits_(limits), sink_(sink) {}
 

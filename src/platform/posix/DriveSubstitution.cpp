@@ -7,8 +7,10 @@
 
 namespace quorvan::platform {
 
-bool SubstituteDrive(char letter, const std::string& folder, std::string* error) {
-  return MapDrive(FoldAscii(letter), NativePath(folder), error);
+Status SubstituteDrive(char letter, const std::string& folder) {
+  std::string error;
+  if (MapDrive(FoldAscii(letter), NativePath(folder), &error)) return Status::Ok();
+  return Status::Error(error);
 }
 
 void RemoveSubstitutedDrive(char letter) {

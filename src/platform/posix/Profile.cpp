@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include <unistd.h>
 
 #include "base/Ascii.h"
+#include "base/Mutex.h"
 #include "base/Windows1252.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
@@ -339,8 +339,8 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
                         const char* iniPath) {
   if (section == nullptr || iniPath == nullptr) return false;
   // Writers of this process take turns, so no read-change-write loses another's change.
-  static std::mutex writers;
-  const std::lock_guard<std::mutex> turn(writers);
+  static Mutex writers;
+  MutexLock turn(&writers);
   std::vector<Line> lines;
   bool utf8 = false;
   if (Load(iniPath, &lines, &utf8) == LoadStatus::kUnavailable) return false;

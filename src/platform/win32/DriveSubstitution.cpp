@@ -74,23 +74,22 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-bool SubstituteDrive(char letter, const std::string& folder, std::string* error) {
+Status SubstituteDrive(char letter, const std::string& folder) {
   const std::string devices = WineDosDevices();  // empty outside Wine
   if (devices.empty()) {
     if (DefineDosDeviceA(0, DriveName(letter).c_str(), folder.c_str()) &&
         DriveRootListable(letter)) {
-      return true;
+      return Status::Ok();
     }
   } else {
     const std::string host = WineHostPath(folder);
     const std::string link = devices + "/" + FoldAscii(letter) + ":";
     if (!host.empty() && StartHost("Z:\\bin\\ln -sfn " + Quoted(host) + " " + Quoted(link)) &&
         AwaitDrive(letter, true)) {
-      return true;
+      return Status::Ok();
     }
   }
-  if (error != nullptr) *error = "cannot make drive " + DriveName(letter) + " stand for " + folder;
-  return false;
+  return Status::Error("cannot make drive " + DriveName(letter) + " stand for " + folder);
 }
 
 void RemoveSubstitutedDrive(char letter) {

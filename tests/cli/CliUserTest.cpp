@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -205,7 +206,13 @@ TEST_F(CliConfigTest, EveryWriteIsCheckedAsTheEngineWillReadIt) {
       std::filesystem::space(platform::NativePath(env_.Path("catalog")), ec).available >> 20;
   ASSERT_FALSE(ec) << ec.message();
   const std::string beyondFree = std::to_string(freeMegabytes * 2 + 1);
-  const std::string freeText = std::to_string(freeMegabytes) + " MB free in the catalog folder ";
+  // The free space moves while other programs write to the disk: messages are
+  // compared with the figure they name taken out.
+  const std::string freeText = "<free> MB free in the catalog folder ";
+  const auto withoutFreeFigure = [](const std::string& text) {
+    return std::regex_replace(text, std::regex("more than the [0-9]+ MB free"),
+                              "more than the <free> MB free");
+  };
   enum class Verdict { kAccepted, kWarned, kRefused };
   struct Case {
     const char* section;
@@ -275,11 +282,11 @@ TEST_F(CliConfigTest, EveryWriteIsCheckedAsTheEngineWillReadIt) {
       case Verdict::kAccepted: EXPECT_EQ(got.err, ""); break;
       case Verdict::kWarned:
         EXPECT_EQ(got.err.rfind("quorvan: config: warning: ", 0), 0u) << got.err;
-        EXPECT_TRUE(Contains(got.err, c.message)) << got.err;
+        EXPECT_TRUE(Contains(withoutFreeFigure(got.err), c.message)) << got.err;
         break;
       case Verdict::kRefused:
         EXPECT_EQ(got.err.rfind("quorvan: config: ", 0), 0u) << got.err;
-        EXPECT_TRUE(Contains(got.err, c.message)) << got.err;
+        EXPECT_TRUE(Contains(withoutFreeFigure(got.err), c.message)) << got.err;
         EXPECT_FALSE(Contains(got.err, "warning")) << got.err;
         break;
     }

@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -64,7 +66,11 @@ class ScratchCatalog {
     fs::create_directories(folder_ / "catalog");
     quorvan::platform::WriteEnvironmentVariable("QUORVAN_PREFIX",
                                                 (folder_ / "prefix").string().c_str());
-    quorvan::platform::MapDrive('q', folder_.string(), nullptr);
+    const quorvan::Status mapped = quorvan::platform::MapDrive('q', folder_.string());
+    if (!mapped.ok()) {
+      std::fprintf(stderr, "cannot map drive Q: %s\n", mapped.message().c_str());
+      std::abort();
+    }
     quorvan::platform::WriteEnvironmentVariable("windir", "Q:\\");
     quorvan::SettingsFile::WriteString(quorvan::SettingsFile::GetSettingsPath(), "index", "Catalog",
                                        kCatalogFolder);

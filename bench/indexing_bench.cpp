@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -110,7 +111,11 @@ class Corpus {
     fs::create_directories(folder_ / "drive" / "catalog");
     quorvan::platform::WriteEnvironmentVariable("QUORVAN_PREFIX",
                                                 (folder_ / "prefix").string().c_str());
-    quorvan::platform::MapDrive('q', (folder_ / "drive").string(), nullptr);
+    const quorvan::Status mapped = quorvan::platform::MapDrive('q', (folder_ / "drive").string());
+    if (!mapped.ok()) {
+      std::fprintf(stderr, "cannot map drive Q: %s\n", mapped.message().c_str());
+      std::abort();
+    }
     quorvan::platform::WriteEnvironmentVariable("windir", "Q:\\");
     std::ofstream(folder_ / "drive" / "QuorVan.ini", std::ios::binary)
         << "[index]\r\nCatalog=Q:\\catalog\\\r\n";

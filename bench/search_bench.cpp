@@ -56,9 +56,9 @@ class Corpus {
     fs::create_directories(data / "catalog");
     quorvan::platform::WriteEnvironmentVariable("QUORVAN_PREFIX",
                                                 (root_ / "prefix").string().c_str());
-    std::string error;
-    if (!quorvan::platform::MapDrive('q', data.string(), &error)) {
-      std::fprintf(stderr, "cannot map drive Q: %s\n", error.c_str());
+    const quorvan::Status mapped = quorvan::platform::MapDrive('q', data.string());
+    if (!mapped.ok()) {
+      std::fprintf(stderr, "cannot map drive Q: %s\n", mapped.message().c_str());
       return;
     }
     quorvan::platform::WriteEnvironmentVariable("windir", "Q:\\");

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -31,7 +33,11 @@ class BenchFolder {
     std::filesystem::create_directories(folder_ / "prefix");
     quorvan::platform::WriteEnvironmentVariable("QUORVAN_PREFIX",
                                                 (folder_ / "prefix").string().c_str());
-    quorvan::platform::MapDrive('q', folder_.string(), nullptr);
+    const quorvan::Status mapped = quorvan::platform::MapDrive('q', folder_.string());
+    if (!mapped.ok()) {
+      std::fprintf(stderr, "cannot map drive Q: %s\n", mapped.message().c_str());
+      std::abort();
+    }
     quorvan::platform::WriteEnvironmentVariable("windir", "q:\\");
     quorvan::SettingsFile::WriteString(quorvan::SettingsFile::GetSettingsPath(), "index", "Catalog",
                                        "q:\\");

@@ -31,8 +31,7 @@ void RestoreState() {
   for (const auto& entry : fs::directory_iterator(dosDevices, ec)) {
     if (entry.path().filename() != "q:") fs::remove_all(entry.path(), ec);
   }
-  std::string error;
-  if (!quorvan::platform::MapDrive('q', driveQ.string(), &error)) std::abort();
+  if (!quorvan::platform::MapDrive('q', driveQ.string()).ok()) std::abort();
 }
 
 }  // namespace

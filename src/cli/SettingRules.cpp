@@ -77,15 +77,16 @@ bool IsWholeNumber(const std::string& text) {
 
 // An ExtensionMap key must be what the engine compares with a file name's
 // ending: the text after its last '.', without wildcards.
-std::string ExtensionKeyFault(const std::string& key) {
-  if (key.find_first_of(".*?\\/:") == std::string::npos) return "";
+Status CheckExtensionKey(const std::string& key) {
+  if (key.find_first_of(".*?\\/:") == std::string::npos) return Status::Ok();
   std::string bare = key.substr(key.rfind('.') == std::string::npos ? 0 : key.rfind('.') + 1);
   bare.erase(std::remove_if(
                  bare.begin(), bare.end(),
                  [](char c) { return c == '*' || c == '?' || c == '\\' || c == '/' || c == ':'; }),
              bare.end());
   const std::string example = bare.empty() ? "txt" : bare;
-  return "ExtensionMap keys are bare extensions: write '" + example + "', not '" + key + "'";
+  return Status::Error("ExtensionMap keys are bare extensions: write '" + example + "', not '" +
+                       key + "'");
 }
 
 std::string FilterTagWarning(const std::string& extension, const std::string& tag) {
@@ -213,31 +214,31 @@ std::string UnknownSettingText(const std::string& section, const std::string& ke
   return "[" + section + "] " + key + " is not a key the engine reads; its keys there: " + keys;
 }
 
-std::string SettingNamesFault(const std::string& section, const std::string* key) {
+Status CheckSettingNames(const std::string& section, const std::string* key) {
   if (section.empty() || (key != nullptr && key->empty())) {
-    return "section and key names must not be empty";
+    return Status::Error("section and key names must not be empty");
   }
   for (const auto& [what, text, extra] :
        {std::tuple{"section name", &section, ']'}, std::tuple{"key name", key, '='}}) {
     if (text == nullptr) continue;
     if (text->find_first_of("\r\n") != std::string::npos) {
-      return std::string("the ") + what + " must not contain line breaks";
+      return Status::Error(std::string("the ") + what + " must not contain line breaks");
     }
     if (text->find(extra) != std::string::npos) {
-      return std::string("the ") + what + " must not contain '" + extra + "'";
+      return Status::Error(std::string("the ") + what + " must not contain '" + extra + "'");
     }
   }
-  return "";
+  return Status::Ok();
 }
 
 SettingReview ReviewSettingWrite(const std::string& settingsPath, const std::string& section,
                                  const std::string& key, const std::string& value) {
   SettingReview review;
-  review.refusal = SettingNamesFault(section, &key);
-  if (review.refusal.empty() && value.find_first_of("\r\n") != std::string::npos) {
-    review.refusal = "the value must not contain line breaks";
+  review.admitted = CheckSettingNames(section, &key);
+  if (review.admitted.ok() && value.find_first_of("\r\n") != std::string::npos) {
+    review.admitted = Status::Error("the value must not contain line breaks");
   }
-  if (!review.refusal.empty()) return review;
+  if (!review.admitted.ok()) return review;
   review.known = FindKnownSetting(section, key);
   if (review.known == nullptr || value.empty()) return review;  // unknown, or a deletion
 
@@ -245,8 +246,8 @@ SettingReview ReviewSettingWrite(const std::string& settingsPath, const std::str
   std::string warning;
   switch (setting.value) {
     case SettingValue::kFilterTag:
-      review.refusal = ExtensionKeyFault(key);
-      if (review.refusal.empty() && FilterKindOfTag(AsRead(value)) == kFilterNone) {
+      review.admitted = CheckExtensionKey(key);
+      if (review.admitted.ok() && FilterKindOfTag(AsRead(value)) == kFilterNone) {
         warning = FilterTagWarning(key, value);
       }
       break;
@@ -254,7 +255,7 @@ SettingReview ReviewSettingWrite(const std::string& settingsPath, const std::str
       const Status fits = CheckInitSize(SettingsFile::GetCatalogFolder(settingsPath),
                                         setting.section, SettingsFile::ParseInt(AsRead(value)));
       if (!fits.ok()) {
-        review.refusal = fits.message();
+        review.admitted = fits;
       } else {
         warning = NumberWarning(setting, value);
       }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Status.h"
 #include "cli/TerminalText.h"
 
 namespace quorvan::cli {
@@ -48,12 +49,12 @@ std::string KnownSettingsText();
 
 // Why `section` and `key` (null: a whole section) cannot name a setting in
 // the file: an empty name, a line break, a ']' in the section name or an '='
-// in the key name. Empty when they can.
-std::string SettingNamesFault(const std::string& section, const std::string* key);
+// in the key name. Ok when they can.
+Status CheckSettingNames(const std::string& section, const std::string* key);
 
 // What a write of one setting would do, judged before it is made.
 struct SettingReview {
-  std::string refusal;                // not empty: the write must not be made
+  Status admitted;                    // a failure: the write must not be made, and why
   std::vector<std::string> warnings;  // made, but the user should hear of these
   const KnownSetting* known = nullptr;
 };

@@ -28,9 +28,9 @@ std::vector<std::string> KeysOf(const std::string& section) {
 // Section and key names for a deletion; writes are judged whole by
 // ReviewSettingWrite.
 bool CheckNames(CliIo& io, const std::string& section, const std::string* key) {
-  const std::string fault = SettingNamesFault(section, key);
-  if (fault.empty()) return true;
-  io.err << "quorvan: config: " << TerminalText(fault) << " (see --help)\n";
+  const Status names = CheckSettingNames(section, key);
+  if (names.ok()) return true;
+  io.err << "quorvan: config: " << TerminalText(names.message()) << " (see --help)\n";
   return false;
 }
 
@@ -72,10 +72,10 @@ int MapDriveCommand(CliIo& io, const std::string& letter, const std::string& fol
     io.err << "quorvan: drive: '" << letter << "' is not a drive letter (see --help)\n";
     return kExitUsage;
   }
-  std::string error;
   const char drive = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
-  if (!platform::MapDrive(drive, folder, &error)) {
-    io.err << "quorvan: drive " << drive << ": " << error << "\n";
+  const Status mapped = platform::MapDrive(drive, folder);
+  if (!mapped.ok()) {
+    io.err << "quorvan: drive " << drive << ": " << mapped.message() << "\n";
     return kExitFailed;
   }
   for (const std::string& warning : DriveMoveWarnings(drive, folder)) {
@@ -111,8 +111,8 @@ int ConfigSet(CliIo& io, std::string section, std::string key, std::string value
   value = std::move(stored.text);
   const std::string settingsPath = SettingsFile::GetSettingsPath();
   const SettingReview review = ReviewSettingWrite(settingsPath, section, key, value);
-  if (!review.refusal.empty()) {
-    io.err << "quorvan: config: " << TerminalText(review.refusal) << " (see --help)\n";
+  if (!review.admitted.ok()) {
+    io.err << "quorvan: config: " << TerminalText(review.admitted.message()) << " (see --help)\n";
     return kExitUsage;
   }
   // Hand-made keys stay possible (scripting clients may keep their own), but

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
+
 namespace quorvan::platform {
 
 // The path to hand to this platform's file calls for a Windows path.
@@ -39,9 +41,9 @@ struct DriveMapping {
 std::vector<DriveMapping> ListDrives();
 
 // POSIX: makes drive `letter` stand for `folder` (an existing folder; a
-// relative one is made absolute). Windows: not supported, returns false.
-// On failure *error (when given) says why in one line.
-bool MapDrive(char letter, const std::string& folder, std::string* error);
+// relative one is made absolute). Windows: not supported, always a failure.
+// A failure says why in one line.
+Status MapDrive(char letter, const std::string& folder);
 
 // POSIX: the prefix folder in use ($QUORVAN_PREFIX or ~/.quorvan). Windows: empty.
 std::string PrefixFolder();

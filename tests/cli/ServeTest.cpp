@@ -46,9 +46,9 @@ const std::string kToken(64, 'a');
 // Records what would have been started.
 class RecordingOpener : public cli::serve::DocumentOpener {
  public:
-  std::string Open(const std::string& nativePath) override {
+  Status Open(const std::string& nativePath) override {
     opened.push_back(nativePath);
-    return "";
+    return Status::Ok();
   }
   std::vector<std::string> opened;
 };
@@ -71,8 +71,8 @@ class ServeTest : public RunIndexFixture {
 
   void StartServer(cli::BuildGate gate = {}, cli::serve::ServerLimits limits = {}) {
     server_ = std::make_unique<SearchServer>(opener_, std::move(gate), limits);
-    std::string error;
-    ASSERT_TRUE(server_->Bind(0, &error, kToken)) << error;
+    const Status bound = server_->Bind(0, kToken);
+    ASSERT_TRUE(bound.ok()) << bound.message();
     listener_ = std::thread([this] { server_->Listen(); });
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
     // No answer is late on a slow machine: the bound only ends a hang.
@@ -799,8 +799,8 @@ TEST(XdgOpenerTest, ThePathIsOneArgumentAndNoShellReadsIt) {
   ASSERT_TRUE(fake.made());
   const std::string path = "/tmp/a b;$(touch pwned)'\"`x`.txt";
   cli::serve::XdgOpener opener;
-  const std::string error = opener.Open(path);
-  ASSERT_EQ(error, "");
+  const Status opened = opener.Open(path);
+  ASSERT_TRUE(opened.ok()) << opened.message();
   // The script runs apart from this process and leaves its record whole.
   ASSERT_TRUE(PollUntil([&] { return env.Exists("bin/opened.txt"); })) << "xdg-open never ran";
   const std::string got = env.ReadFile("bin/opened.txt");
@@ -833,7 +833,9 @@ TEST(XdgOpenerTest, AFailedLauncherIsReportedWithItsReason) {
     ASSERT_TRUE(fake.made());
     // A wait far beyond any launcher's time: the test sees every end.
     cli::serve::XdgOpener opener(std::chrono::duration_cast<std::chrono::milliseconds>(kHangBound));
-    EXPECT_EQ(opener.Open("/tmp/some file.txt"), c.error) << c.script;
+    const Status opened = opener.Open("/tmp/some file.txt");
+    EXPECT_EQ(opened.ok(), c.error.empty()) << c.script;
+    EXPECT_EQ(opened.message(), c.error) << c.script;
   }
 
   // Held in a read of a pipe that only the test writes, it is still running
@@ -844,7 +846,8 @@ TEST(XdgOpenerTest, AFailedLauncherIsReportedWithItsReason) {
   const std::string gate = platform::NativePath(env.Path("bin/xdg-open.go"));
   ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
   cli::serve::XdgOpener opener(std::chrono::milliseconds(0));
-  EXPECT_EQ(opener.Open("/tmp/some file.txt"), "");
+  const Status opened = opener.Open("/tmp/some file.txt");
+  EXPECT_TRUE(opened.ok()) << opened.message();
   // Opening the pipe waits for the script's read; the line lets it end.
   const int release = ::open(gate.c_str(), O_WRONLY);
   ASSERT_GE(release, 0);
@@ -877,11 +880,12 @@ TEST(ServeCommandTest, OnlyTheLoopbackAddressIsServed) {
 TEST(ServeCommandTest, APortInUseIsReported) {
   RecordingOpener opener;
   SearchServer first(opener), second(opener);
-  std::string error;
-  ASSERT_TRUE(first.Bind(0, &error));
-  EXPECT_FALSE(second.Bind(first.port(), &error));
-  EXPECT_EQ(error, "cannot listen on 127.0.0.1:" + std::to_string(first.port()) +
-                       " (is the port in use? choose another with --port)");
+  const Status firstBound = first.Bind(0);
+  ASSERT_TRUE(firstBound.ok()) << firstBound.message();
+  const Status secondBound = second.Bind(first.port());
+  EXPECT_FALSE(secondBound.ok());
+  EXPECT_EQ(secondBound.message(), "cannot listen on 127.0.0.1:" + std::to_string(first.port()) +
+                                       " (is the port in use? choose another with --port)");
 }
 
 }  // namespace

@@ -53,9 +53,8 @@ TestEnv::TestEnv() {
   const std::string drive = hostRoot_ + "/q";
   fs::create_directory(drive);
   platform::WriteEnvironmentVariable("QUORVAN_PREFIX", (hostRoot_ + "/prefix").c_str());
-  std::string error;
-  if (!platform::MapDrive('q', drive, &error))
-    throw std::runtime_error("cannot map drive Q: " + error);
+  const Status mapped = platform::MapDrive('q', drive);
+  if (!mapped.ok()) throw std::runtime_error("cannot map drive Q: " + mapped.message());
   root_ = "Q:\\";
 #endif
   platform::WriteEnvironmentVariable("windir", root_.c_str());

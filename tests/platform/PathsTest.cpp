@@ -76,22 +76,24 @@ TEST(Paths, MapDrive) {
   test::TestEnv env;
   env.MakeFolder("target");
   const std::string folder = NativePath(env.Path("target"));
-  std::string error;
-  ASSERT_TRUE(MapDrive('D', folder, &error)) << error;
+  const Status mapped = MapDrive('D', folder);
+  ASSERT_TRUE(mapped.ok()) << mapped.message();
   env.WriteFile("target/in.txt", "x");
   std::FILE* file = OpenFile("d:\\in.txt", "rb");
   ASSERT_NE(file, nullptr);
   std::fclose(file);
   // Mapping again replaces the link.
   env.MakeFolder("other");
-  ASSERT_TRUE(MapDrive('d', NativePath(env.Path("other")), &error)) << error;
+  const Status remapped = MapDrive('d', NativePath(env.Path("other")));
+  ASSERT_TRUE(remapped.ok()) << remapped.message();
   EXPECT_EQ(OpenFile("d:\\in.txt", "rb"), nullptr);
 
-  EXPECT_FALSE(MapDrive('1', folder, &error));
-  EXPECT_FALSE(error.empty());
-  error.clear();
-  EXPECT_FALSE(MapDrive('e', folder + "/missing", &error));
-  EXPECT_FALSE(error.empty());
+  const Status notALetter = MapDrive('1', folder);
+  EXPECT_FALSE(notALetter.ok());
+  EXPECT_EQ(notALetter.message(), "not a drive letter: 1");
+  const Status notAFolder = MapDrive('e', folder + "/missing");
+  EXPECT_FALSE(notAFolder.ok());
+  EXPECT_EQ(notAFolder.message(), "not a folder: " + folder + "/missing");
 }
 #endif
 

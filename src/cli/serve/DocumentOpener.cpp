@@ -27,30 +27,30 @@ struct LauncherEnd {
   int status GUARDED_BY(mutex) = 0;
 };
 
-// Why xdg-open failed, from its wait status; empty when it succeeded.
+// Whether xdg-open succeeded, and why not, from its wait status.
 // Its exit codes: 1 a wrong command line, 2 no such file, 3 no tool to open
 // the file with was found (so it is without a desktop), 4 the opening failed.
-std::string LauncherFailure(int status) {
+Status LauncherEnded(int status) {
   const std::string what = "xdg-open could not open the document: ";
   if (WIFSIGNALED(status)) {
-    return what + "it was ended by signal " + std::to_string(WTERMSIG(status));
+    return Status::Error(what + "it was ended by signal " + std::to_string(WTERMSIG(status)));
   }
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   switch (code) {
-    case 0: return "";
-    case 1: return what + "it did not understand its command line (exit code 1)";
-    case 2: return what + "the file was not found (exit code 2)";
+    case 0: return Status::Ok();
+    case 1: return Status::Error(what + "it did not understand its command line (exit code 1)");
+    case 2: return Status::Error(what + "the file was not found (exit code 2)");
     case 3:
-      return what +
-             "no program to open it with was found; is there a desktop session? (exit code 3)";
-    case 4: return what + "the program that opens it failed (exit code 4)";
-    default: return what + "it ended with exit code " + std::to_string(code);
+      return Status::Error(
+          what + "no program to open it with was found; is there a desktop session? (exit code 3)");
+    case 4: return Status::Error(what + "the program that opens it failed (exit code 4)");
+    default: return Status::Error(what + "it ended with exit code " + std::to_string(code));
   }
 }
 
 }  // namespace
 
-std::string XdgOpener::Open(const std::string& nativePath) {
+Status XdgOpener::Open(const std::string& nativePath) {
   std::string program = "xdg-open";
   std::string path = nativePath;
   // "--" is not understood by xdg-open; a path that starts with '-' is made
@@ -81,7 +81,7 @@ std::string XdgOpener::Open(const std::string& nativePath) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) {
-    return std::string("cannot start xdg-open: ") + std::strerror(error);
+    return Status::Error(std::string("cannot start xdg-open: ") + std::strerror(error));
   }
   const auto end = std::make_shared<LauncherEnd>();
   std::thread([child, end] {
@@ -97,8 +97,8 @@ std::string XdgOpener::Open(const std::string& nativePath) {
   MutexLock hold(&end->mutex);
   while (!end->done && end->ended.WaitUntil(deadline)) {
   }
-  if (!end->done) return "";  // still running: the launcher runs the application itself
-  return LauncherFailure(end->status);
+  if (!end->done) return Status::Ok();  // still running: it runs the application itself
+  return LauncherEnded(end->status);
 }
 
 }  // namespace quorvan::cli::serve

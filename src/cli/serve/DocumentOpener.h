@@ -6,15 +6,17 @@
 #include <chrono>
 #include <string>
 
+#include "base/Status.h"
+
 namespace quorvan::cli::serve {
 
 class DocumentOpener {
  public:
   virtual ~DocumentOpener() = default;
   // Starts the application for the file at `nativePath` without waiting for
-  // the application. Empty on success, else one line saying why the document
-  // could not be opened.
-  virtual std::string Open(const std::string& nativePath) = 0;
+  // the application. A failure says in one line why the document could not
+  // be opened.
+  virtual Status Open(const std::string& nativePath) = 0;
 };
 
 // `xdg-open PATH`, started directly (no shell: the path is one argument of
@@ -30,7 +32,7 @@ class XdgOpener : public DocumentOpener {
 
   explicit XdgOpener(std::chrono::milliseconds launcherWait = kLauncherWait)
       : launcherWait_(launcherWait) {}
-  std::string Open(const std::string& nativePath) override;
+  Status Open(const std::string& nativePath) override;
 
  private:
   const std::chrono::milliseconds launcherWait_;

@@ -62,21 +62,20 @@ void Fail(httplib::Response& response, int status, const std::string& error) {
 }
 
 // A whole number from 0 (or `low`) to 2^31 - 1; absent parameters keep *value.
-bool ReadNumber(const httplib::Request& request, const char* name, std::int64_t low,
-                std::int64_t* value, std::string* error) {
-  if (!request.has_param(name)) return true;
+Status ReadNumber(const httplib::Request& request, const char* name, std::int64_t low,
+                  std::int64_t* value) {
+  if (!request.has_param(name)) return Status::Ok();
   const std::string text = request.get_param_value(name);
-  if (text.empty()) return true;
+  if (text.empty()) return Status::Ok();
   std::int64_t number = 0;
   const char* end = text.data() + text.size();
   const auto [at, code] = std::from_chars(text.data(), end, number);
   if (code != std::errc() || at != end || number < low || number > 0x7FFFFFFF) {
-    *error = std::string(name) + ": '" + text.substr(0, 32) + "' is not a whole number from " +
-             std::to_string(low) + " to 2147483647";
-    return false;
+    return Status::Error(std::string(name) + ": '" + text.substr(0, 32) +
+                         "' is not a whole number from " + std::to_string(low) + " to 2147483647");
   }
   *value = number;
-  return true;
+  return Status::Ok();
 }
 
 // The query as the page sends it: words separated by blanks, each then split
@@ -170,7 +169,7 @@ SearchServer::~SearchServer() {
   if (builder.joinable()) builder.join();
 }
 
-bool SearchServer::Bind(std::uint16_t port, std::string* error, const std::string& token) {
+Status SearchServer::Bind(std::uint16_t port, const std::string& token) {
   // The library's default would share the port (SO_REUSEPORT) with a second
   // server of the same user, and the kernel would then hand each connection
   // to either one. Only SO_REUSEADDR: a restart may take the port over from
@@ -187,16 +186,15 @@ bool SearchServer::Bind(std::uint16_t port, std::string* error, const std::strin
     bound = port;
   }
   if (bound <= 0) {
-    *error = "cannot listen on 127.0.0.1:" + std::to_string(port) +
-             " (is the port in use? choose another with --port)";
-    return false;
+    return Status::Error("cannot listen on 127.0.0.1:" + std::to_string(port) +
+                         " (is the port in use? choose another with --port)");
   }
   server_->WidenListenQueue();
   const auto boundPort = static_cast<std::uint16_t>(bound);
   guard_ = token.empty() ? std::make_unique<RequestGuard>(boundPort)
                          : std::make_unique<RequestGuard>(boundPort, token);
   Route();
-  return true;
+  return Status::Ok();
 }
 
 bool SearchServer::Listen() { return server_->listen_after_bind(); }
@@ -316,12 +314,16 @@ void SearchServer::Search(const httplib::Request& request, httplib::Response& re
   const std::string tooManyWords = WordLimitProblem(query.words.size());
   if (!tooManyWords.empty()) return Fail(response, 400, tooManyWords);
   std::int64_t distance = 0, newer = -1, older = -1, page = 1;
-  std::string error;
-  if (!ReadNumber(request, "distance", 0, &distance, &error) ||
-      !ReadNumber(request, "newer", 0, &newer, &error) ||
-      !ReadNumber(request, "older", 0, &older, &error) ||
-      !ReadNumber(request, "page", 1, &page, &error)) {
-    return Fail(response, 400, error);
+  struct NumberParameter {
+    const char* name;
+    std::int64_t low;
+    std::int64_t* value;
+  };
+  for (const NumberParameter& parameter :
+       {NumberParameter{"distance", 0, &distance}, NumberParameter{"newer", 0, &newer},
+        NumberParameter{"older", 0, &older}, NumberParameter{"page", 1, &page}}) {
+    const Status read = ReadNumber(request, parameter.name, parameter.low, parameter.value);
+    if (!read.ok()) return Fail(response, 400, read.message());
   }
   if (newer >= 0 && older >= 0) return Fail(response, 400, "give newer or older, not both");
   const std::string apart = request.get_param_value("apart");
@@ -408,7 +410,7 @@ void SearchServer::WriteSetting(const httplib::Request& request, httplib::Respon
   // engine does not read (the tool still writes those, with a warning).
   const std::string path = SettingsFile::GetSettingsPath();
   const SettingReview review = ReviewSettingWrite(path, section, key, value);
-  if (!review.refusal.empty()) return Fail(response, 400, TextForJson(review.refusal));
+  if (!review.admitted.ok()) return Fail(response, 400, TextForJson(review.admitted.message()));
   if (review.known == nullptr) {
     return Fail(response, 400, TextForJson(UnknownSettingText(section, key)));
   }
@@ -504,10 +506,11 @@ void SearchServer::OpenDocument(const httplib::Request& request, httplib::Respon
                        {"caption", "Error during open"},
                        {"error", "The specified file was not found."}});
   }
-  const std::string error = opener_.Open(native);
-  if (!error.empty()) {
-    return Answer(response, 500,
-                  Json{{"ok", false}, {"caption", "Error during open"}, {"error", error}});
+  const Status opened = opener_.Open(native);
+  if (!opened.ok()) {
+    return Answer(
+        response, 500,
+        Json{{"ok", false}, {"caption", "Error during open"}, {"error", opened.message()}});
   }
   Answer(response, 200, Json{{"ok", true}, {"opened", Utf8(path)}});
 }

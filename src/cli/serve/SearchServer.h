@@ -34,6 +34,7 @@
 #include <thread>
 
 #include "base/Mutex.h"
+#include "base/Status.h"
 #include "cli/serve/DocumentOpener.h"
 #include "cli/serve/RequestGuard.h"
 #include "cli/serve/ServerLimits.h"
@@ -66,8 +67,8 @@ class SearchServer {
   SearchServer& operator=(const SearchServer&) = delete;
 
   // Binds 127.0.0.1:`port` (0: a free port). `token`: empty for a random one.
-  // False with *error saying why.
-  bool Bind(std::uint16_t port, std::string* error, const std::string& token = "");
+  // A failure says why.
+  Status Bind(std::uint16_t port, const std::string& token = "");
   // Serves until Stop(); false when it could not serve at all.
   bool Listen();
   // Stops listening and ends the connections still open. May be called from

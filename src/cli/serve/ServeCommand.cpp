@@ -26,9 +26,9 @@ int ServeCommand(CliIo& io, const std::vector<std::string>&, const ServeOptions&
   int code = kExitOk;
   {
     serve::SearchServer server(opener, io.buildGate);
-    std::string error;
-    if (!server.Bind(options.port, &error)) {
-      io.err << "quorvan: serve: " << error << "\n";
+    const Status bound = server.Bind(options.port);
+    if (!bound.ok()) {
+      io.err << "quorvan: serve: " << bound.message() << "\n";
       pthread_sigmask(SIG_SETMASK, &previous, nullptr);
       return kExitFailed;
     }

@@ -8,9 +8,7 @@
 namespace quorvan::platform {
 
 Status SubstituteDrive(char letter, const std::string& folder) {
-  std::string error;
-  if (MapDrive(FoldAscii(letter), NativePath(folder), &error)) return Status::Ok();
-  return Status::Error(error);
+  return MapDrive(FoldAscii(letter), NativePath(folder));
 }
 
 void RemoveSubstitutedDrive(char letter) {

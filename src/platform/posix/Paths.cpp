@@ -121,11 +121,8 @@ std::vector<DriveMapping> ListDrives() {
   return drives;
 }
 
-bool MapDrive(char letter, const std::string& folder, std::string* error) {
-  auto fail = [error](const std::string& why) {
-    if (error != nullptr) *error = why;
-    return false;
-  };
+Status MapDrive(char letter, const std::string& folder) {
+  auto fail = [](const std::string& why) { return Status::Error(why); };
   if (!IsDriveLetter(letter)) return fail(std::string("not a drive letter: ") + letter);
   std::error_code ec;
   if (folder.empty() || !fs::is_directory(folder, ec)) return fail("not a folder: " + folder);
@@ -150,7 +147,7 @@ bool MapDrive(char letter, const std::string& folder, std::string* error) {
     unlink(temporary.c_str());
     return fail("cannot replace " + entry + ": " + why);
   }
-  return true;
+  return Status::Ok();
 }
 
 bool SeekFile(std::FILE* file, std::int64_t offset, int origin) {

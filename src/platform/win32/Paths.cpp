@@ -17,9 +17,8 @@ std::vector<DriveMapping> ListDrives() {
   return drives;
 }
 
-bool MapDrive(char, const std::string&, std::string* error) {
-  if (error != nullptr) *error = "drives are mapped by the system on Windows";
-  return false;
+Status MapDrive(char, const std::string&) {
+  return Status::Error("drives are mapped by the system on Windows");
 }
 
 std::string PrefixFolder() { return std::string(); }

@@ -59,10 +59,11 @@ SearchOutcome OpenCatalog(EngineCore& core, DamageCheck damageCheck) {
   return outcome;
 }
 
-std::string WordLimitProblem(std::size_t count) {
-  if (count <= kMaxQueryWords) return "";
-  return "the query has " + std::to_string(count) + " words; at most " +
-         std::to_string(kMaxQueryWords) + " can be searched (excluded words count too)";
+Status CheckWordLimit(std::size_t count) {
+  if (count <= kMaxQueryWords) return Status::Ok();
+  return Status::Error("the query has " + std::to_string(count) + " words; at most " +
+                       std::to_string(kMaxQueryWords) +
+                       " can be searched (excluded words count too)");
 }
 
 std::string NoDivisionSentence(const std::string& where, const std::vector<std::string>& divisions,
@@ -79,8 +80,8 @@ std::string EngineCodeText(Result code) {
 
 SearchOutcome SearchRun::Check() const {
   using Kind = SearchOutcome::Kind;
-  std::string tooMany = WordLimitProblem(query_.words.size());
-  if (!tooMany.empty()) return Ended(Kind::kTooManyWords, std::move(tooMany));
+  const Status wordLimit = CheckWordLimit(query_.words.size());
+  if (!wordLimit.ok()) return Ended(Kind::kTooManyWords, wordLimit.message());
   if (!query_.where.empty()) {
     std::vector<std::string> names = DivisionNames();
     if (!HasName(names, query_.where)) {

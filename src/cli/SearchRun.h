@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "base/Status.h"
 #include "core/EngineCore.h"
 
 namespace quorvan::cli {
@@ -73,9 +74,9 @@ enum class DamageCheck { kCheck, kSkip };
 // when `core.Init` fails; else kOk with `core` initialised.
 SearchOutcome OpenCatalog(EngineCore& core, DamageCheck damageCheck);
 
-// "the query has N words; at most 64 can be searched (...)" when `count` is
-// more than a query can hold, else empty.
-std::string WordLimitProblem(std::size_t count);
+// Failed with "the query has N words; at most 64 can be searched (...)" when
+// `count` is more than a query can hold.
+Status CheckWordLimit(std::size_t count);
 
 // "no division 'NAME' in the Divisions section; defined: A<separator>B", or
 // "defined: none": the sentence for kNoDivision, in the settings' code page.

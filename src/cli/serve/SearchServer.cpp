@@ -311,8 +311,8 @@ void SearchServer::Search(const httplib::Request& request, httplib::Response& re
   query.words = QueryWordsOfText(text);
   if (query.words.empty()) return Fail(response, 400, "type the words to find");
   // Said before the numbers are read (the run's own check says it again).
-  const std::string tooManyWords = WordLimitProblem(query.words.size());
-  if (!tooManyWords.empty()) return Fail(response, 400, tooManyWords);
+  const Status wordLimit = CheckWordLimit(query.words.size());
+  if (!wordLimit.ok()) return Fail(response, 400, wordLimit.message());
   std::int64_t distance = 0, newer = -1, older = -1, page = 1;
   struct NumberParameter {
     const char* name;

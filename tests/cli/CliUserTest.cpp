@@ -505,7 +505,10 @@ TEST_F(CliQueryTest, WordsAndDivisionsAreTypedAndQuotedInUtf8) {
 }
 
 // Text as a Linux terminal and editor write it: UTF-8 (with or without a
-// mark), UTF-16, a UTF-8 page. Each word is found as the user types it.
+// mark), UTF-16, a UTF-8 page. Each word is found as the user types it. (On
+// Windows the terminal speaks the system code page and the reading is off by
+// default; the filters' tests cover it there.)
+#ifndef _WIN32
 using CliUnicodeTest = RunIndexFixture;
 
 TEST_F(CliUnicodeTest, UnicodeDocumentsAreFoundByTheWordsTyped) {
@@ -534,6 +537,7 @@ TEST_F(CliUnicodeTest, UnicodeDocumentsAreFoundByTheWordsTyped) {
         << search.word << ": " << got.out;
   }
 }
+#endif
 
 TEST_F(CliQueryTest, MoreThanTheEnginesWordsIsRefused) {
   std::vector<std::string> args = {"search"};

@@ -75,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool marked = (raw.size() >= 2 && ((raw[0] == '\xFF' && raw[1] == '\xFE') ||
                                            (raw[0] == '\xFE' && raw[1] == '\xFF'))) ||
                       raw.rfind("\xEF\xBB\xBF", 0) == 0;
+  // The expected tokens above are the file's bytes as they are: the filter is
+  // set to read them so (its Unicode reading has its own tests and cases).
+  static const bool bytesAsTheyAre = (Env().SetSetting("index", "UnicodeText", "0"), true);
+  (void)bytesAsTheyAre;
   static quorvan::TextFilter filter;
   static quorvan::WordScanner scanner;
   const std::int32_t opened =

@@ -31,19 +31,7 @@ int FromUnicode(char16_t code) {
 std::string Windows1252ToUtf8(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    const char16_t code = cp1252::ToUnicode(static_cast<unsigned char>(c));
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
+  for (const char c : text) AppendUtf8(out, cp1252::ToUnicode(static_cast<unsigned char>(c)));
   return out;
 }
 

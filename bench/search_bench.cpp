@@ -5,6 +5,7 @@
 // 30 to 150 tokens per document, one small file per document.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,12 +15,14 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "core/EngineCore.h"
 #include "platform/Environment.h"
+#include "platform/FileLookup.h"
 #include "platform/Paths.h"
 #include "settings/SettingsFile.h"
 #include "store/Dictionary.h"
@@ -123,7 +126,18 @@ class Corpus {
         entries[r]->occurrenceCount += count;
       }
     }
-    return core_->Save() == quorvan::result::Ok && core_->Init(true) == quorvan::result::Ok;
+    if (core_->Save() != quorvan::result::Ok || core_->Init(true) != quorvan::result::Ok)
+      return false;
+    // The hits' folders were written until a moment ago. The look-ups keep a
+    // folder's names from one search to the next only once the folder has
+    // been left unchanged for a while (a change in the same tick of the file
+    // system's clock would not show); until then each search reads them
+    // anew. A user's documents are long settled: wait until these are too, so
+    // that every search is measured in that steady state.
+    std::this_thread::sleep_for(
+        std::chrono::nanoseconds(quorvan::platform::FileLookup::kSettledNanoseconds) +
+        std::chrono::milliseconds(500));
+    return true;
   }
 
   fs::path root_;

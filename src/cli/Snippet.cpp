@@ -289,7 +289,10 @@ DocumentFilter* SnippetMaker::FilterOf(FilterKind kind) {
 
 Snippet SnippetMaker::Make(const std::string& path, FilterKind kind, const FileMapRecord* record) {
   platform::FindRecord found;
-  if (!platform::LookUpFile(path, &found) || found.IsDirectory()) {
+  // A folder, pipe or device in its place is no document (and opening a
+  // pipe would wait for a writer).
+  if (!platform::LookUpFile(path, &found) || found.IsDirectory() ||
+      (found.attributes & platform::kAttributeSystem) != 0) {
     return Said(Snippet::Kind::kVanished, kSnippetVanished);
   }
   if (catalogBuilt_ != 0 && found.lastWriteTime > catalogBuilt_) {

@@ -8,7 +8,8 @@
 // reading is bounded by the bytes of filtered text and by the filter's reads,
 // never by a clock. A document that is no longer the one indexed says so
 // instead of showing text:
-//   "no longer there"                     the file is gone (or is a folder now)
+//   "no longer there"                     the file is gone (or a folder, pipe
+//                                         or device stands in its place)
 //   "changed since the catalog was built" its last write is later than the
 //                                         catalog's, or its text no longer
 //                                         begins with the record's excerpt, or

@@ -1,6 +1,7 @@
 #include "cli/Snippet.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <map>
@@ -9,6 +10,7 @@
 #include "CliRun.h"
 #include "RunIndexFixture.h"
 #include "platform/DirectorySearch.h"
+#include "platform/Paths.h"
 
 namespace quorvan::test {
 namespace {
@@ -219,12 +221,14 @@ TEST_F(SnippetTest, ADocumentChangedOrGoneSinceTheBuildSaysSo) {
   }
 
   // A search leaves out the documents that are gone; one that goes before
-  // its snippet is read, or becomes a folder, is no longer there.
+  // its snippet is read, or gives way to a folder or a pipe (which would
+  // hold an open until a writer came), is no longer there.
   env_.Remove("docs/gone.txt");
   env_.Remove("docs/folder.txt");
   env_.MakeFolder("docs/folder.txt");
+  ASSERT_EQ(::mkfifo(platform::NativePath(DrivePath("pipe.txt")).c_str(), 0600), 0);
   cli::SnippetMaker maker({"apple"}, built);
-  for (const char* name : {"gone.txt", "folder.txt"}) {
+  for (const char* name : {"gone.txt", "folder.txt", "pipe.txt"}) {
     const Snippet gone = maker.Make(DrivePath(name), kFilterText, nullptr);
     EXPECT_EQ(gone.kind, Kind::kVanished) << name;
     EXPECT_EQ(gone.text, "no longer there") << name;

@@ -1,7 +1,9 @@
 #include "cli/Snippet.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <fstream>
 #include <map>
@@ -9,6 +11,7 @@
 
 #include "CliRun.h"
 #include "RunIndexFixture.h"
+#include "cli/TerminalText.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Paths.h"
 
@@ -226,9 +229,13 @@ TEST_F(SnippetTest, ADocumentChangedOrGoneSinceTheBuildSaysSo) {
   env_.Remove("docs/gone.txt");
   env_.Remove("docs/folder.txt");
   env_.MakeFolder("docs/folder.txt");
+  std::vector<std::string> notThere = {"gone.txt", "folder.txt"};
+#ifndef _WIN32
   ASSERT_EQ(::mkfifo(platform::NativePath(DrivePath("pipe.txt")).c_str(), 0600), 0);
+  notThere.push_back("pipe.txt");
+#endif
   cli::SnippetMaker maker({"apple"}, built);
-  for (const char* name : {"gone.txt", "folder.txt", "pipe.txt"}) {
+  for (const std::string& name : notThere) {
     const Snippet gone = maker.Make(DrivePath(name), kFilterText, nullptr);
     EXPECT_EQ(gone.kind, Kind::kVanished) << name;
     EXPECT_EQ(gone.text, "no longer there") << name;
@@ -264,12 +271,14 @@ TEST_F(SnippetTest, MarksFollowTheTextIntoUtf8AndTheTerminal) {
   EXPECT_EQ(utf8.text.substr(utf8.marks[1].begin, utf8.marks[1].end - utf8.marks[1].begin),
             "apple");
 
+  // The terminal's text is TerminalText's, the marked words between the
+  // highlight's start and end.
   std::string plain, highlighted;
   cli::AppendTerminalSnippet(plain, snippet, false);
   cli::AppendTerminalSnippet(highlighted, snippet, true);
-  EXPECT_EQ(plain, utf8.text);
-  EXPECT_EQ(highlighted,
-            "\x1b[1;7mcaf\xC3\xA9\x1b[0m \xE2\x80\x9Cquoted\xE2\x80\x9D \x1b[1;7mapple\x1b[0m");
+  EXPECT_EQ(plain, cli::TerminalText(snippet.text));
+  EXPECT_EQ(highlighted, "\x1b[1;7m" + cli::TerminalText("caf\xE9") + "\x1b[0m " +
+                             cli::TerminalText("\x93quoted\x94") + " \x1b[1;7mapple\x1b[0m");
 }
 
 }  // namespace

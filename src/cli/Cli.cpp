@@ -146,7 +146,7 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
   SearchOptions searchOptions;
   CLI::Option *newerOption = nullptr, *olderOption = nullptr;
   std::int32_t newer = 0, older = 0;
-  bool html = false, json = false;
+  bool html = false, json = false, noSnippets = false;
   if (wanted("search")) {
     search = app.add_subcommand("search", "Search the catalog for WORDS");
     search
@@ -175,6 +175,8 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
     auto* htmlFlag = search->add_flag("--html", html, "Write the HTML result page");
     auto* jsonFlag = search->add_flag("--json", json, "Write one JSON object");
     htmlFlag->excludes(jsonFlag);
+    search->add_flag("--no-snippets", noSnippets,
+                     "Leave out each hit's line of its document (read again for it)");
     search
         ->add_option("WORDS", searchOptions.words,
                      "Query words, split as indexing splits text (json.dumps is two words); a "
@@ -257,6 +259,7 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
     }
     if (html) searchOptions.format = SearchOptions::Format::Html;
     if (json) searchOptions.format = SearchOptions::Format::Json;
+    searchOptions.snippets = !noSnippets;
     return SearchCommand(io, searchOptions);
   }
   if (check != nullptr && check->parsed()) return CheckCommand(io);

@@ -40,6 +40,7 @@ struct SearchOptions {
   std::vector<std::string> words;  // the arguments as given; split into query.words
   SearchQuery query;               // everything else the search takes
   std::int32_t page = 1;
+  bool snippets = true;  // each hit's line of its document, read again (text and JSON)
   enum class Format { Text, Html, Json } format = Format::Text;
 };
 int SearchCommand(CliIo& io, const SearchOptions& options);

@@ -11,6 +11,7 @@
 #include "cli/Commands.h"
 #include "cli/QueryWords.h"
 #include "cli/SearchRun.h"
+#include "cli/Snippet.h"
 #include "cli/TerminalText.h"
 #include "core/EngineCore.h"
 #include "platform/Paths.h"
@@ -31,7 +32,9 @@ void AppendNumber(std::string& out, std::uint32_t value) {
 // The hits as text, written a few pages of memory at a time: a stream
 // insertion per field costs more than the search itself, and one string of
 // all the hits would touch (and fault in) fresh memory for every line.
-void WriteText(CliIo& io, const EngineCore& core) {
+// `snippets`: one per hit, written under its words with the words
+// highlighted when the output is a terminal; null: none.
+void WriteText(CliIo& io, const EngineCore& core, const std::vector<Snippet>* snippets) {
   constexpr std::size_t kChunk = 16 * 1024;
   std::string text;
   text.reserve(kChunk + 1024);
@@ -72,6 +75,11 @@ void WriteText(CliIo& io, const EngineCore& core) {
       text += ") ";
     }
     text += '\n';
+    if (snippets != nullptr && rank <= snippets->size()) {
+      text += "    ";
+      AppendTerminalSnippet(text, (*snippets)[rank - 1], io.terminal);
+      text += '\n';
+    }
     if (text.size() >= kChunk) writeOut();
   }
   char tail[128];
@@ -90,8 +98,10 @@ void WriteText(CliIo& io, const EngineCore& core) {
 
 // The one JSON object of --json. `error` is empty when the search ran; else it
 // says why the command failed, as its stderr line does, beside the exit code.
+// `snippets`: one per hit, as its "snippet", "marks" and "snippetKind"; null: none.
 void WriteJson(CliIo& io, const EngineCore& core, Result r, Result queryResult,
-               const std::string& error = "", int exitCode = kExitOk) {
+               const std::vector<Snippet>* snippets = nullptr, const std::string& error = "",
+               int exitCode = kExitOk) {
   nlohmann::ordered_json hits = nlohmann::ordered_json::array();
   for (const auto& hit : core.hits()) {
     nlohmann::ordered_json counts = nlohmann::ordered_json::array();
@@ -104,6 +114,9 @@ void WriteJson(CliIo& io, const EngineCore& core, Result r, Result queryResult,
         {"counts", counts},
         {"density", HitDensity(*hit)},
     });
+    if (snippets != nullptr && hits.size() <= snippets->size()) {
+      AddSnippetFields(hits.back(), (*snippets)[hits.size() - 1]);
+    }
   }
   nlohmann::ordered_json object = {
       {"result", r},
@@ -177,7 +190,9 @@ int SearchCommand(CliIo& io, const SearchOptions& options) {
   // The line on stderr and, with --json, the same words in the JSON object.
   const auto fail = [&io, &run, json](const SearchOutcome& outcome, int exitCode,
                                       const std::string& message) {
-    if (json) WriteJson(io, run.core(), outcome.result, outcome.queryResult, message, exitCode);
+    if (json) {
+      WriteJson(io, run.core(), outcome.result, outcome.queryResult, nullptr, message, exitCode);
+    }
     io.err << "quorvan: search: " << message << "\n";
     return exitCode;
   };
@@ -192,8 +207,13 @@ int SearchCommand(CliIo& io, const SearchOptions& options) {
     const auto [exitCode, message] = FailureOf(run, outcome);
     return fail(outcome, exitCode, message);
   }
+  // Each shown hit's document is read again for its snippet.
+  std::vector<Snippet> snippets;
+  const bool withSnippets = options.snippets && options.format != SearchOptions::Format::Html;
+  if (withSnippets) snippets = SnippetsOfHits(run.core(), 0, run.core().hitCount());
   if (json) {
-    WriteJson(io, run.core(), outcome.result, outcome.queryResult);
+    WriteJson(io, run.core(), outcome.result, outcome.queryResult,
+              withSnippets ? &snippets : nullptr);
   } else if (options.format == SearchOptions::Format::Html) {
     // The engine's page is text of the engine (Windows-1252 words and
     // excerpts, file names as the file system spells them): on POSIX it is
@@ -204,7 +224,7 @@ int SearchCommand(CliIo& io, const SearchOptions& options) {
     io.out << EngineTextAsUtf8(run.core().CreatePageText(options.page));
 #endif
   } else {
-    WriteText(io, run.core());
+    WriteText(io, run.core(), withSnippets ? &snippets : nullptr);
   }
   return kExitOk;
 }

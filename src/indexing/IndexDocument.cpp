@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "indexing/Excerpt.h"
 #include "indexing/Indexer.h"
 #include "indexing/WordScanner.h"
 #include "store/Dictionary.h"
@@ -19,17 +20,6 @@ namespace {
 
 constexpr std::uint32_t kFirstTokenType = 400;
 constexpr std::uint32_t kLastTokenType = 402;
-
-// Appends `text` to the excerpt while it is shorter than kExcerptLength: the
-// token (cut at the limit), then one blank when there is still room.
-void ExtendExcerpt(char* excerpt, std::size_t& length, const char* text, std::size_t textLength) {
-  if (length >= kExcerptLength) return;
-  std::size_t n = std::min(textLength, kExcerptLength - length);
-  std::memcpy(excerpt + length, text, n);
-  length += n;
-  if (length < kExcerptLength) excerpt[length++] = ' ';
-  excerpt[length] = '\0';
-}
 
 }  // namespace
 

@@ -48,7 +48,10 @@ places.forEach((place, i) => {
 // Enough documents that the count a run is held at (its first, 10) is well
 // below the final one.
 const fillers = 300;
-const allDocuments = fillers + places.length;
+// One document of a word far longer than a result box is wide.
+const longWord = "moorings" + "x".repeat(180);
+fs.writeFileSync(path.join(docs, "long.txt"), `Tide table ${longWord} and the quay.\n`);
+const allDocuments = fillers + places.length + 1;
 const fillerText = "Ledger of stores: rope, canvas, tar, nails, lamp oil and biscuits. ".repeat(40);
 for (let i = 0; i < fillers; i++) {
   fs.writeFileSync(path.join(docs, "filler", `f${String(i).padStart(5, "0")}.txt`), fillerText + i);
@@ -149,6 +152,49 @@ try {
   await page.click("#results a[href='javascript:GotoResultPage(2)']");
   await page.waitForFunction(() => /Documents shown :\s*4 - 6/.test(document.querySelector("#results").textContent));
   check("page 2 shows hits 4 to 6", true);
+
+  // The search lives in the address; each hit has its line, the word in bold.
+  const addressed = () => Object.fromEntries(new URL(page.url()).searchParams);
+  check("the address names the query and page 2", addressed().q === "river" && addressed().page === "2",
+        page.url());
+  const marked = await page.$$eval("#results .snippet", (lines) => lines.map((line) =>
+    ({ text: line.textContent, bold: [...line.querySelectorAll("b")].map((b) => b.textContent) })));
+  check("each hit of the page has its line with the word in bold", marked.length === 3 &&
+        marked.every((m) => /river runs past/.test(m.text) && m.bold.length === 1 && m.bold[0] === "river"),
+        JSON.stringify(marked));
+  check("the line's text is no markup", (await page.$$("#results .snippet *:not(b)")).length === 0);
+
+  // Back runs page 1 again; reload runs what the address names.
+  await page.goBack();
+  await page.waitForFunction(() => /Documents shown :\s*1 - 3/.test(document.querySelector("#results").textContent));
+  check("back shows page 1 again", addressed().page === "1", page.url());
+  await page.goForward();
+  await page.waitForFunction(() => /Documents shown :\s*4 - 6/.test(document.querySelector("#results").textContent));
+  await page.reload();
+  await page.waitForFunction(() => /Documents shown :\s*4 - 6/.test(document.querySelector("#results").textContent));
+  check("reload searches again from the address", await page.$eval("#q", (q) => q.value) === "river");
+
+  // A page past the last one says so instead of repeating the last hit.
+  await page.goto(address + "?q=river&page=9");
+  await page.waitForSelector("#results .past-end");
+  const pastEnd = await textOf(page, "#results");
+  check("a page past the end says there are no more hits",
+        /There are no more hits: 7 documents found, on 3 pages\./.test(pastEnd) &&
+        (await page.$$("#results a[href^='/document?']")).length === 0, pastEnd);
+  await page.click("#results .past-end a");
+  await page.waitForFunction(() => /Documents shown :\s*7 - 7/.test(document.querySelector("#results").textContent));
+  check("the past-the-end notice leads to the last page", addressed().page === "3", page.url());
+
+  // A long word wraps inside the result box.
+  await page.goto(address);
+  await page.type("#q", "moorings" + "x".repeat(180));
+  await page.keyboard.press("Enter");
+  await page.waitForSelector("#results .snippet b");
+  const widths = await page.$eval("#results", (r) => ({ scroll: r.scrollWidth, client: r.clientWidth }));
+  check("a long word wraps instead of widening the results", widths.scroll <= widths.client,
+        JSON.stringify(widths));
+  await page.goto(address + "?q=river&page=2");
+  await page.waitForFunction(() => /Documents shown :\s*4 - 6/.test(document.querySelector("#results").textContent));
 
   // Edit with a path that is no catalog document: refused, with the reason.
   await page.evaluate(() => window.EditDocument("S:/nowhere.txt"));

@@ -272,8 +272,10 @@ TEST_F(CliSearchTest, TextListsHitsInRankOrder) {
   EXPECT_EQ(got.out.substr(0, got.out.rfind("2 documents found")),
             "rank  density  words  path\n"
             "1  0.6667  3  " +
-                DrivePath("a.txt") + "\n    apple pear apple \n    apple(2) \n" + "2  0.5000  2  " +
-                DrivePath("b.txt") + "\n    apple banana \n    apple(1) \n");
+                DrivePath("a.txt") +
+                "\n    apple pear apple \n    apple(2) \n    apple pear apple\n" +
+                "2  0.5000  2  " + DrivePath("b.txt") +
+                "\n    apple banana \n    apple(1) \n    apple banana\n");
 
   const Outcome excluded = Quorvan({"search", "apple", "-pear"});
   EXPECT_EQ(excluded.code, 0);
@@ -290,6 +292,42 @@ TEST_F(CliSearchTest, TextListsHitsInRankOrder) {
       Contains(Quorvan({"search", "--distance", "2", "apple", "pear"}).out, "1 documents found"));
   EXPECT_TRUE(Contains(Quorvan({"search", "--distance", "3", "--apart", "apple", "pear"}).out,
                        "0 documents found"));
+}
+
+TEST_F(CliSearchTest, SnippetsAreHighlightedOnlyOnATerminalAndCanBeLeftOut) {
+  // Not a terminal: the line as it is.
+  const Outcome plain = Quorvan({"search", "pear"});
+  EXPECT_EQ(plain.code, 0) << plain.err;
+  EXPECT_TRUE(Contains(plain.out, "pear(1) \n    apple pear apple\n")) << plain.out;
+  EXPECT_TRUE(Contains(plain.out, "pear(1) \n    pear only\n")) << plain.out;
+  EXPECT_FALSE(Contains(plain.out, "\x1b")) << plain.out;
+
+  // A terminal: the words in bold reverse video.
+  std::ostringstream out, err;
+  std::istringstream in;
+  cli::CliIo io{out, err, in};
+  io.terminal = true;
+  ASSERT_EQ(cli::RunQuorvan({"search", "pear"}, io), 0) << err.str();
+  EXPECT_TRUE(Contains(out.str(), "    apple \x1b[1;7mpear\x1b[0m apple\n")) << out.str();
+  EXPECT_TRUE(Contains(out.str(), "    \x1b[1;7mpear\x1b[0m only\n")) << out.str();
+
+  // Left out: each hit is its three lines again.
+  const Outcome none = Quorvan({"search", "--no-snippets", "pear"});
+  EXPECT_EQ(none.code, 0);
+  EXPECT_FALSE(Contains(none.out, "    apple pear apple\n")) << none.out;
+  EXPECT_FALSE(Contains(none.out, "    pear only\n")) << none.out;
+
+  // JSON: the text and the words' byte offsets in it.
+  const Outcome json = Quorvan({"search", "--json", "pear"});
+  const nlohmann::json object = nlohmann::json::parse(json.out);
+  for (const auto& hit : object["hits"]) {
+    if (hit["path"] != DrivePath("a.txt")) continue;
+    EXPECT_EQ(hit["snippet"], "apple pear apple");
+    EXPECT_EQ(hit["marks"], nlohmann::json::parse("[[6, 10]]"));
+    EXPECT_EQ(hit["snippetKind"], "found");
+  }
+  const Outcome jsonNone = Quorvan({"search", "--json", "--no-snippets", "pear"});
+  EXPECT_FALSE(Contains(jsonNone.out, "\"snippet\"")) << jsonNone.out;
 }
 
 TEST_F(CliSearchTest, UnknownWordsAndFailuresHaveTheirExitCodes) {
@@ -422,7 +460,11 @@ TEST_F(CliTest, TheProgramRunsTheCommands) {
   EXPECT_EQ(RunTool(env_, "index"), 0);
   EXPECT_TRUE(Contains(env_.ReadFile("tool.out"), "Indexing Finished: Processed 1 documents"));
   EXPECT_EQ(RunTool(env_, "search apple"), 0);
-  EXPECT_TRUE(Contains(env_.ReadFile("tool.out"), DrivePath("a.txt")));
+  // Its output is a file, no terminal: the snippet without highlighting.
+  const std::string out = env_.ReadFile("tool.out");
+  EXPECT_TRUE(Contains(out, DrivePath("a.txt") + "\n    apple \n    apple(1) \n    apple\n"))
+      << out;
+  EXPECT_FALSE(Contains(out, "\x1b")) << out;
 }
 #endif
 

@@ -165,6 +165,40 @@ TEST_F(ServeTest, SearchAnswersWithTheEnginesPageInUtf8) {
   EXPECT_EQ(answer["error"], "The word 'zzzz' is not in the catalog.");
 }
 
+TEST_F(ServeTest, EachShownHitHasItsSnippetAndAPagePastTheEndHasNoHits) {
+  env_.SetSetting("output", "HitsPerPage", "2");
+  env_.SetSetting("output", "HitPages", "5");
+  Json answer = Json::parse(Search("q=apple"));
+  ASSERT_TRUE(answer["ok"].get<bool>()) << answer;
+  EXPECT_EQ(answer["found"], 3);
+  EXPECT_EQ(answer["pages"], 2);
+  EXPECT_TRUE(answer.contains("page"));
+  ASSERT_EQ(answer["hits"].size(), 2u) << answer;  // the shown page's hits only
+  const Json& best = answer["hits"][0];
+  EXPECT_EQ(best["path"], "R:\\b.txt");
+  EXPECT_EQ(best["snippet"], "apple apple caf\xC3\xA9");  // UTF-8, as the JSON carries it
+  EXPECT_EQ(best["marks"], Json::parse("[[0, 5], [6, 11]]"));
+  EXPECT_EQ(best["snippetKind"], "found");
+
+  answer = Json::parse(Search("q=caf%C3%A9"));
+  ASSERT_EQ(answer["hits"].size(), 1u) << answer;
+  EXPECT_EQ(answer["hits"][0]["marks"], Json::parse("[[12, 17]]"));  // after the conversion
+
+  answer = Json::parse(Search("q=apple&page=2"));
+  ASSERT_EQ(answer["hits"].size(), 1u) << answer;
+  EXPECT_EQ(answer["hits"][0]["path"], "R:\\a.txt");
+  EXPECT_EQ(answer["hits"][0]["snippet"], "apple pear plum");
+
+  // Past the last page: no page, no hits (the engine's page would repeat the last).
+  answer = Json::parse(Search("q=apple&page=5"));
+  EXPECT_TRUE(answer["ok"].get<bool>()) << answer;
+  EXPECT_EQ(answer["found"], 3);
+  EXPECT_EQ(answer["pages"], 2);
+  EXPECT_EQ(answer["pastEnd"], true);
+  EXPECT_FALSE(answer.contains("page"));
+  EXPECT_FALSE(answer.contains("hits"));
+}
+
 TEST_F(ServeTest, ADamagedCatalogIsReportedNotSearched) {
   std::string cut = env_.ReadFile("catalog/FileMap.bin");
   cut.resize(cut.size() - 100);

@@ -22,6 +22,7 @@
 #include "cli/SettingRules.h"
 #include "cli/TerminalText.h"
 #include "cli/serve/BoundedHttpServer.h"
+#include "cli/serve/ShownHits.h"
 #include "core/EngineCore.h"
 #include "platform/Paths.h"
 #include "settings/SettingsFile.h"
@@ -358,10 +359,11 @@ void SearchServer::Search(const httplib::Request& request, httplib::Response& re
   }
   outcome = run.Run();
   if (!outcome.ok()) return AnswerSearchFailure(response, run, outcome);
-  Answer(response, 200,
-         Json{{"ok", true},
-              {"found", run.core().hitCount()},
-              {"page", Utf8(run.core().CreatePageText(static_cast<std::int32_t>(page)))}});
+  Json answer = {{"ok", true}, {"found", run.core().hitCount()}};
+  if (AddShownHits(answer, run.core(), page)) {
+    answer["page"] = Utf8(run.core().CreatePageText(static_cast<std::int32_t>(page)));
+  }
+  Answer(response, 200, answer);
 }
 
 void SearchServer::ReadSettings(httplib::Response& response) {

@@ -8,6 +8,8 @@
 //   GET  /, /style.css, /app.js       the page (the token written into it)
 //   GET  /api/divisions               the names of the Divisions section
 //   GET  /api/search?q=&where=&distance=&apart=&newer=&older=&page=
+//                                     found, pages, and the engine's page with the
+//                                     shown hits' snippets, or pastEnd (ShownHits.h)
 //   GET  /api/settings                every section, its keys and values
 //   POST /api/settings                {section, key, value}: write or delete (empty
 //                                     value) one known key; 400 for any other, 409

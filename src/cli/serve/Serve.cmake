@@ -27,6 +27,7 @@ add_custom_command(
 add_library(quorvan_serve STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ServeCommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SearchServer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShownHits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BoundedHttpServer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WebIndexHost.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DocumentOpener.cpp

@@ -58,6 +58,7 @@ window.addEventListener("hashchange", showView);
 
 // ---- search ----
 let lastQuery = null;
+let shownSearch = null;  // the address's search part of the search shown
 
 async function loadDivisions() {
   const answer = await call("GET", "/api/divisions");
@@ -86,9 +87,17 @@ function queryString(parameters) {
   return [...parameters].map(([k, v]) => encodeURIComponent(k) + "=" + encodeURIComponent(v)).join("&");
 }
 
-async function search(query, page) {
+// The search's address: the form's fields and the page, so that back,
+// reload and a bookmark run the same search.
+function addressOf(parameters) {
+  return location.pathname + "?" + queryString(parameters) + location.hash;
+}
+
+async function search(query, page, remember = true) {
   const parameters = new URLSearchParams(query);
   parameters.set("page", String(page));
+  shownSearch = "?" + queryString(parameters);
+  if (remember && location.search !== shownSearch) history.pushState(null, "", addressOf(parameters));
   notice($("search-notice"), "Searching…", "busy");
   const answer = await call("GET", "/api/search?" + queryString(parameters));
   const results = $("results");
@@ -99,9 +108,93 @@ async function search(query, page) {
   }
   notice($("search-notice"), "");
   lastQuery = query;
+  if (answer.pastEnd) {
+    showPastEnd(results, answer);
+    return;
+  }
   results.innerHTML = answer.page;  // the engine's page, as it renders it
+  addSnippets(results, answer.hits || []);
   linkDocuments(results);
 }
+
+// A page past the last one: the engine's page would repeat the last hit.
+function showPastEnd(results, answer) {
+  results.textContent = "";
+  const text = document.createElement("p");
+  text.className = "past-end";
+  text.append("There are no more hits: " + answer.found + " documents found, on " +
+              answer.pages + (answer.pages === 1 ? " page. " : " pages. "));
+  const last = document.createElement("a");
+  last.href = "javascript:GotoResultPage(" + answer.pages + ")";
+  last.textContent = "Show the last page";
+  text.append(last);
+  results.append(text);
+}
+
+// Each hit's line of its document under its block of the engine's page, the
+// query's words in bold. The marks are byte offsets in the UTF-8 text.
+function snippetNode(hit) {
+  const line = document.createElement("div");
+  line.className = "snippet" + (hit.snippetKind === "found" ? "" : " said");
+  const bytes = new TextEncoder().encode(hit.snippet || "");
+  const text = (from, to) => new TextDecoder().decode(bytes.subarray(from, to));
+  let from = 0;
+  for (const [begin, end] of hit.marks || []) {
+    if (!(begin >= from && end >= begin && end <= bytes.length)) continue;
+    line.append(text(from, begin));
+    const word = document.createElement("b");
+    word.textContent = text(begin, end);
+    line.append(word);
+    from = end;
+  }
+  line.append(text(from, bytes.length));
+  return line;
+}
+
+function addSnippets(results, hits) {
+  const blocks = results.querySelectorAll("input[value='Edit']");
+  hits.forEach((hit, i) => {
+    const cell = blocks[i] && blocks[i].closest("td");
+    if (cell) cell.append(snippetNode(hit));
+  });
+}
+
+// The form as the address gives it; false when the address holds no query.
+function formFromAddress() {
+  const parameters = new URLSearchParams(location.search);
+  if (!parameters.has("q")) return false;
+  $("q").value = parameters.get("q");
+  const where = parameters.get("where") || "";
+  const select = $("where");
+  if (where && ![...select.options].some((o) => o.value === where)) {
+    select.add(new Option(where, where));
+  }
+  select.value = where;
+  $("distance").value = parameters.get("distance") || "";
+  $("apart").checked = parameters.get("apart") === "1";
+  const mode = ["newer", "older"].find((m) => parameters.has(m)) || "";
+  $("date-mode").value = mode;
+  if (mode) $("days").value = parameters.get(mode);
+  return true;
+}
+
+function pageOfAddress() {
+  const page = Number(new URLSearchParams(location.search).get("page"));
+  return Number.isInteger(page) && page >= 1 ? page : 1;
+}
+
+// Back, forward and reload run the search the address names.
+function searchFromAddress() {
+  if (location.search === shownSearch) return;  // only the view changed
+  if (formFromAddress()) {
+    search(queryFromForm(), pageOfAddress(), false);
+  } else {
+    lastQuery = shownSearch = null;
+    $("results").innerHTML = "";
+    notice($("search-notice"), "");
+  }
+}
+window.addEventListener("popstate", searchFromAddress);
 
 // The engine links each hit to its Windows path; a browser here opens it
 // through the server, which hands out catalog documents only.
@@ -274,3 +367,4 @@ $("abort").addEventListener("click", async () => {
 });
 
 showView();
+searchFromAddress();

@@ -510,7 +510,9 @@ std::string FileText(const std::string& path) {
 
 TEST(PdfReader, FindsTheWordsOfRealDocuments) {
   const std::string folder = QUORVAN_PDF_DOCUMENTS;
-  for (const char* name : {"zoo-design", "margintable", "OtherPackagesGallery", "MVT_Rnews"}) {
+  for (const char* name :
+       {"zoo-design", "margintable", "OtherPackagesGallery", "MVT_Rnews", "encrypted-rc4-40",
+        "encrypted-rc4-128", "encrypted-aes-128", "encrypted-aes-256"}) {
     const std::string file = FileText(folder + "/" + name + ".pdf");
     const std::string reference = FileText(folder + "/" + name + ".words");
     ASSERT_FALSE(file.empty()) << name;

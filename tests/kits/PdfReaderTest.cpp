@@ -457,7 +457,9 @@ TEST(PdfReader, KeepsAesTextWhosePaddingOrLengthIsWrong) {
 
 TEST(PdfReader, SurvivesEveryCutAndByteFlipOfADocument) {
   PdfBuilder document = PdfBuilder::OnePage(kHello);
-  const std::string files[] = {document.Classic(), document.Compressed(9)};
+  const std::string files[] = {document.Classic(), document.Compressed(9),
+                               EncryptedDocument(testing::PdfEncryption(Cipher::Rc4Bits128), false),
+                               EncryptedDocument(testing::PdfEncryption(Cipher::Aes256), true)};
   for (const std::string& file : files) {
     for (std::size_t cut = 0; cut < file.size(); cut += 7) {
       (void)Read(file.substr(0, cut));

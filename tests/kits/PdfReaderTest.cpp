@@ -392,6 +392,7 @@ TEST(PdfReader, RefusesADamagedOrUnknownEncryption) {
       {"unknown version", EncryptedDocument(rc4, false, "/V 3")},
       {"/Length 0", EncryptedDocument(rc4, false, "/Length 0")},
       {"/Length 4096", EncryptedDocument(rc4, false, "/Length 4096")},
+      {"/Length past any integer", EncryptedDocument(rc4, false, "/Length 99999999999999999999")},
       {"another handler", EncryptedDocument(aes, false, "/Filter /Adobe.PubSec")},
       {"unknown crypt method", EncryptedDocument(aes, false, "/CF << /StdCF << /CFM /Magic >> >>")},
       {"stream filter not defined", EncryptedDocument(aes, false, "/StmF /Missing")},

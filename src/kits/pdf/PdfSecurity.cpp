@@ -78,17 +78,18 @@ KitError PdfSecurity::Open(const PdfDict& encrypt, std::string_view firstId,
   // The key length in bytes: 5 for version 1, /Length bits for version 2,
   // 16 for crypt filters of version 4, 32 for version 5.
   std::size_t keyBytes = 5;
+  const PdfObject* length = encrypt.Find("Length");
   if (version == 2) {
-    const std::int64_t bits = IntegerOf(encrypt.Find("Length"), 40, 0, 4096);
-    if (bits < 40 || bits > 128 || bits % 8 != 0) return SECURITY_FAIL(PdfEncrypted);
+    const std::int64_t bits = length != nullptr ? IntegerOf(length, -1, 40, 128) : 40;
+    if (bits < 0 || bits % 8 != 0) return SECURITY_FAIL(PdfEncrypted);
     keyBytes = static_cast<std::size_t>(bits / 8);
   } else if (version == 4) {
     // Producers write this length in bits or in bytes; the crypt filters'
     // methods take 128 bits when it says neither.
-    const std::int64_t length = IntegerOf(encrypt.Find("Length"), 128, 0, 4096);
-    keyBytes = length >= 40 && length <= 128 && length % 8 == 0
-                   ? static_cast<std::size_t>(length / 8)
-               : length >= 5 && length <= 16 ? static_cast<std::size_t>(length)
+    const std::int64_t given = IntegerOf(length, 128, 0, 4096);
+    keyBytes = given >= 40 && given <= 128 && given % 8 == 0
+                   ? static_cast<std::size_t>(given / 8)
+               : given >= 5 && given <= 16 ? static_cast<std::size_t>(given)
                                              : 16;
   } else if (version == 5) {
     keyBytes = 32;
@@ -129,63 +130,79 @@ KitError PdfSecurity::Open(const PdfDict& encrypt, std::string_view firstId,
     }
   }
 
-  const PdfObject* owner = StringEntry(encrypt, "O");
-  const PdfObject* user = StringEntry(encrypt, "U");
-  if (revision <= 4) {
-    if (version == 5 || owner == nullptr || user == nullptr || owner->text.size() < 32 ||
-        user->text.size() < 32) {
-      return SECURITY_FAIL(PdfEncrypted);
-    }
-    const std::int64_t permissions = IntegerOf(encrypt.Find("P"), 0, INT32_MIN, UINT32_MAX);
-    std::string material(kPaddingBytes);
-    material += owner->text.substr(0, 32);
-    material += LittleEndian(static_cast<std::uint32_t>(permissions), 4);
-    material += firstId;
-    if (revision >= 4 && !security->encryptMetadata_) material += "\xFF\xFF\xFF\xFF";
-    std::string key = crypto::Hash(crypto::Digest::Md5, material);
-    if (key.size() != 16) return SECURITY_FAIL(PdfEncrypted);
-    if (revision >= 3) {
-      for (int i = 0; i < 50; ++i) key = crypto::Hash(crypto::Digest::Md5, key.substr(0, keyBytes));
-    }
-    key.resize(keyBytes);
-    // The empty password opens the document when /U is what it gives.
-    bool opens = false;
-    if (revision == 2) {
-      opens = crypto::Rc4(key, kPaddingBytes) == std::string_view(user->text).substr(0, 32);
-    } else {
-      std::string check = crypto::Rc4(
-          key,
-          crypto::Hash(crypto::Digest::Md5, std::string(kPaddingBytes) + std::string(firstId)));
-      for (char round = 1; round <= 19; ++round) {
-        std::string roundKey = key;
-        for (char& c : roundKey) c = static_cast<char>(c ^ round);
-        check = crypto::Rc4(roundKey, check);
-      }
-      opens = check.size() == 16 && check == std::string_view(user->text).substr(0, 16);
-    }
-    if (!opens) return SECURITY_FAIL(PdfPassword);
-    security->fileKey_ = std::move(key);
-  } else {
-    // Revisions 5 and 6: /U is a hash, a validation salt and a key salt;
-    // /UE the file key, encrypted with the hash of the key salt.
-    const PdfObject* userKey = StringEntry(encrypt, "UE");
-    if (version != 5 || user == nullptr || user->text.size() < 48 || userKey == nullptr ||
-        userKey->text.size() < 32) {
-      return SECURITY_FAIL(PdfEncrypted);
-    }
-    const std::string_view u(user->text);
-    const std::string check = PasswordHash(security->revision_, u.substr(32, 8));
-    if (check.size() != 32) return SECURITY_FAIL(PdfEncrypted);
-    if (check != u.substr(0, 32)) return SECURITY_FAIL(PdfPassword);
-    const std::string intermediate = PasswordHash(security->revision_, u.substr(40, 8));
-    if (intermediate.size() != 32 ||
-        !crypto::AesCbcDecrypt(intermediate, std::string(16, '\0'),
-                               std::string_view(userKey->text).substr(0, 32), security->fileKey_)) {
-      return SECURITY_FAIL(PdfEncrypted);
-    }
-  }
+  const KitError keyed =
+      revision <= 4 ? RevealRc4EraKey(encrypt, firstId, version, keyBytes, *security)
+                    : RevealAes256Key(encrypt, version, *security);
+  if (keyed.failed()) return keyed;
   if (version <= 2) security->streams_ = security->strings_ = Method::Rc4;
   out = std::move(security);
+  return KitError();
+}
+
+KitError PdfSecurity::RevealRc4EraKey(const PdfDict& encrypt, std::string_view firstId,
+                                      std::int64_t version, std::size_t keyBytes,
+                                      PdfSecurity& security) {
+  const PdfObject* owner = StringEntry(encrypt, "O");
+  const PdfObject* user = StringEntry(encrypt, "U");
+  if (version == 5 || owner == nullptr || user == nullptr || owner->text.size() < 32 ||
+      user->text.size() < 32) {
+    return SECURITY_FAIL(PdfEncrypted);
+  }
+  // The key: MD5 of the padded password, /O, /P, the first /ID (and, for
+  // metadata in the clear, four 0xFF), hashed 50 times more from revision 3.
+  const std::int64_t permissions = IntegerOf(encrypt.Find("P"), 0, INT32_MIN, UINT32_MAX);
+  std::string material(kPaddingBytes);
+  material += owner->text.substr(0, 32);
+  material += LittleEndian(static_cast<std::uint32_t>(permissions), 4);
+  material += firstId;
+  if (security.revision_ >= 4 && !security.encryptMetadata_) material += "\xFF\xFF\xFF\xFF";
+  std::string key = crypto::Hash(crypto::Digest::Md5, material);
+  if (key.size() != 16) return SECURITY_FAIL(PdfEncrypted);
+  if (security.revision_ >= 3) {
+    for (int i = 0; i < 50; ++i) key = crypto::Hash(crypto::Digest::Md5, key.substr(0, keyBytes));
+  }
+  key.resize(keyBytes);
+  // The empty password opens the document when /U is what that key makes:
+  // the padding under RC4 (revision 2), or MD5 of the padding and /ID under
+  // twenty rounds of RC4 with the key's bytes XORed with the round.
+  bool opens = false;
+  if (security.revision_ == 2) {
+    opens = crypto::Rc4(key, kPaddingBytes) == std::string_view(user->text).substr(0, 32);
+  } else {
+    std::string check = crypto::Rc4(
+        key, crypto::Hash(crypto::Digest::Md5, std::string(kPaddingBytes) + std::string(firstId)));
+    for (char round = 1; round <= 19; ++round) {
+      std::string roundKey = key;
+      for (char& c : roundKey) c = static_cast<char>(c ^ round);
+      check = crypto::Rc4(roundKey, check);
+    }
+    opens = check.size() == 16 && check == std::string_view(user->text).substr(0, 16);
+  }
+  if (!opens) return SECURITY_FAIL(PdfPassword);
+  security.fileKey_ = std::move(key);
+  return KitError();
+}
+
+KitError PdfSecurity::RevealAes256Key(const PdfDict& encrypt, std::int64_t version,
+                                      PdfSecurity& security) {
+  // /U is a hash, a validation salt and a key salt; /UE the file key,
+  // encrypted with the hash of the key salt.
+  const PdfObject* user = StringEntry(encrypt, "U");
+  const PdfObject* userKey = StringEntry(encrypt, "UE");
+  if (version != 5 || user == nullptr || user->text.size() < 48 || userKey == nullptr ||
+      userKey->text.size() < 32) {
+    return SECURITY_FAIL(PdfEncrypted);
+  }
+  const std::string_view u(user->text);
+  const std::string check = PasswordHash(security.revision_, u.substr(32, 8));
+  if (check.size() != 32) return SECURITY_FAIL(PdfEncrypted);
+  if (check != u.substr(0, 32)) return SECURITY_FAIL(PdfPassword);
+  const std::string intermediate = PasswordHash(security.revision_, u.substr(40, 8));
+  if (intermediate.size() != 32 ||
+      !crypto::AesCbcDecrypt(intermediate, std::string(16, '\0'),
+                             std::string_view(userKey->text).substr(0, 32), security.fileKey_)) {
+    return SECURITY_FAIL(PdfEncrypted);
+  }
   return KitError();
 }
 

@@ -42,6 +42,13 @@ class PdfSecurity {
  private:
   enum class Method : std::uint8_t { Identity, Rc4, Aes };
 
+  // The file key of revisions 2 to 4 (RC4 and AES-128) and of revisions 5
+  // and 6 (AES-256) into security.fileKey_, when the empty password opens it.
+  static KitError RevealRc4EraKey(const PdfDict& encrypt, std::string_view firstId,
+                                  std::int64_t version, std::size_t keyBytes,
+                                  PdfSecurity& security);
+  static KitError RevealAes256Key(const PdfDict& encrypt, std::int64_t version,
+                                  PdfSecurity& security);
   std::string Decrypt(Method method, std::string_view data, std::uint32_t number,
                       std::uint32_t generation) const;
   std::string ObjectKey(Method method, std::uint32_t number, std::uint32_t generation) const;

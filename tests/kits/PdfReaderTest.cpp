@@ -345,13 +345,21 @@ TEST(PdfReader, DecryptsEachRevisionOfTheStandardSecurityHandler) {
   };
   for (const Case& c : cases) {
     const testing::PdfEncryption encryption(c.cipher, "", c.encryptMetadata);
-    for (const bool packed : {false, true}) {
-      const std::string file = EncryptedDocument(encryption, packed);
+    // Packed, and packed with every offset wrong, so that the objects and
+    // the cross-reference stream's dictionary (which holds /Encrypt and /ID,
+    // in the clear) are found by a scan of the file.
+    const std::string packed = EncryptedDocument(encryption, true);
+    const std::map<std::string, std::string> files = {
+        {"classic", EncryptedDocument(encryption, false)},
+        {"packed", packed},
+        {"packed, offsets wrong", "%PDF-1.7\n" + packed},
+    };
+    for (const auto& [form, file] : files) {
       const Outcome outcome = Read(file);
-      EXPECT_TRUE(outcome.error.Ok())
-          << c.name << (packed ? ", packed: " : ": ") << DescribeKitError(outcome.error);
-      EXPECT_EQ(outcome.text, "Hello World") << c.name << (packed ? ", packed" : "");
-      EXPECT_EQ(TitleOf(file), "Quarterly report") << c.name << (packed ? ", packed" : "");
+      EXPECT_TRUE(outcome.error.Ok()) << c.name << ", " << form << ": "
+                                      << DescribeKitError(outcome.error);
+      EXPECT_EQ(outcome.text, "Hello World") << c.name << ", " << form;
+      EXPECT_EQ(TitleOf(file), "Quarterly report") << c.name << ", " << form;
     }
   }
   // A stream that names the identity crypt filter is read as it stands.

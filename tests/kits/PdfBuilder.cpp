@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include "kits/common/Crypto.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -65,7 +67,9 @@ std::string PdfBuilder::AppendUpdate(const std::string& file,
   return out;
 }
 
-std::string PdfBuilder::Compressed(int packNumber) const {
+std::string PdfBuilder::Compressed(
+    int packNumber, const std::string& trailerExtra,
+    const std::function<std::string(int, const std::string&)>& seal) const {
   std::string file = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
   // Pack every object that is not a stream.
   std::string header, bodies;
@@ -84,7 +88,8 @@ std::string PdfBuilder::Compressed(int packNumber) const {
     offsets[number] = file.size();
     file += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
   }
-  const std::string packed = Flate(header + bodies);
+  std::string packed = Flate(header + bodies);
+  if (seal) packed = seal(packNumber, packed);
   offsets[packNumber] = file.size();
   file += std::to_string(packNumber) + " 0 obj\n<< /Type /ObjStm /N " +
           std::to_string(packedIndex.size()) + " /First " + std::to_string(header.size()) +
@@ -121,8 +126,8 @@ std::string PdfBuilder::Compressed(int packNumber) const {
   }
   const std::string xrefData = Flate(predicted);
   file += std::to_string(xrefNumber) + " 0 obj\n<< /Type /XRef /Size " +
-          std::to_string(xrefNumber + 1) +
-          " /W [1 4 2] /Root 1 0 R /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 7 "
+          std::to_string(xrefNumber + 1) + " /W [1 4 2] /Root 1 0 R " + trailerExtra +
+          " /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 7 "
           ">> /Length " +
           std::to_string(xrefData.size()) + " >>\nstream\n" + xrefData + "\nendstream\nendobj\n";
   file += "startxref\n" + std::to_string(xrefOffset) + "\n%%EOF\n";
@@ -140,6 +145,138 @@ PdfBuilder PdfBuilder::OnePage(const std::string& content, const std::string& fo
   b.Stream(4, contentEntries, content);
   b.Object(5, fontBody);
   return b;
+}
+
+namespace {
+
+using crypto::Digest;
+
+const std::string kPasswordPadding(
+    "\x28\xBF\x4E\x5E\x4E\x75\x8A\x41\x64\x00\x4E\x56\xFF\xFA\x01\x08"
+    "\x2E\x2E\x00\xB6\xD0\x68\x3E\x80\x2F\x0C\xA9\xFE\x64\x53\x69\x7A",
+    32);
+constexpr int kPermissions = -1028;
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out = "<";
+  for (const unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out + ">";
+}
+
+std::string Le(std::uint32_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
+  return out;
+}
+
+// The hash of revision 6 for the user: rounds of AES-128 and SHA-2 until
+// the last byte of a round's cipher text allows an end.
+std::string Revision6Hash(const std::string& password, const std::string& salt) {
+  std::string k = crypto::Hash(Digest::Sha256, password + salt);
+  for (int round = 1;; ++round) {
+    std::string block;
+    for (int i = 0; i < 64; ++i) block += password + k;
+    std::string e;
+    if (!crypto::AesCbcEncrypt(k.substr(0, 16), k.substr(16, 16), block, e))
+      throw std::runtime_error("aes");
+    int sum = 0;
+    for (int i = 0; i < 16; ++i) sum += static_cast<unsigned char>(e[i]);
+    k = crypto::Hash(sum % 3 == 0   ? Digest::Sha256
+                     : sum % 3 == 1 ? Digest::Sha384
+                                    : Digest::Sha512,
+                     e);
+    if (round >= 64 && static_cast<unsigned char>(e.back()) <= round - 32) break;
+  }
+  return k.substr(0, 32);
+}
+
+}  // namespace
+
+PdfEncryption::PdfEncryption(Cipher cipher, const std::string& userPassword, bool encryptMetadata)
+    : cipher_(cipher), encryptMetadata_(encryptMetadata), id_("0123456789abcdef") {
+  if (cipher == Cipher::Aes256) {
+    revision_ = 6;
+    key_ = crypto::Hash(Digest::Sha256, "the file key");
+    const std::string validationSalt = "vsalt-01", keySalt = "ksalt-02";
+    user_ = Revision6Hash(userPassword, validationSalt) + validationSalt + keySalt;
+    if (!crypto::AesCbcEncrypt(Revision6Hash(userPassword, keySalt), std::string(16, '\0'), key_,
+                               userKey_))
+      throw std::runtime_error("aes");
+    owner_ = std::string(48, 'o');
+    return;
+  }
+  revision_ = cipher == Cipher::Rc4Bits40 ? 2 : cipher == Cipher::Rc4Bits128 ? 3 : 4;
+  const std::size_t length = cipher == Cipher::Rc4Bits40 ? 5 : 16;
+  owner_ = std::string(32, 'o');
+  const std::string password = (userPassword + kPasswordPadding).substr(0, 32);
+  std::string key = crypto::Hash(Digest::Md5, password + owner_ + Le(kPermissions, 4) + id_ +
+                                                  (encryptMetadata ? "" : "\xFF\xFF\xFF\xFF"));
+  if (revision_ >= 3) {
+    for (int i = 0; i < 50; ++i) key = crypto::Hash(Digest::Md5, key.substr(0, length));
+  }
+  key_ = key.substr(0, length);
+  if (revision_ == 2) {
+    user_ = crypto::Rc4(key_, kPasswordPadding);
+  } else {
+    user_ = crypto::Rc4(key_, crypto::Hash(Digest::Md5, kPasswordPadding + id_));
+    for (int round = 1; round <= 19; ++round) {
+      std::string roundKey = key_;
+      for (char& c : roundKey) c = static_cast<char>(c ^ round);
+      user_ = crypto::Rc4(roundKey, user_);
+    }
+    user_ += std::string(16, 'u');
+  }
+}
+
+std::string PdfEncryption::Dictionary(const std::string& extra) const {
+  const std::string common = "/Filter /Standard /O " + Hex(owner_) + " /U " + Hex(user_) + " /P " +
+                             std::to_string(kPermissions) +
+                             (encryptMetadata_ ? "" : " /EncryptMetadata false");
+  switch (cipher_) {
+    case Cipher::Rc4Bits40: return "<< " + common + " /V 1 /R 2 " + extra + " >>";
+    case Cipher::Rc4Bits128: return "<< " + common + " /V 2 /R 3 /Length 128 " + extra + " >>";
+    case Cipher::Aes128:
+      return "<< " + common +
+             " /V 4 /R 4 /Length 128 /CF << /StdCF << /CFM /AESV2 /AuthEvent /DocOpen /Length 16 "
+             ">> >> /StmF /StdCF /StrF /StdCF " +
+             extra + " >>";
+    case Cipher::Aes256:
+      return "<< " + common + " /UE " + Hex(userKey_) + " /OE " + Hex(std::string(32, 'e')) +
+             " /Perms " + Hex(std::string(16, 'p')) +
+             " /V 5 /R 6 /Length 256 /CF << /StdCF << /CFM /AESV3 /Length 32 >> >> /StmF /StdCF "
+             "/StrF /StdCF " +
+             extra + " >>";
+  }
+  return "";
+}
+
+std::string PdfEncryption::TrailerEntries(const std::string& encrypt) const {
+  return "/Encrypt " + encrypt + " /ID [" + Hex(id_) + " " + Hex(id_) + "]";
+}
+
+std::string PdfEncryption::Encrypt(int number, const std::string& data) const {
+  const bool aes = cipher_ == Cipher::Aes128 || cipher_ == Cipher::Aes256;
+  std::string key = key_;
+  if (revision_ <= 4) {
+    key = crypto::Hash(Digest::Md5, key_ + Le(static_cast<std::uint32_t>(number), 3) + Le(0, 2) +
+                                        (aes ? "sAlT" : ""))
+              .substr(0, std::min<std::size_t>(key_.size() + 5, 16));
+  }
+  if (!aes) return crypto::Rc4(key, data);
+  const std::string iv = crypto::Hash(Digest::Md5, "iv" + std::to_string(number));
+  const std::size_t pad = 16 - data.size() % 16;
+  std::string sealed;
+  if (!crypto::AesCbcEncrypt(key, iv, data + std::string(pad, static_cast<char>(pad)), sealed))
+    throw std::runtime_error("aes");
+  return iv + sealed;
+}
+
+std::string PdfEncryption::HexString(int number, const std::string& text) const {
+  return Hex(Encrypt(number, text));
 }
 
 std::string Flate(const std::string& data) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "PdfBuilder.h"
+#include "kits/pdf/PdfDocument.h"
 #include "kits/pdf/PdfFilters.h"
 #include "kits/pdf/PdfReader.h"
 
@@ -273,7 +275,7 @@ TEST(PdfReader, ReportsEachLimitAndEachRefusal) {
       {"nesting", PdfBuilder::OnePage(deep).Classic(), KitStep::PdfDepth},
       {"operators", PdfBuilder::OnePage(manyOperations).Classic(), KitStep::PdfWorkCeiling},
       {"objects", manyObjects.Classic(), KitStep::PdfObjectCeiling},
-      {"password",
+      {"encryption without /O and /U",
        PdfBuilder::OnePage(kHello).Classic("/Encrypt << /Filter /Standard /V 1 /R 2 >>"),
        KitStep::PdfEncrypted},
       {"not a PDF", "Hello, this is plain text", KitStep::UnknownFormat},
@@ -293,9 +295,180 @@ TEST(PdfReader, ReportsEachLimitAndEachRefusal) {
   EXPECT_TRUE(Read(PdfBuilder::OnePage(manyOperations + kHello).Classic()).error.Ok());
 }
 
+using Cipher = testing::PdfEncryption::Cipher;
+
+// A one-page document encrypted by `encryption`: its content stream (object
+// 4) and an information dictionary (object 7) titled "Quarterly report". In
+// a classic file the /Encrypt dictionary is object 6; packed, the objects sit
+// in an encrypted object stream (object 9) and the cross-reference stream
+// carries the dictionary itself. contentEntries and content replace the
+// encrypted content stream when given.
+std::string EncryptedDocument(const testing::PdfEncryption& encryption, bool packed,
+                              const std::string& dictionaryExtra = "",
+                              const std::string& contentEntries = "",
+                              const std::string* content = nullptr) {
+  PdfBuilder document = PdfBuilder::OnePage("");
+  document.Stream(4, contentEntries, content ? *content : encryption.Encrypt(4, kHello));
+  if (packed) {
+    document.Object(7, "<< /Title (Quarterly report) >>");  // encrypted with its object stream
+    return document.Compressed(
+        9, encryption.TrailerEntries(encryption.Dictionary(dictionaryExtra)) + " /Info 7 0 R",
+        [&encryption](int number, const std::string& data) {
+          return encryption.Encrypt(number, data);
+        });
+  }
+  document.Object(6, encryption.Dictionary(dictionaryExtra));
+  document.Object(7, "<< /Title " + encryption.HexString(7, "Quarterly report") + " >>");
+  return document.Classic(encryption.TrailerEntries("6 0 R") + " /Info 7 0 R");
+}
+
+// Object 7's /Title as the document hands it out ("" when it does not open).
+std::string TitleOf(const std::string& file) {
+  pdf::PdfDocument document(file, pdf::PdfLimits{});
+  if (document.Open().failed()) return "";
+  const pdf::PdfObject info = document.Resolve(pdf::PdfObject::MakeRef(7, 0));
+  return document.Get(info.Dict(), "Title").text;
+}
+
+TEST(PdfReader, DecryptsEachRevisionOfTheStandardSecurityHandler) {
+  struct Case {
+    const char* name;
+    Cipher cipher;
+    bool encryptMetadata;
+  };
+  const Case cases[] = {
+      {"RC4 40-bit, revision 2", Cipher::Rc4Bits40, true},
+      {"RC4 128-bit, revision 3", Cipher::Rc4Bits128, true},
+      {"AES-128, revision 4", Cipher::Aes128, true},
+      {"AES-128, revision 4, metadata in the clear", Cipher::Aes128, false},
+      {"AES-256, revision 6", Cipher::Aes256, true},
+  };
+  for (const Case& c : cases) {
+    const testing::PdfEncryption encryption(c.cipher, "", c.encryptMetadata);
+    // Packed, and packed with every offset wrong, so that the objects and
+    // the cross-reference stream's dictionary (which holds /Encrypt and /ID,
+    // in the clear) are found by a scan of the file.
+    const std::string packed = EncryptedDocument(encryption, true);
+    const std::map<std::string, std::string> files = {
+        {"classic", EncryptedDocument(encryption, false)},
+        {"packed", packed},
+        {"packed, offsets wrong", "%PDF-1.7\n" + packed},
+    };
+    for (const auto& [form, file] : files) {
+      const Outcome outcome = Read(file);
+      EXPECT_TRUE(outcome.error.Ok()) << c.name << ", " << form << ": "
+                                      << DescribeKitError(outcome.error);
+      EXPECT_EQ(outcome.text, "Hello World") << c.name << ", " << form;
+      EXPECT_EQ(TitleOf(file), "Quarterly report") << c.name << ", " << form;
+    }
+  }
+  // A stream that names the identity crypt filter is read as it stands.
+  const testing::PdfEncryption aes(Cipher::Aes128);
+  const std::string clear = kHello;
+  EXPECT_EQ(Read(EncryptedDocument(aes, false, "",
+                                   "/Filter /Crypt /DecodeParms << /Name /Identity >>", &clear))
+                .text,
+            "Hello World");
+}
+
+TEST(PdfReader, RefusesADocumentThatNeedsAPassword) {
+  for (const Cipher cipher :
+       {Cipher::Rc4Bits40, Cipher::Rc4Bits128, Cipher::Aes128, Cipher::Aes256}) {
+    const Outcome outcome =
+        Read(EncryptedDocument(testing::PdfEncryption(cipher, "secret"), false));
+    EXPECT_EQ(outcome.error.Step(), KitStep::PdfPassword) << static_cast<int>(cipher);
+    EXPECT_EQ(DescribeKitError(outcome.error), "PDF: it is protected by a password");
+    EXPECT_EQ(outcome.text, "");
+  }
+}
+
+TEST(PdfReader, RefusesADamagedOrUnknownEncryption) {
+  const testing::PdfEncryption rc4(Cipher::Rc4Bits128);
+  const testing::PdfEncryption aes(Cipher::Aes128);
+  const testing::PdfEncryption aes256(Cipher::Aes256);
+  const std::string hello = PdfBuilder::OnePage(kHello).Classic();
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"short /O", EncryptedDocument(rc4, false, "/O <0011223344>")},
+      {"short /U", EncryptedDocument(rc4, false, "/U <00>")},
+      {"/U not a string", EncryptedDocument(rc4, false, "/U 42")},
+      {"unknown revision", EncryptedDocument(rc4, false, "/R 7")},
+      {"revision 1", EncryptedDocument(rc4, false, "/R 1")},
+      {"unknown version", EncryptedDocument(rc4, false, "/V 3")},
+      {"/Length 0", EncryptedDocument(rc4, false, "/Length 0")},
+      {"/Length 4096", EncryptedDocument(rc4, false, "/Length 4096")},
+      {"/Length past any integer", EncryptedDocument(rc4, false, "/Length 99999999999999999999")},
+      {"another handler", EncryptedDocument(aes, false, "/Filter /Adobe.PubSec")},
+      {"unknown crypt method", EncryptedDocument(aes, false, "/CF << /StdCF << /CFM /Magic >> >>")},
+      {"stream filter not defined", EncryptedDocument(aes, false, "/StmF /Missing")},
+      {"revision 6, short /U", EncryptedDocument(aes256, false, "/U <0011>")},
+      {"revision 6, short /UE", EncryptedDocument(aes256, false, "/UE <0011>")},
+      {"revision 6 with version 4", EncryptedDocument(aes256, false, "/V 4")},
+      {"a missing /Encrypt object", PdfBuilder::OnePage(kHello).Classic("/Encrypt 99 0 R")},
+      {"/Encrypt a string", PdfBuilder::OnePage(kHello).Classic("/Encrypt (secret)")},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = Read(c.file);
+    EXPECT_EQ(outcome.error.Step(), KitStep::PdfEncrypted)
+        << c.name << ": " << DescribeKitError(outcome.error);
+  }
+}
+
+TEST(PdfReader, KeepsAesTextWhosePaddingOrLengthIsWrong) {
+  const testing::PdfEncryption aes(Cipher::Aes128);
+  // Sealed with its padding block, then cut: what remains is kept as it is.
+  auto cutPadding = [&aes](const std::string& text) {
+    const std::string sealed = aes.Encrypt(7, text);
+    return sealed.substr(0, sealed.size() - 16);
+  };
+  auto hex = [](const std::string& bytes) {
+    std::string out = "<";
+    char digits[3];
+    for (const unsigned char c : bytes) {
+      std::snprintf(digits, sizeof digits, "%02X", c);
+      out += digits;
+    }
+    return out + ">";
+  };
+  const std::string sealed = aes.Encrypt(7, "Quarterly report and more");
+  struct Case {
+    const char* name;
+    std::string title;  // object 7's /Title as written
+    std::string read;
+  };
+  const Case cases[] = {
+      {"last byte not a padding length", hex(cutPadding("Quarterly report")), "Quarterly report"},
+      {"padding bytes that differ", hex(cutPadding("abcdefghijklmn\x02\x03")),
+       "abcdefghijklmn\x02\x03"},
+      {"a trailing partial block", hex(sealed.substr(0, 32 + 5)), "Quarterly report"},
+      {"only the IV", hex(sealed.substr(0, 16)), ""},
+      {"shorter than the IV", hex(sealed.substr(0, 7)), ""},
+      {"empty", "()", ""},
+  };
+  for (const Case& c : cases) {
+    PdfBuilder document = PdfBuilder::OnePage("");
+    document.Stream(4, "", aes.Encrypt(4, kHello));
+    document.Object(6, aes.Dictionary());
+    document.Object(7, "<< /Title " + c.title + " >>");
+    const std::string file = document.Classic(aes.TrailerEntries("6 0 R"));
+    EXPECT_EQ(TitleOf(file), c.read) << c.name;
+    EXPECT_EQ(Read(file).text, "Hello World") << c.name;
+  }
+  // A content stream cut inside its IV reads as an empty page.
+  const std::string cut = aes.Encrypt(4, kHello).substr(0, 9);
+  const Outcome outcome = Read(EncryptedDocument(aes, false, "", "", &cut));
+  EXPECT_TRUE(outcome.error.Ok()) << DescribeKitError(outcome.error);
+  EXPECT_EQ(outcome.text, "");
+}
+
 TEST(PdfReader, SurvivesEveryCutAndByteFlipOfADocument) {
   PdfBuilder document = PdfBuilder::OnePage(kHello);
-  const std::string files[] = {document.Classic(), document.Compressed(9)};
+  const std::string files[] = {document.Classic(), document.Compressed(9),
+                               EncryptedDocument(testing::PdfEncryption(Cipher::Rc4Bits128), false),
+                               EncryptedDocument(testing::PdfEncryption(Cipher::Aes256), true)};
   for (const std::string& file : files) {
     for (std::size_t cut = 0; cut < file.size(); cut += 7) {
       (void)Read(file.substr(0, cut));
@@ -348,7 +521,9 @@ std::string FileText(const std::string& path) {
 
 TEST(PdfReader, FindsTheWordsOfRealDocuments) {
   const std::string folder = QUORVAN_PDF_DOCUMENTS;
-  for (const char* name : {"zoo-design", "margintable", "OtherPackagesGallery", "MVT_Rnews"}) {
+  for (const char* name :
+       {"zoo-design", "margintable", "OtherPackagesGallery", "MVT_Rnews", "encrypted-rc4-40",
+        "encrypted-rc4-128", "encrypted-aes-128", "encrypted-aes-256"}) {
     const std::string file = FileText(folder + "/" + name + ".pdf");
     const std::string reference = FileText(folder + "/" + name + ".words");
     ASSERT_FALSE(file.empty()) << name;

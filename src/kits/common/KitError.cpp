@@ -74,6 +74,7 @@ const char* KnownStepReason(KitStep step) {
     case KitStep::PdfWorkCeiling:
       return "its pages hold more drawing operations than the reader works through";
     case KitStep::PdfPages: return "its page tree is missing or holds no page";
+    case KitStep::PdfPassword: return "it is protected by a password";
   }
   return nullptr;
 }

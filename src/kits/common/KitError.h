@@ -82,6 +82,7 @@ enum class KitStep : std::uint8_t {
   PdfStreamCeiling = 0xB4,   // streams decode to more bytes than the reader takes
   PdfWorkCeiling = 0xB5,     // more content operators than the reader interprets per document
   PdfPages = 0xB6,           // the page tree is missing or holds no page
+  PdfPassword = 0xB7,        // encrypted with a user password that is not empty
 };
 
 // Returned by every step of the kits: [[nodiscard]] makes a dropped failure a

@@ -21,6 +21,17 @@ KitError PdfFail(KitStep step, unsigned line) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool HasType(const PdfObject& object, std::string_view type) {
+  const PdfDict* dict = object.Dict();
+  const PdfObject* value = dict != nullptr ? dict->Find("Type") : nullptr;
+  return value != nullptr && value->IsName(type);
+}
+
+// Cross-reference streams are never encrypted.
+bool IsXrefStream(const PdfObject& object) {
+  return object.Is(PdfType::Stream) && HasType(object, "XRef");
+}
+
 // The last occurrence of word in bytes at or before `before`, or npos.
 std::size_t FindLast(std::string_view bytes, std::string_view word) { return bytes.rfind(word); }
 
@@ -42,19 +53,83 @@ KitError PdfDocument::Open() {
     }
   }
   if (failure_.failed()) return failure_;
+  if (chainRead) {
+    if (const KitError security = OpenSecurity(); security.failed()) return security;
+  }
   if (!chainRead || !FindCatalog()) {
     // The cross-reference is missing or damaged: find the objects by a scan.
     xref_.clear();
     cache_.clear();
     ScanFile();
     if (failure_.failed()) return failure_;
+    if (security_ == nullptr) {
+      if (const KitError security = OpenSecurity(); security.failed()) return security;
+      if (security_ != nullptr) {
+        // Object streams were unpacked without decryption: scan again.
+        xref_.clear();
+        ScanFile();
+        if (failure_.failed()) return failure_;
+      }
+    }
     if (!FindCatalog()) return failure_.failed() ? failure_ : PDF_FAIL(PdfStructure);
   }
   if (failure_.failed()) return failure_;
-  if (const PdfDict* trailer = trailer_.Dict(); trailer != nullptr && trailer->Find("Encrypt")) {
-    return PDF_FAIL(PdfEncrypted);
-  }
   return KitError();
+}
+
+KitError PdfDocument::OpenSecurity() {
+  const PdfDict* trailer = trailer_.Dict();
+  const PdfObject* entry = trailer != nullptr ? trailer->Find("Encrypt") : nullptr;
+  if (entry == nullptr || entry->Is(PdfType::Null)) return KitError();
+  if (entry->Is(PdfType::Ref)) encryptNumber_ = entry->refNumber;
+  const PdfObject encrypt = Resolve(*entry);
+  if (failure_.failed()) return failure_;
+  if (!encrypt.Is(PdfType::Dict)) return PDF_FAIL(PdfEncrypted);
+  // Its entries resolved, with no decryption (security_ is not set yet).
+  PdfDict entries;
+  for (const auto& [key, value] : encrypt.Dict()->Entries()) entries.Set(key, Resolve(value));
+  std::string firstId;
+  const PdfObject ids = Get(trailer, "ID");
+  if (const PdfArray* list = ids.Array(); list != nullptr && !list->empty()) {
+    const PdfObject first = Resolve(list->front());
+    if (first.Is(PdfType::String)) firstId = first.text;
+  }
+  if (const KitError opened = PdfSecurity::Open(entries, firstId, security_); opened.failed()) {
+    return opened;
+  }
+  cache_.clear();
+  objectStreams_.clear();
+  return KitError();
+}
+
+PdfObject PdfDocument::DecryptStrings(const PdfObject& object, std::uint32_t number,
+                                      std::uint32_t generation) const {
+  switch (object.type) {
+    case PdfType::String: {
+      PdfObject decrypted = object;
+      decrypted.text = security_->DecryptString(object.text, number, generation);
+      return decrypted;
+    }
+    case PdfType::Array: {
+      PdfObject copy = object;
+      copy.array = std::make_shared<PdfArray>();
+      copy.array->reserve(object.array->size());
+      for (const PdfObject& item : *object.array) {
+        copy.array->push_back(DecryptStrings(item, number, generation));
+      }
+      return copy;
+    }
+    case PdfType::Dict:
+    case PdfType::Stream: {
+      PdfObject copy = object;
+      copy.dict = std::make_shared<PdfDict>();
+      for (const auto& [key, value] : object.dict->Entries()) {
+        copy.dict->Set(key, DecryptStrings(value, number, generation));
+      }
+      return copy;
+    }
+    default: return object;
+  }
 }
 
 bool PdfDocument::FindCatalog() {
@@ -341,12 +416,14 @@ void PdfDocument::ScanFile() {
   }
 }
 
-bool PdfDocument::ParseIndirectAt(std::uint64_t offset, std::uint32_t number, PdfObject& out) {
+bool PdfDocument::ParseIndirectAt(std::uint64_t offset, std::uint32_t number, PdfObject& out,
+                                  std::uint32_t* generation) {
   if (offset >= bytes_.size()) return false;
   PdfParser parser(bytes_, static_cast<std::size_t>(offset));
   PdfObject n, g, keyword;
   if (!parser.ParseObject(n, 1, false) || !n.integer || n.number != number) return false;
   if (!parser.ParseObject(g, 1, false) || !g.integer) return false;
+  if (generation != nullptr) *generation = static_cast<std::uint32_t>(IntegerOf(&g, 0, 0, 65535));
   if (!parser.ParseObject(keyword, 1, false) || !keyword.IsKeyword("obj")) return false;
   if (!parser.ParseObject(out, limits_.maxNesting)) {
     if (parser.depthExceeded()) Fail(PDF_FAIL(PdfDepth));
@@ -387,12 +464,17 @@ PdfObject PdfDocument::Load(std::uint32_t number) {
   PdfObject result;
   auto entry = xref_.find(number);
   if (entry != xref_.end() && entry->second.kind == 1) {
-    if (!ParseIndirectAt(entry->second.offset, number, result)) {
+    std::uint32_t generation = 0;
+    if (!ParseIndirectAt(entry->second.offset, number, result, &generation)) {
       // The table's offset is wrong: look for the object where it really is.
       if (!scannedFile_) ScanOffsets();
       auto found = scanned_.find(number);
-      if (found == scanned_.end() || !ParseIndirectAt(found->second, number, result))
+      if (found == scanned_.end() || !ParseIndirectAt(found->second, number, result, &generation))
         result = PdfObject();
+    }
+    if (security_ != nullptr && number != encryptNumber_ && !IsXrefStream(result)) {
+      result = DecryptStrings(result, number, generation);
+      if (result.Is(PdfType::Stream)) streamOwners_[result.streamStart] = {number, generation};
     }
   } else if (entry != xref_.end() && entry->second.kind == 2) {
     result = LoadFromObjectStream(entry->second.container, entry->second.offset, number);
@@ -506,6 +588,19 @@ bool PdfDocument::DecodeStream(const PdfObject& stream, std::string& out) {
                                                             : PdfObject());
     }
   }
+  if (const auto owner = streamOwners_.find(stream.streamStart);
+      security_ != nullptr && owner != streamOwners_.end() &&
+      (security_->encryptsMetadata() || !HasType(stream, "Metadata"))) {
+    // A stream's own crypt filter comes first in its chain, its name in its
+    // parameters (the identity filter when none is named).
+    std::string ownFilter;
+    if (!chain.empty() && chain.front().IsName("Crypt")) {
+      const PdfDict* p = chainParms.front().Dict();
+      const PdfObject name = p != nullptr ? Get(p, "Name") : PdfObject();
+      ownFilter = name.Is(PdfType::Name) ? name.text : "Identity";
+    }
+    data = security_->DecryptStream(data, owner->second.first, owner->second.second, ownFilter);
+  }
   const std::size_t ceiling =
       static_cast<std::size_t>(std::min<std::uint64_t>(limits_.maxStreamBytes, SIZE_MAX));
   for (std::size_t i = 0; i < chain.size(); ++i) {
@@ -526,7 +621,7 @@ bool PdfDocument::DecodeStream(const PdfObject& stream, std::string& out) {
     } else if (name == "RunLengthDecode" || name == "RL") {
       status = RunLengthDecode(data, ceiling, decoded);
     } else if (name == "Crypt") {
-      decoded = std::move(data);  // the identity crypt filter of unencrypted files
+      decoded = std::move(data);  // decrypted above, before the chain
     } else {
       return false;  // image codecs carry no text
     }

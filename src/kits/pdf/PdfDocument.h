@@ -4,9 +4,13 @@
 // updates along /Prev where the newest definition wins), falls back to a scan
 // of the file for "N G obj" when the cross-reference is missing or damaged,
 // and decodes streams through their filter chains, within the limits of
-// PdfLimits. A limit, once passed, is remembered (failure()) and every later
-// call returns empty objects, so callers need only check it between steps.
-// Borrows the file's bytes, which must outlive it. One thread at a time.
+// PdfLimits. An encrypted file (the standard security handler with the empty
+// user password, PdfSecurity) has its strings and streams decrypted as
+// objects are loaded: not the /Encrypt dictionary's, not cross-reference
+// streams', and not again for the members of an object stream. A limit,
+// once passed, is remembered (failure()) and every later call returns empty
+// objects, so callers need only check it between steps. Borrows the file's
+// bytes, which must outlive it. One thread at a time.
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +23,7 @@
 #include "kits/common/KitError.h"
 #include "kits/pdf/PdfLimits.h"
 #include "kits/pdf/PdfObject.h"
+#include "kits/pdf/PdfSecurity.h"
 
 namespace quorvan::kits::pdf {
 
@@ -71,9 +76,16 @@ class PdfDocument {
   // Only the scan's offsets (scanned_), for an object the table misplaces.
   void ScanOffsets();
   bool FindCatalog();
+  // Opens the trailer's /Encrypt, when there is one, and forgets the objects
+  // loaded before, which were read without decryption.
+  KitError OpenSecurity();
+  // object with every string in it decrypted with the key of object number.
+  PdfObject DecryptStrings(const PdfObject& object, std::uint32_t number,
+                           std::uint32_t generation) const;
 
   // The object "N G obj" at offset; false when no such header is there.
-  bool ParseIndirectAt(std::uint64_t offset, std::uint32_t number, PdfObject& out);
+  bool ParseIndirectAt(std::uint64_t offset, std::uint32_t number, PdfObject& out,
+                       std::uint32_t* generation = nullptr);
   PdfObject Load(std::uint32_t number);
   PdfObject LoadFromObjectStream(std::uint32_t container, std::uint64_t index,
                                  std::uint32_t number);
@@ -92,6 +104,11 @@ class PdfDocument {
   std::unordered_set<std::uint32_t> loading_;
   std::unordered_map<std::uint32_t, std::unique_ptr<ObjectStream>> objectStreams_;
   std::uint64_t decodedBytes_ = 0;
+  std::unique_ptr<PdfSecurity> security_;
+  std::uint32_t encryptNumber_ = 0;  // the /Encrypt dictionary's object, when indirect
+  // The object number and generation of each stream loaded, by where its
+  // bytes start: a stream's key is its object's.
+  std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> streamOwners_;
 };
 
 }  // namespace quorvan::kits::pdf

@@ -31,7 +31,7 @@ void AppendNumber(std::string& out, std::uint32_t value) {
 // The hits as text, written a few pages of memory at a time: a stream
 // insertion per field costs more than the search itself, and one string of
 // all the hits would touch (and fault in) fresh memory for every line.
-void WriteText(CliIo& io, const EngineCore& core) {
+void WriteText(CliIo& io, const SearchRun& run) {
   constexpr std::size_t kChunk = 16 * 1024;
   std::string text;
   text.reserve(kChunk + 1024);
@@ -39,17 +39,20 @@ void WriteText(CliIo& io, const EngineCore& core) {
     io.out.write(text.data(), static_cast<std::streamsize>(text.size()));
     text.clear();
   };
-  if (core.hitCount() > 0) text += "rank  density  words  path\n";
+  const auto& hits = run.hits();
+  const auto hitCount = static_cast<std::uint32_t>(hits.size());
+  if (hitCount > 0) text += "rank  density  words  path\n";
   // The words' counts close each hit; their names are the same for every hit.
   std::vector<std::uint32_t> shownWords;
   std::vector<std::string> wordNames;
-  for (std::uint32_t k = 0; k < core.queryWordCount(); ++k) {
-    if (core.queryWordExcluded(k)) continue;
+  const std::vector<PageQueryWord> words = run.words();
+  for (std::uint32_t k = 0; k < words.size(); ++k) {
+    if (words[k].excluded) continue;
     shownWords.push_back(k);
-    wordNames.push_back(TerminalText(core.QueryWordText(k)));
+    wordNames.push_back(TerminalText(words[k].text));
   }
   std::uint32_t rank = 0;
-  for (const auto& hit : core.hits()) {
+  for (const auto& hit : hits) {
     ++rank;
     AppendNumber(text, rank);
     text += "  ";
@@ -74,15 +77,18 @@ void WriteText(CliIo& io, const EngineCore& core) {
     text += '\n';
     if (text.size() >= kChunk) writeOut();
   }
-  char tail[128];
-  if (core.hitCount() >= core.maximumHits() && core.hitCount() > 0) {
-    // The search stops at HitsPerPage x HitPages hits; more documents may match.
+  char tail[160];
+  const double seconds = run.searchTime() * 0.001;
+  if (run.query().firstFound && hitCount >= run.limit() && hitCount > 0) {
+    // The engine's search stops at HitsPerPage x HitPages hits; more documents may match.
     std::snprintf(tail, sizeof tail,
-                  "%u documents shown (the limit; more may match) in %.3f seconds\n",
-                  core.hitCount(), core.searchTime() * 0.001);
+                  "%u documents shown (the limit; more may match) in %.3f seconds\n", hitCount,
+                  seconds);
+  } else if (run.total() > hitCount) {
+    std::snprintf(tail, sizeof tail, "%u documents found (the best %u shown) in %.3f seconds\n",
+                  run.total(), hitCount, seconds);
   } else {
-    std::snprintf(tail, sizeof tail, "%u documents found in %.3f seconds\n", core.hitCount(),
-                  core.searchTime() * 0.001);
+    std::snprintf(tail, sizeof tail, "%u documents found in %.3f seconds\n", hitCount, seconds);
   }
   text += tail;
   writeOut();
@@ -90,12 +96,14 @@ void WriteText(CliIo& io, const EngineCore& core) {
 
 // The one JSON object of --json. `error` is empty when the search ran; else it
 // says why the command failed, as its stderr line does, beside the exit code.
-void WriteJson(CliIo& io, const EngineCore& core, Result r, Result queryResult,
+// "total" (ranked searches only): the number of matching documents.
+void WriteJson(CliIo& io, const SearchRun& run, Result r, Result queryResult,
                const std::string& error = "", int exitCode = kExitOk) {
   nlohmann::ordered_json hits = nlohmann::ordered_json::array();
-  for (const auto& hit : core.hits()) {
+  const std::size_t wordCount = run.words().size();
+  for (const auto& hit : run.hits()) {
     nlohmann::ordered_json counts = nlohmann::ordered_json::array();
-    for (std::uint32_t k = 0; k < core.queryWordCount(); ++k) counts.push_back(hit->counts[k]);
+    for (std::size_t k = 0; k < wordCount; ++k) counts.push_back(hit->counts[k]);
     hits.push_back({
         {"id", hit->record != nullptr ? hit->record->documentId : 0},
         {"path", TextForJson(hit->path != nullptr ? hit->path : "")},
@@ -108,10 +116,11 @@ void WriteJson(CliIo& io, const EngineCore& core, Result r, Result queryResult,
   nlohmann::ordered_json object = {
       {"result", r},
       {"status", SearchStatus(queryResult)},
-      {"wrongWord", TextForJson(core.wrongSearchWord())},
-      {"searchMs", core.searchTime()},
-      {"hits", hits},
+      {"wrongWord", TextForJson(run.wrongWord())},
+      {"searchMs", run.searchTime()},
   };
+  if (!run.query().firstFound) object["total"] = run.total();
+  object["hits"] = hits;
   if (!error.empty()) {
     object["error"] = TextForJson(error);
     object["exitCode"] = exitCode;
@@ -177,7 +186,7 @@ int SearchCommand(CliIo& io, const SearchOptions& options) {
   // The line on stderr and, with --json, the same words in the JSON object.
   const auto fail = [&io, &run, json](const SearchOutcome& outcome, int exitCode,
                                       const std::string& message) {
-    if (json) WriteJson(io, run.core(), outcome.result, outcome.queryResult, message, exitCode);
+    if (json) WriteJson(io, run, outcome.result, outcome.queryResult, message, exitCode);
     io.err << "quorvan: search: " << message << "\n";
     return exitCode;
   };
@@ -193,18 +202,18 @@ int SearchCommand(CliIo& io, const SearchOptions& options) {
     return fail(outcome, exitCode, message);
   }
   if (json) {
-    WriteJson(io, run.core(), outcome.result, outcome.queryResult);
+    WriteJson(io, run, outcome.result, outcome.queryResult);
   } else if (options.format == SearchOptions::Format::Html) {
     // The engine's page is text of the engine (Windows-1252 words and
     // excerpts, file names as the file system spells them): on POSIX it is
     // written in the terminal's UTF-8.
 #ifdef _WIN32
-    io.out << run.core().CreatePageText(options.page);
+    io.out << run.PageText(options.page);
 #else
-    io.out << EngineTextAsUtf8(run.core().CreatePageText(options.page));
+    io.out << EngineTextAsUtf8(run.PageText(options.page));
 #endif
   } else {
-    WriteText(io, run.core());
+    WriteText(io, run);
   }
   return kExitOk;
 }

@@ -333,6 +333,11 @@ void SearchServer::Search(const httplib::Request& request, httplib::Response& re
   if (apart == "1" && distance == 0) {
     return Fail(response, 400, "apart needs a distance");
   }
+  const std::string firstFound = request.get_param_value("firstFound");
+  if (!firstFound.empty() && firstFound != "0" && firstFound != "1") {
+    return Fail(response, 400, "firstFound: give 1 or 0");
+  }
+  query.firstFound = firstFound == "1";
   SettingsText where = SettingsTextFromUtf8(request.get_param_value("where"));
   if (!where.ok()) return Fail(response, 400, "where: " + where.problem);
   query.where = std::move(where.text);
@@ -358,10 +363,11 @@ void SearchServer::Search(const httplib::Request& request, httplib::Response& re
   }
   outcome = run.Run();
   if (!outcome.ok()) return AnswerSearchFailure(response, run, outcome);
-  Answer(response, 200,
-         Json{{"ok", true},
-              {"found", run.core().hitCount()},
-              {"page", Utf8(run.core().CreatePageText(static_cast<std::int32_t>(page)))}});
+  // "found": the hits listed; "total" (ranked searches): every matching document.
+  Json body{{"ok", true}, {"found", run.hits().size()}};
+  if (!run.query().firstFound) body["total"] = run.total();
+  body["page"] = Utf8(run.PageText(static_cast<std::int32_t>(page)));
+  Answer(response, 200, body);
 }
 
 void SearchServer::ReadSettings(httplib::Response& response) {

@@ -293,7 +293,6 @@ Result RankedSearch::Run(const RankedQuery& query, std::uint32_t limit) {
 std::uint32_t RankedSearch::RankPass(const RankedQuery& query, std::size_t capacity,
                                      std::int64_t dateLimit) {
   heap_.clear();
-  keptCounts_.assign(capacity * itemCount_, 0);
   const WordIndex& wordIndex = *catalog_.wordIndex();
   FileTable& fileTable = *catalog_.fileTable();
   Walk walk(wordIndex, query);
@@ -343,7 +342,12 @@ std::uint32_t RankedSearch::RankPass(const RankedQuery& query, std::size_t capac
         record->wordCount == 0 ? 0.0 : static_cast<double>(sum) / record->wordCount;
     std::uint32_t slot = 0;
     if (heap_.size() < capacity) {
+      // The counts' room grows with the heap: a limit far beyond the matches
+      // (the settings' "no limit") costs nothing up front.
       slot = static_cast<std::uint32_t>(heap_.size());
+      if (keptCounts_.size() < (std::size_t{slot} + 1) * itemCount_) {
+        keptCounts_.resize((std::size_t{slot} + 1) * itemCount_);
+      }
     } else if (density > heap_.front().density) {
       // Equal densities lose: this document is older than every kept one.
       std::pop_heap(heap_.begin(), heap_.end(), rankedBefore);

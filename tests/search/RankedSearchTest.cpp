@@ -95,6 +95,7 @@ TEST_F(RankedSearchTest, RanksEveryMatchAndCountsThem) {
       {"ties cut in the walk's order", {"harbour"}, 6, {0, 1, 5, 2, 11, 10}, 10},
       {"limit 1", {"harbour"}, 1, {0}, 10},
       {"limit 0 counts only", {"harbour"}, 0, {}, 10},
+      {"no limit", {"harbour"}, 0xFFFFFFFF, {0, 1, 5, 2, 11, 10, 7, 6, 3, 8}, 10},
       {"two words", {"harbour", "boats"}, 100, {0, 1, 2, 6, 8}, 5},
       {"excluded word", {"harbour", "-boats"}, 100, {5, 11, 10, 7, 3}, 5},
       {"phrase", {"harbour boats"}, 100, {0, 2, 6}, 3},

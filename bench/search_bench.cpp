@@ -4,32 +4,18 @@
 // the store APIs: a vocabulary of 30,000 words drawn with Zipf frequencies,
 // 30 to 150 tokens per document, one small file per document.
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <memory>
-#include <random>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "GeneratedCatalog.h"
 #include "core/EngineCore.h"
-#include "platform/Environment.h"
-#include "platform/FileLookup.h"
-#include "platform/Paths.h"
-#include "settings/SettingsFile.h"
-#include "store/Dictionary.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using quorvan::EngineCore;
 
 constexpr std::uint32_t kDocuments = 50000;
@@ -42,106 +28,31 @@ class Corpus {
     static Corpus corpus;
     return corpus;
   }
-  EngineCore& core() { return *core_; }
+  EngineCore& core() { return scratch_.core(); }
   bool ok() const { return ok_; }
 
-  ~Corpus() {
-    core_.reset();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
  private:
-  Corpus() {
-    std::random_device seed;
-    root_ = fs::temp_directory_path() / ("quorvan-search-bench-" + std::to_string(seed()));
-    const fs::path data = root_ / "data";
-    fs::create_directories(data / "catalog");
-    quorvan::platform::WriteEnvironmentVariable("QUORVAN_PREFIX",
-                                                (root_ / "prefix").string().c_str());
-    const quorvan::Status mapped = quorvan::platform::MapDrive('q', data.string());
-    if (!mapped.ok()) {
-      std::fprintf(stderr, "cannot map drive Q: %s\n", mapped.message().c_str());
-      return;
-    }
-    quorvan::platform::WriteEnvironmentVariable("windir", "Q:\\");
-    const std::string settings = quorvan::SettingsFile::GetSettingsPath();
-    quorvan::SettingsFile::WriteString(settings, "index", "Catalog", "Q:\\catalog\\");
-    quorvan::SettingsFile::WriteString(settings, "WordMap", "grow", "16");
-    quorvan::SettingsFile::WriteString(settings, "WordPos", "grow", "16");
-    core_ = std::make_unique<EngineCore>();
-    ok_ = Build(data);
-  }
+  Corpus() : scratch_("quorvan-search-bench") { ok_ = scratch_.ready() && Build(); }
 
-  bool Build(const fs::path& data) {
-    if (core_->Init(false) != quorvan::result::Ok) return false;
-    // Zipf: the word of rank r has weight 1 / (r + 1).
-    std::vector<double> cumulative(kVocabulary);
-    double sum = 0;
-    for (std::uint32_t r = 0; r < kVocabulary; ++r) cumulative[r] = sum += 1.0 / (r + 1);
-    std::mt19937 random(42);
-    std::uniform_real_distribution<double> uniform(0, sum);
-    std::uniform_int_distribution<std::uint32_t> length(30, 150);
-
-    std::vector<quorvan::DictEntry*> entries(kVocabulary);
-    quorvan::Dictionary& dictionary = *core_->dictionary();
-    for (std::uint32_t r = 0; r < kVocabulary; ++r) {
-      const std::string word = "w" + std::to_string(r);
-      entries[r] = dictionary.FindOrInsert(word.c_str(), quorvan::HashWord(word.c_str()), true);
-      if (entries[r] == nullptr) return false;
-    }
+  bool Build() {
+    EngineCore& core = scratch_.core();
+    if (core.Init(false) != quorvan::result::Ok) return false;
+    bench::ZipfDocuments documents(core, kVocabulary, 30, 150);
+    const bench::fs::path docs = scratch_.data() / "docs";
     for (std::uint32_t f = 0; f < kFolders; ++f)
-      fs::create_directories(data / "docs" / std::to_string(f));
-
-    std::map<std::uint32_t, std::vector<std::uint32_t>> positions;
+      bench::fs::create_directories(docs / std::to_string(f));
     for (std::uint32_t id = 0; id < kDocuments; ++id) {
-      const std::string relative =
-          "docs\\" + std::to_string(id % kFolders) + "\\d" + std::to_string(id) + ".txt";
-      std::ofstream(data / "docs" / std::to_string(id % kFolders) /
-                    ("d" + std::to_string(id) + ".txt"))
-          << "text";
-      quorvan::FileMapRecord* record = nullptr;
-      const char* stored = nullptr;
-      if (core_->fileTable()->Add(("Q:\\" + relative).c_str(), &record, &stored) !=
-          quorvan::result::Ok) {
-        return false;
-      }
-      positions.clear();
-      const std::uint32_t tokens = length(random);
-      for (std::uint32_t p = 1; p <= tokens; ++p) {
-        const auto r = static_cast<std::uint32_t>(
-            std::lower_bound(cumulative.begin(), cumulative.end(), uniform(random)) -
-            cumulative.begin());
-        positions[std::min(r, kVocabulary - 1)].push_back(p);
-      }
-      record->wordCount = tokens;
-      for (const auto& [r, list] : positions) {
-        std::uint32_t* slots = nullptr;
-        const auto count = static_cast<std::uint32_t>(list.size());
-        if (core_->wordIndex()->AddOccurrences(id, entries[r]->chainHead, count, &slots) ==
-            nullptr) {
-          return false;
-        }
-        std::copy(list.begin(), list.end(), slots);
-        entries[r]->occurrenceCount += count;
-      }
+      const std::string folder = std::to_string(id % kFolders);
+      const std::string name = "d" + std::to_string(id) + ".txt";
+      std::ofstream(docs / folder / name) << "text";
+      if (!documents.Add("Q:\\docs\\" + folder + "\\" + name)) return false;
     }
-    if (core_->Save() != quorvan::result::Ok || core_->Init(true) != quorvan::result::Ok)
-      return false;
-    // The hits' folders were written until a moment ago. The look-ups keep a
-    // folder's names from one search to the next only once the folder has
-    // been left unchanged for a while (a change in the same tick of the file
-    // system's clock would not show); until then each search reads them
-    // anew. A user's documents are long settled: wait until these are too, so
-    // that every search is measured in that steady state.
-    std::this_thread::sleep_for(
-        std::chrono::nanoseconds(quorvan::platform::FileLookup::kSettledNanoseconds) +
-        std::chrono::milliseconds(500));
+    if (core.Save() != quorvan::result::Ok || core.Init(true) != quorvan::result::Ok) return false;
+    bench::WaitUntilFoldersSettle();
     return true;
   }
 
-  fs::path root_;
-  std::unique_ptr<EngineCore> core_;
+  bench::ScratchCatalog scratch_;
   bool ok_ = false;
 };
 

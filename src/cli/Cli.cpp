@@ -169,6 +169,9 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
                       ->option_text("DAYS")
                       ->check(WholeNumber(0, 0x7FFFFFFF));
     newerOption->excludes(olderOption);
+    search->add_flag("--first-found", searchOptions.query.firstFound,
+                     "The engine's own search: rank only the first HitsPerPage x HitPages "
+                     "documents found (by default every matching document is ranked)");
     search->add_option("--page", searchOptions.page, "The result page for --html (from 1)")
         ->option_text("P")
         ->check(WholeNumber(1, 0x7FFFFFFF));

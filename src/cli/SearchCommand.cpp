@@ -34,7 +34,7 @@ void AppendNumber(std::string& out, std::uint32_t value) {
 // all the hits would touch (and fault in) fresh memory for every line.
 // `snippets`: one per hit, written under its words with the words
 // highlighted when the output is a terminal; null: none.
-void WriteText(CliIo& io, const EngineCore& core, const std::vector<Snippet>* snippets) {
+void WriteText(CliIo& io, const SearchRun& run, const std::vector<Snippet>* snippets) {
   constexpr std::size_t kChunk = 16 * 1024;
   std::string text;
   text.reserve(kChunk + 1024);
@@ -42,17 +42,20 @@ void WriteText(CliIo& io, const EngineCore& core, const std::vector<Snippet>* sn
     io.out.write(text.data(), static_cast<std::streamsize>(text.size()));
     text.clear();
   };
-  if (core.hitCount() > 0) text += "rank  density  words  path\n";
+  const auto& hits = run.hits();
+  const auto hitCount = static_cast<std::uint32_t>(hits.size());
+  if (hitCount > 0) text += "rank  density  words  path\n";
   // The words' counts close each hit; their names are the same for every hit.
   std::vector<std::uint32_t> shownWords;
   std::vector<std::string> wordNames;
-  for (std::uint32_t k = 0; k < core.queryWordCount(); ++k) {
-    if (core.queryWordExcluded(k)) continue;
+  const std::vector<PageQueryWord> words = run.words();
+  for (std::uint32_t k = 0; k < words.size(); ++k) {
+    if (words[k].excluded) continue;
     shownWords.push_back(k);
-    wordNames.push_back(TerminalText(core.QueryWordText(k)));
+    wordNames.push_back(TerminalText(words[k].text));
   }
   std::uint32_t rank = 0;
-  for (const auto& hit : core.hits()) {
+  for (const auto& hit : hits) {
     ++rank;
     AppendNumber(text, rank);
     text += "  ";
@@ -82,15 +85,18 @@ void WriteText(CliIo& io, const EngineCore& core, const std::vector<Snippet>* sn
     }
     if (text.size() >= kChunk) writeOut();
   }
-  char tail[128];
-  if (core.hitCount() >= core.maximumHits() && core.hitCount() > 0) {
-    // The search stops at HitsPerPage x HitPages hits; more documents may match.
+  char tail[160];
+  const double seconds = run.searchTime() * 0.001;
+  if (run.query().firstFound && hitCount >= run.limit() && hitCount > 0) {
+    // The engine's search stops at HitsPerPage x HitPages hits; more documents may match.
     std::snprintf(tail, sizeof tail,
-                  "%u documents shown (the limit; more may match) in %.3f seconds\n",
-                  core.hitCount(), core.searchTime() * 0.001);
+                  "%u documents shown (the limit; more may match) in %.3f seconds\n", hitCount,
+                  seconds);
+  } else if (run.total() > hitCount) {
+    std::snprintf(tail, sizeof tail, "%u documents found (the best %u shown) in %.3f seconds\n",
+                  run.total(), hitCount, seconds);
   } else {
-    std::snprintf(tail, sizeof tail, "%u documents found in %.3f seconds\n", core.hitCount(),
-                  core.searchTime() * 0.001);
+    std::snprintf(tail, sizeof tail, "%u documents found in %.3f seconds\n", hitCount, seconds);
   }
   text += tail;
   writeOut();
@@ -98,14 +104,16 @@ void WriteText(CliIo& io, const EngineCore& core, const std::vector<Snippet>* sn
 
 // The one JSON object of --json. `error` is empty when the search ran; else it
 // says why the command failed, as its stderr line does, beside the exit code.
+// "total" (ranked searches only): the number of matching documents.
 // `snippets`: one per hit, as its "snippet", "marks" and "snippetKind"; null: none.
-void WriteJson(CliIo& io, const EngineCore& core, Result r, Result queryResult,
+void WriteJson(CliIo& io, const SearchRun& run, Result r, Result queryResult,
                const std::vector<Snippet>* snippets = nullptr, const std::string& error = "",
                int exitCode = kExitOk) {
   nlohmann::ordered_json hits = nlohmann::ordered_json::array();
-  for (const auto& hit : core.hits()) {
+  const std::size_t wordCount = run.words().size();
+  for (const auto& hit : run.hits()) {
     nlohmann::ordered_json counts = nlohmann::ordered_json::array();
-    for (std::uint32_t k = 0; k < core.queryWordCount(); ++k) counts.push_back(hit->counts[k]);
+    for (std::size_t k = 0; k < wordCount; ++k) counts.push_back(hit->counts[k]);
     hits.push_back({
         {"id", hit->record != nullptr ? hit->record->documentId : 0},
         {"path", TextForJson(hit->path != nullptr ? hit->path : "")},
@@ -121,10 +129,11 @@ void WriteJson(CliIo& io, const EngineCore& core, Result r, Result queryResult,
   nlohmann::ordered_json object = {
       {"result", r},
       {"status", SearchStatus(queryResult)},
-      {"wrongWord", TextForJson(core.wrongSearchWord())},
-      {"searchMs", core.searchTime()},
-      {"hits", hits},
+      {"wrongWord", TextForJson(run.wrongWord())},
+      {"searchMs", run.searchTime()},
   };
+  if (!run.query().firstFound) object["total"] = run.total();
+  object["hits"] = hits;
   if (!error.empty()) {
     object["error"] = TextForJson(error);
     object["exitCode"] = exitCode;
@@ -190,9 +199,7 @@ int SearchCommand(CliIo& io, const SearchOptions& options) {
   // The line on stderr and, with --json, the same words in the JSON object.
   const auto fail = [&io, &run, json](const SearchOutcome& outcome, int exitCode,
                                       const std::string& message) {
-    if (json) {
-      WriteJson(io, run.core(), outcome.result, outcome.queryResult, nullptr, message, exitCode);
-    }
+    if (json) WriteJson(io, run, outcome.result, outcome.queryResult, nullptr, message, exitCode);
     io.err << "quorvan: search: " << message << "\n";
     return exitCode;
   };
@@ -210,21 +217,20 @@ int SearchCommand(CliIo& io, const SearchOptions& options) {
   // Each shown hit's document is read again for its snippet.
   std::vector<Snippet> snippets;
   const bool withSnippets = options.snippets && options.format != SearchOptions::Format::Html;
-  if (withSnippets) snippets = SnippetsOfHits(run.core(), 0, run.core().hitCount());
+  if (withSnippets) snippets = SnippetsOfHits(run, 0, run.hits().size());
   if (json) {
-    WriteJson(io, run.core(), outcome.result, outcome.queryResult,
-              withSnippets ? &snippets : nullptr);
+    WriteJson(io, run, outcome.result, outcome.queryResult, withSnippets ? &snippets : nullptr);
   } else if (options.format == SearchOptions::Format::Html) {
     // The engine's page is text of the engine (Windows-1252 words and
     // excerpts, file names as the file system spells them): on POSIX it is
     // written in the terminal's UTF-8.
 #ifdef _WIN32
-    io.out << run.core().CreatePageText(options.page);
+    io.out << run.PageText(options.page);
 #else
-    io.out << EngineTextAsUtf8(run.core().CreatePageText(options.page));
+    io.out << EngineTextAsUtf8(run.PageText(options.page));
 #endif
   } else {
-    WriteText(io, run.core(), withSnippets ? &snippets : nullptr);
+    WriteText(io, run, withSnippets ? &snippets : nullptr);
   }
   return kExitOk;
 }

@@ -1,11 +1,14 @@
 #include "cli/SearchRun.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/CatalogCheck.h"
 #include "cli/Commands.h"
+#include "search/Division.h"
 #include "search/SearchResult.h"
 #include "settings/SettingsFile.h"
+#include "store/Dictionary.h"
 
 namespace quorvan::cli {
 
@@ -78,6 +81,38 @@ std::string EngineCodeText(Result code) {
   return text;
 }
 
+Result RankedQueryOfWords(const std::vector<std::string>& words, Dictionary& dictionary,
+                          RankedQuery* query, std::string* wrongWord) {
+  // Split again at spaces, as the engine splits the words' joined text.
+  const std::string text = Joined(words, " ");
+  bool anyRequired = false;
+  std::size_t p = 0;
+  while (p < text.size() && query->items.size() < kMaxQueryWords) {
+    while (p < text.size() && text[p] == ' ') ++p;
+    if (p == text.size()) break;
+    const bool excluded = text[p] == '-';
+    if (excluded && ++p == text.size()) break;  // a trailing '-' is dropped
+    const std::size_t end = std::min(text.find(' ', p), text.size());
+    const std::string word = text.substr(p, end - p);
+    p = end;
+    const DictEntry* entry =
+        word.size() <= kMaxWordLength
+            ? dictionary.FindOrInsert(word.c_str(), HashWord(word.c_str()), false)
+            : nullptr;
+    if (entry == nullptr) {
+      if (excluded) continue;  // cannot occur in any document
+      *wrongWord = word;
+      return result::WordNotFound;
+    }
+    QueryItem item;
+    item.terms.push_back({word, {entry}});
+    item.excluded = excluded;
+    query->items.push_back(std::move(item));
+    anyRequired = anyRequired || !excluded;
+  }
+  return anyRequired ? result::Ok : result::NoSearchWord;
+}
+
 SearchOutcome SearchRun::Check() const {
   using Kind = SearchOutcome::Kind;
   const Status wordLimit = CheckWordLimit(query_.words.size());
@@ -98,6 +133,10 @@ SearchOutcome SearchRun::Run() {
   SearchOutcome outcome = OpenCatalog(core_, DamageCheck::kCheck);
   if (!outcome.ok()) return outcome;
 
+  if (!query_.firstFound) {
+    RunRanked(outcome);
+    return outcome;
+  }
   const std::string text = Joined(query_.words, " ");
   outcome.result = outcome.queryResult =
       core_.InitSearchEx(text.c_str(), query_.where.c_str(), query_.distance, !query_.apart,
@@ -113,6 +152,107 @@ SearchOutcome SearchRun::Run() {
     outcome.kind = Kind::kSearchFailed;
   }
   return outcome;
+}
+
+void SearchRun::RunRanked(SearchOutcome& outcome) {
+  using Kind = SearchOutcome::Kind;
+  const std::string settingsPath = SettingsFile::GetSettingsPath();
+  RankedQuery query;
+  outcome.result = outcome.queryResult =
+      RankedQueryOfWords(query_.words, *core_.dictionary(), &query, &wrongWord_);
+  if (outcome.queryResult == result::WordNotFound) {
+    outcome.kind = Kind::kWordNotFound;
+    outcome.detail = wrongWord_;
+    return;
+  }
+  if (outcome.queryResult == result::NoSearchWord) {
+    outcome.kind = Kind::kNoSearchWord;
+    return;
+  }
+  for (const QueryItem& item : query.items) {
+    // As the engine names its query words: the stored text, "" when it does not resolve.
+    const char* text = core_.dictionary()->WordText(item.terms[0].entries[0]->wordOffset);
+    wordTexts_.push_back(text != nullptr ? text : "");
+    wordExcluded_.push_back(item.excluded);
+    if (item.excluded) continue;
+    for (const QueryTerm& term : item.terms) {
+      for (const DictEntry* entry : term.entries) {
+        const char* word = core_.dictionary()->WordText(entry->wordOffset);
+        if (word != nullptr) markedWords_.emplace_back(word);
+      }
+    }
+  }
+  query.distance = query_.distance;
+  query.apart = query_.apart;
+  if (!query_.where.empty()) {
+    const Division division = ReadDivision(
+        SettingsFile::ReadString(settingsPath, "Divisions", query_.where.c_str(), "0 100", 20));
+    query.divisionFrom = division.from;
+    query.divisionTo = division.to;
+  }
+  query.dateMode = static_cast<RankedDateMode>(query_.dateMode);
+  query.days = query_.days;
+  hitLimit_ = ReadHitLimit(settingsPath);
+  outcome.result = ranked_.Run(query, hitLimit_.maximumHits);
+  if (result::Failed(outcome.result)) outcome.kind = Kind::kSearchFailed;
+}
+
+const std::vector<std::unique_ptr<SearchResult>>& SearchRun::hits() const {
+  return query_.firstFound ? core_.hits() : ranked_.hits();
+}
+
+std::uint32_t SearchRun::total() const {
+  return query_.firstFound ? core_.hitCount() : ranked_.total();
+}
+
+std::uint32_t SearchRun::limit() const {
+  return query_.firstFound ? core_.maximumHits() : hitLimit_.maximumHits;
+}
+
+std::uint32_t SearchRun::searchTime() const {
+  return query_.firstFound ? core_.searchTime() : ranked_.searchTime();
+}
+
+const char* SearchRun::wrongWord() const {
+  return query_.firstFound ? core_.wrongSearchWord() : wrongWord_.c_str();
+}
+
+std::vector<PageQueryWord> SearchRun::words() const {
+  std::vector<PageQueryWord> words;
+  if (query_.firstFound) {
+    for (std::uint32_t k = 0; k < core_.queryWordCount(); ++k) {
+      words.push_back({core_.QueryWordText(k), core_.queryWordExcluded(k)});
+    }
+  } else {
+    for (std::size_t k = 0; k < wordTexts_.size(); ++k) {
+      words.push_back({wordTexts_[k].c_str(), wordExcluded_[k]});
+    }
+  }
+  return words;
+}
+
+std::int32_t SearchRun::hitsPerPage() const {
+  return query_.firstFound ? core_.hitsPerPage() : hitLimit_.hitsPerPage;
+}
+
+std::vector<std::string> SearchRun::MarkedWords() const {
+  if (!query_.firstFound) return markedWords_;
+  std::vector<std::string> words;
+  for (std::uint32_t k = 0; k < core_.queryWordCount(); ++k) {
+    const char* text = core_.QueryWordText(k);
+    if (!core_.queryWordExcluded(k) && text != nullptr) words.emplace_back(text);
+  }
+  return words;
+}
+
+std::string SearchRun::PageText(std::int32_t pageNo) const {
+  if (query_.firstFound) return core_.CreatePageText(pageNo);
+  PageInput input;
+  input.words = words();
+  input.hits = ranked_.hits();
+  input.hitsPerPage = hitLimit_.hitsPerPage;
+  input.searchTimeMs = ranked_.searchTime();
+  return RenderResultPage(input, pageNo);
 }
 
 }  // namespace quorvan::cli

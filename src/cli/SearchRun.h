@@ -1,10 +1,11 @@
 #pragma once
 // One search as both front ends run it, `quorvan search` and the search page:
-// the query's own checks, the catalog's open and the engine's three search
-// steps. The run says what happened in a SearchOutcome; each front end only
-// puts that into its own words (the tool: a line on stderr and an exit code;
-// the page: an HTTP status and JSON). A new search option is a field of
-// SearchQuery used in SearchRun.cpp, plus its parsing in each front end.
+// the query's own checks, the catalog's open, then the ranked search over
+// every matching document (search/RankedSearch.h) or, with `firstFound`, the
+// engine's own search steps exactly as the component answers them. The run says what happened in a
+// SearchOutcome; each front end only puts that into its own words (the tool: a line on stderr and
+// an exit code; the page: an HTTP status and JSON). A new search option is a field of SearchQuery
+// used in SearchRun.cpp, plus its parsing in each front end.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,10 @@
 #include "base/Result.h"
 #include "base/Status.h"
 #include "core/EngineCore.h"
+#include "search/HitLimit.h"
+#include "search/PageText.h"
+#include "search/RankedQuery.h"
+#include "search/RankedSearch.h"
 
 namespace quorvan::cli {
 
@@ -36,6 +41,9 @@ struct SearchQuery {
   bool apart = false;          // the words must never come within `distance`
   DateMode dateMode = DateMode::kAny;
   std::int32_t days = 0;
+  // The engine's search: the first HitsPerPage x HitPages documents found,
+  // ranked among themselves. Otherwise every matching document is ranked.
+  bool firstFound = false;
 };
 
 // How a search ended. `result` and `queryResult` are the engine's codes as the
@@ -86,6 +94,13 @@ std::string NoDivisionSentence(const std::string& where, const std::vector<std::
 // An engine code as the front ends show it: "0x%08X".
 std::string EngineCodeText(Result code);
 
+// The query words as a ranked query, the words split and looked up as the
+// engine's query setup does it: each word one term of its one dictionary
+// entry, a leading '-' excluding it, an unknown excluded word dropped. Ok,
+// WordNotFound (an unknown required word, into *wrongWord) or NoSearchWord.
+Result RankedQueryOfWords(const std::vector<std::string>& words, Dictionary& dictionary,
+                          RankedQuery* query, std::string* wrongWord);
+
 class SearchRun {
  public:
   explicit SearchRun(SearchQuery query) : query_(std::move(query)) {}
@@ -101,13 +116,44 @@ class SearchRun {
   // then the search. Call after Check() said kOk. On kOk core() holds the hits.
   SearchOutcome Run();
 
-  // The engine the run searched with: its hits, timing and the word not found.
+  // The engine the run searched with (first-found: its hits and timing).
   EngineCore& core() { return core_; }
   const EngineCore& core() const { return core_; }
 
+  // What the run found, whichever search ran: the hits shown, best first,
+  // each hit's counts[k] belonging to query word k.
+  const std::vector<std::unique_ptr<SearchResult>>& hits() const;
+  // The number of matching documents: ranked, all of them (RankedSearch's
+  // total()); first-found, the hits found, which stop at limit().
+  std::uint32_t total() const;
+  // HitsPerPage x HitPages: the most hits a run shows.
+  std::uint32_t limit() const;
+  std::uint32_t searchTime() const;  // milliseconds
+  // The required word that is not in the catalog ("" when there is none).
+  const char* wrongWord() const;
+  // The query words as the catalog spells them, in query order.
+  std::vector<PageQueryWord> words() const;
+  // The hits a result page holds: HitsPerPage as the run read it.
+  std::int32_t hitsPerPage() const;
+  // The words a snippet of a hit marks: the dictionary text of every word the
+  // required part of the query matched (a prefix's words, a word's accented
+  // forms, each word of a phrase).
+  std::vector<std::string> MarkedWords() const;
+  // Page `pageNo` of the hits as the engine's result page (RenderResultPage).
+  std::string PageText(std::int32_t pageNo) const;
+
  private:
+  // The ranked search of an opened catalog, into `outcome`.
+  void RunRanked(SearchOutcome& outcome);
+
   const SearchQuery query_;
   EngineCore core_;
+  RankedSearch ranked_{core_.catalog()};
+  std::vector<std::string> wordTexts_;  // ranked: each query word's dictionary text
+  std::vector<bool> wordExcluded_;
+  std::vector<std::string> markedWords_;  // ranked
+  std::string wrongWord_;                 // ranked
+  HitLimit hitLimit_;
 };
 
 }  // namespace quorvan::cli

@@ -6,6 +6,7 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "cli/SearchRun.h"
 #include "cli/TerminalText.h"
 #include "core/EngineCore.h"
 #include "indexing/Excerpt.h"
@@ -330,23 +331,15 @@ std::uint64_t CatalogBuildTime() {
   return found.lastWriteTime;
 }
 
-std::vector<std::string> MarkedWordsOf(const EngineCore& core) {
-  std::vector<std::string> words;
-  for (std::uint32_t k = 0; k < core.queryWordCount(); ++k) {
-    const char* text = core.QueryWordText(k);
-    if (!core.queryWordExcluded(k) && text != nullptr) words.emplace_back(text);
-  }
-  return words;
-}
-
-std::vector<Snippet> SnippetsOfHits(EngineCore& core, std::size_t first, std::size_t count,
+std::vector<Snippet> SnippetsOfHits(SearchRun& run, std::size_t first, std::size_t count,
                                     SnippetLimits limits) {
   std::vector<Snippet> snippets;
-  const auto& hits = core.hits();
+  const auto& hits = run.hits();
   if (first >= hits.size()) return snippets;
   const std::size_t end = std::min(hits.size(), first + std::min(count, hits.size()));
+  EngineCore& core = run.core();
   if (core.extensionMap().empty()) core.LoadExtensionMap();
-  SnippetMaker maker(MarkedWordsOf(core), CatalogBuildTime(), limits);
+  SnippetMaker maker(run.MarkedWords(), CatalogBuildTime(), limits);
   for (std::size_t i = first; i < end; ++i) {
     const SearchResult& hit = *hits[i];
     const std::string path = hit.path != nullptr ? hit.path : "";

@@ -37,6 +37,8 @@ class EngineCore;
 
 namespace quorvan::cli {
 
+class SearchRun;
+
 inline constexpr char kSnippetVanished[] = "no longer there";
 inline constexpr char kSnippetChanged[] = "changed since the catalog was built";
 inline constexpr char kSnippetUnreadable[] = "could not be read";
@@ -105,14 +107,10 @@ class SnippetMaker {
 // its file table, written by each build's save); 0 when it cannot be looked up.
 std::uint64_t CatalogBuildTime();
 
-// The words whose occurrences a snippet of the search in `core` marks: the
-// dictionary text of each query word that is not excluded.
-std::vector<std::string> MarkedWordsOf(const EngineCore& core);
-
-// The snippets of the hits at list positions [first, first + count) of the
-// search in `core` (as far as the list reaches), each read through the filter
-// the extension map gives its file name.
-std::vector<Snippet> SnippetsOfHits(EngineCore& core, std::size_t first, std::size_t count,
+// The snippets of the hits at list positions [first, first + count) of
+// `run`'s search (as far as its list reaches), each read through the filter
+// the extension map gives its file name, marking the run's MarkedWords().
+std::vector<Snippet> SnippetsOfHits(SearchRun& run, std::size_t first, std::size_t count,
                                     SnippetLimits limits = {});
 
 // A snippet as UTF-8 (through the tool's one conversion, EngineTextAsUtf8),

@@ -12,56 +12,11 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "platform/DirectorySearch.h"
+#include "search/CandidateTests.h"
 #include "search/Query.h"
 #include "store/WordIndex.h"
 
 namespace quorvan {
-
-namespace {
-
-constexpr std::int64_t kFileTimeUnitsPerSecond = 10000000;
-
-// Bounds of the division in positions for a document of `wordCount` words.
-// Formed in 64 bits: both fit 32 bits again, as they never exceed wordCount.
-std::uint32_t DivisionBound(std::uint32_t percent, std::uint32_t wordCount) {
-  return static_cast<std::uint32_t>(std::uint64_t{percent} * wordCount / 100);
-}
-
-// The documents modified after this moment pass date mode 1, those before it
-// mode 2. Formed in 64 bits: days x 86400 as a 32-bit product wraps from
-// 24,856 days on, which turned "older than 100000 days" into "newer than a
-// date in this century". A limit further back than file times reach stays at
-// the earliest one.
-std::int64_t DateLimit(std::int32_t days) {
-  const std::int64_t seconds = std::int64_t{days} * 86400;
-  const std::int64_t now = static_cast<std::int64_t>(platform::CurrentFileTime());
-  constexpr std::int64_t kLimit =
-      std::numeric_limits<std::int64_t>::max() / kFileTimeUnitsPerSecond;
-  if (seconds >= kLimit) return std::numeric_limits<std::int64_t>::min();
-  if (seconds <= -kLimit) return std::numeric_limits<std::int64_t>::max();
-  // now - span only overflows upwards: now is positive and |span| < 2^63.
-  const std::int64_t span = seconds * kFileTimeUnitsPerSecond;
-  if (span < 0 && now > std::numeric_limits<std::int64_t>::max() + span) {
-    return std::numeric_limits<std::int64_t>::max();
-  }
-  return now - span;
-}
-
-// The record following `record` in its chain, or null when the chain ends,
-// the record is missing or the chain does not descend (a damaged catalog).
-// Inline, with the word index passed in: the walk takes this step for every
-// record of every query word's chain.
-inline const WordMapRecord* NextInChain(const WordIndex& wordIndex, const WordMapRecord& record) {
-  if (record.previousRecord == kNoRecord) return nullptr;
-  const WordMapRecord* next = wordIndex.GetRecord(record.previousRecord);
-  // Chains strictly descend; one that does not is damaged and ends here, so
-  // that no walk can circle.
-  if (next == nullptr || next->documentId >= record.documentId) return nullptr;
-  return next;
-}
-
-}  // namespace
 
 Result Query::Execute() {
   if (!catalog_.initialised()) return result::NotInitialised;
@@ -169,19 +124,7 @@ bool Query::CheckCandidate(std::uint32_t id, std::int64_t dateLimit) {
       distance_ == 0 ? DivisionTest(record->wordCount) : DistanceTest(record->wordCount);
   if (!pass) return true;
 
-  // The file must exist; only a date condition needs its last-write time.
-  // No document passes another date mode, whatever its file.
-  if (dateMode_ == 0) {
-    if (!files_.Exists(path)) return true;
-  } else if (dateMode_ == 1 || dateMode_ == 2) {
-    platform::FindRecord found;
-    if (!files_.LookUp(path, &found)) return true;
-    const auto lastWrite = static_cast<std::int64_t>(
-        std::min<std::uint64_t>(found.lastWriteTime, std::numeric_limits<std::int64_t>::max()));
-    if (dateMode_ == 1 ? !(lastWrite > dateLimit) : !(lastWrite < dateLimit)) return true;
-  } else {
-    return true;
-  }
+  if (!FilePasses(files_, path, dateMode_, dateLimit)) return true;
 
   try {
     std::unique_ptr<SearchResult> hit;
@@ -207,81 +150,29 @@ bool Query::CheckCandidate(std::uint32_t id, std::int64_t dateLimit) {
   return true;
 }
 
-bool Query::DivisionTest(std::uint32_t wordCount) const {
+std::uint32_t Query::RequiredPositions(PositionList* lists) const {
   const WordIndex* wordIndex = catalog_.wordIndex();
-  if (divisionFrom_ == 0 && divisionTo_ >= 100) return true;
-  const std::uint32_t lo = DivisionBound(divisionFrom_, wordCount);
-  const std::uint32_t hi = DivisionBound(divisionTo_, wordCount);
-  for (std::uint32_t k = 0; k < queryWordCount_; ++k) {
-    if (excluded_[k] != 0) continue;
-    const WordMapRecord* cursor = cursors_[k];
-    const std::uint32_t* positions = wordIndex->GetPositions(*cursor);
-    if (positions == nullptr) return false;
-    bool inside = false;
-    for (std::uint32_t s = 0; s < cursor->positionCount && positions[s] <= hi; ++s) {
-      if (positions[s] >= lo) {
-        inside = true;
-        break;
-      }
-    }
-    if (!inside) return false;
-  }
-  return true;
-}
-
-bool Query::DistanceTest(std::uint32_t wordCount) const {
-  const WordIndex* wordIndex = catalog_.wordIndex();
-  const std::uint32_t lo = DivisionBound(divisionFrom_, wordCount);
-  const std::uint32_t hi = DivisionBound(divisionTo_, wordCount);
-  const std::uint32_t* positions[kMaxQueryWords];
-  std::uint32_t count[kMaxQueryWords];
-  std::uint32_t index[kMaxQueryWords];
   std::uint32_t r = 0;
   for (std::uint32_t k = 0; k < queryWordCount_; ++k) {
     if (excluded_[k] != 0) continue;
     const WordMapRecord* cursor = cursors_[k];
-    positions[r] = wordIndex->GetPositions(*cursor);
-    count[r] = cursor->positionCount;
-    if (positions[r] == nullptr) return false;
-    std::uint32_t s = 0;
-    while (s < count[r] && positions[r][s] < lo) ++s;
-    if (s == count[r] || positions[r][s] > hi) return false;
-    index[r] = s;
-    ++r;
+    lists[r++] = {wordIndex->GetPositions(*cursor), cursor->positionCount};
   }
+  return r;
+}
 
-  bool window = false;
-  for (;;) {
-    std::uint32_t low = std::numeric_limits<std::uint32_t>::max();
-    std::uint32_t high = 0;
-    bool outside = false;
-    for (std::uint32_t w = 0; w < r; ++w) {
-      const std::uint32_t v = positions[w][index[w]];
-      if (v > hi) {
-        outside = true;
-        break;
-      }
-      low = std::min(low, v);
-      high = std::max(high, v);
-    }
-    if (outside) break;
-    if (high - low < distance_) {
-      window = true;
-      break;
-    }
-    // Every word still before the window's possible start steps on.
-    bool exhausted = false;
-    for (std::uint32_t w = 0; w < r && !exhausted; ++w) {
-      while (positions[w][index[w]] <= high - distance_) {
-        if (++index[w] == count[w]) {
-          exhausted = true;
-          break;
-        }
-      }
-    }
-    if (exhausted) break;
-  }
-  return maxDistance_ ? window : !window;
+bool Query::DivisionTest(std::uint32_t wordCount) const {
+  if (WholeDocument(divisionFrom_, divisionTo_)) return true;
+  PositionList lists[kMaxQueryWords];
+  const std::uint32_t r = RequiredPositions(lists);
+  return InsideDivision(std::span(lists, r), divisionFrom_, divisionTo_, wordCount);
+}
+
+bool Query::DistanceTest(std::uint32_t wordCount) const {
+  PositionList lists[kMaxQueryWords];
+  const std::uint32_t r = RequiredPositions(lists);
+  return WindowTest(std::span(lists, r), divisionFrom_, divisionTo_, wordCount, distance_,
+                    maxDistance_);
 }
 
 void Query::RankHits() {

@@ -19,6 +19,7 @@
 
 #include "base/Result.h"
 #include "platform/FileLookup.h"
+#include "search/CandidateTests.h"
 #include "search/SearchResult.h"
 #include "store/Catalog.h"
 
@@ -73,16 +74,15 @@ class Query {
   std::uint32_t searchTime() const { return searchTime_; }
 
  private:
-  // Reads "output"/`key` as "%d" does, at least 1; text without a number
-  // keeps `current` (or `fallback` before the first setup).
-  std::int32_t ReadPageSetting(const char* key, const char* fallbackText, std::int32_t fallback,
-                               std::int32_t current) const;
   // Reads the named division into divisionFrom_ and divisionTo_.
   void SetDivision(const char* where);
   // Checks candidate document `id` (division or distance, file present, date)
   // and appends a hit when it passes; the file is looked up through files_.
   // False when no memory could be had.
   bool CheckCandidate(std::uint32_t id, std::int64_t dateLimit);
+  // The positions of the required words on the candidate, into `lists`
+  // (kMaxQueryWords of them); returns how many.
+  std::uint32_t RequiredPositions(PositionList* lists) const;
   // True when every required word has a position inside the division.
   bool DivisionTest(std::uint32_t wordCount) const;
   // True when the required words come within the distance of each other

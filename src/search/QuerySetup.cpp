@@ -9,7 +9,9 @@
 #include <new>
 #include <string>
 
+#include "search/CandidateTests.h"
 #include "search/Division.h"
+#include "search/HitLimit.h"
 #include "search/Query.h"
 #include "settings/SettingsFile.h"
 #include "store/Dictionary.h"
@@ -45,7 +47,35 @@ bool ScanDecimal(const char** text, std::int32_t* value) {
   return true;
 }
 
+// Reads "output"/`key` as "%d" does, at least 1; text without a number
+// keeps `current` (or `fallback` before the first setup).
+std::int32_t ReadPageSetting(const std::string& settingsPath, const char* key,
+                             const char* fallbackText, std::int32_t fallback,
+                             std::int32_t current) {
+  const std::string text =
+      SettingsFile::ReadString(settingsPath, "output", key, fallbackText, kSettingCapacity);
+  const char* p = text.c_str();
+  std::int32_t value = 0;
+  // A text without a number keeps the value of the previous setup; before the
+  // first setup there is none, and the default serves.
+  if (!ScanDecimal(&p, &value)) value = current >= 1 ? current : fallback;
+  return std::max(value, std::int32_t{1});
+}
+
 }  // namespace
+
+HitLimit ReadHitLimit(const std::string& settingsPath, const HitLimit& previous) {
+  HitLimit limit;
+  limit.hitsPerPage =
+      ReadPageSetting(settingsPath, "HitsPerPage", "200", 200, previous.hitsPerPage);
+  limit.hitPages = ReadPageSetting(settingsPath, "HitPages", "1", 1, previous.hitPages);
+  // Both are at least 1; a product beyond 32 bits means "no limit" in practice.
+  const std::uint64_t product =
+      static_cast<std::uint64_t>(limit.hitsPerPage) * static_cast<std::uint64_t>(limit.hitPages);
+  limit.maximumHits = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(product, std::numeric_limits<std::uint32_t>::max()));
+  return limit;
+}
 
 Query::Query(const Catalog& catalog, const std::string& settingsPath)
     : catalog_(catalog), settingsPath_(settingsPath) {}
@@ -61,18 +91,6 @@ void Query::Reset() {
   divisionTo_ = 100;
   queryWordCount_ = 0;
   ClearHits();
-}
-
-std::int32_t Query::ReadPageSetting(const char* key, const char* fallbackText,
-                                    std::int32_t fallback, std::int32_t current) const {
-  const std::string text =
-      SettingsFile::ReadString(settingsPath_, "output", key, fallbackText, kSettingCapacity);
-  const char* p = text.c_str();
-  std::int32_t value = 0;
-  // A text without a number keeps the value of the previous setup; before the
-  // first setup there is none, and the default serves.
-  if (!ScanDecimal(&p, &value)) value = current >= 1 ? current : fallback;
-  return std::max(value, std::int32_t{1});
 }
 
 Division ReadDivision(const std::string& text) {
@@ -111,13 +129,10 @@ Result Query::InitSearch(const char* query) {
   wrongSearchWord_[0] = '\0';
   maximumHits_ = 0;
 
-  hitsPerPage_ = ReadPageSetting("HitsPerPage", "200", 200, hitsPerPage_);
-  hitPages_ = ReadPageSetting("HitPages", "1", 1, hitPages_);
-  // Both are at least 1; a product beyond 32 bits means "no limit" in practice.
-  const std::uint64_t limit =
-      static_cast<std::uint64_t>(hitsPerPage_) * static_cast<std::uint64_t>(hitPages_);
-  maximumHits_ = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(limit, std::numeric_limits<std::uint32_t>::max()));
+  const HitLimit limit = ReadHitLimit(settingsPath_, {hitsPerPage_, hitPages_, maximumHits_});
+  hitsPerPage_ = limit.hitsPerPage;
+  hitPages_ = limit.hitPages;
+  maximumHits_ = limit.maximumHits;
 
   bool anyRequired = false;
   const char* p = query;
@@ -171,17 +186,12 @@ Result Query::InitSearchEx(const char* query, const char* where, std::uint32_t d
   days_ = days;
   if (result::Failed(r)) return r;
 
-  distance_ = distance;
   maxDistance_ = maxDistance;
-  if (distance != 0) {
-    std::uint32_t required = 0;
-    for (std::uint32_t i = 0; i < queryWordCount_; ++i) {
-      if (excluded_[i] == 0) ++required;
-    }
-    // The window must hold at least one word per required query word.
-    if (distance_ < required) distance_ = required;
-    if (!maxDistance_) distance_ -= 1;
+  std::uint32_t required = 0;
+  for (std::uint32_t i = 0; i < queryWordCount_; ++i) {
+    if (excluded_[i] == 0) ++required;
   }
+  distance_ = EffectiveDistance(distance, required, maxDistance);
   SetDivision(where);
   return r;
 }

@@ -423,6 +423,45 @@ TEST_F(CliSearchTest, JsonCarriesTheEngineResults) {
   EXPECT_EQ(nlohmann::json::parse(got.out)["status"], -2);
 }
 
+// a.txt (apple 2 of 3 words) is the best apple document but the older one:
+// with room for one hit the engine's walk, newest first, stops at b.txt.
+TEST_F(CliSearchTest, RanksEveryMatchUnlessTheFirstFoundAreAsked) {
+  env_.SetSetting("output", "HitsPerPage", "1");
+  const struct {
+    std::vector<std::string> args;
+    std::string shown;
+    std::string hidden;
+    std::string tail;
+  } cases[] = {
+      {{"search", "apple"}, "a.txt", "b.txt", "2 documents found (the best 1 shown) in "},
+      {{"search", "--first-found", "apple"},
+       "b.txt",
+       "a.txt",
+       "1 documents shown (the limit; more may match) in "},
+      {{"search", "--html", "apple"}, "a.txt", "b.txt", "</BODY></HTML>"},
+      {{"search", "--html", "--first-found", "apple"}, "b.txt", "a.txt", "</BODY></HTML>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const Outcome got = Quorvan(c.args);
+    EXPECT_EQ(got.code, 0) << got.err;
+    EXPECT_TRUE(Contains(got.out, DrivePath(c.shown))) << got.out;
+    EXPECT_FALSE(Contains(got.out, DrivePath(c.hidden))) << got.out;
+    EXPECT_TRUE(Contains(got.out, c.tail)) << got.out;
+  }
+
+  nlohmann::json object = nlohmann::json::parse(Quorvan({"search", "--json", "apple"}).out);
+  EXPECT_EQ(object["total"], 2);
+  ASSERT_EQ(object["hits"].size(), 1u);
+  EXPECT_EQ(object["hits"][0]["path"], DrivePath("a.txt"));
+  object = nlohmann::json::parse(Quorvan({"search", "--json", "--first-found", "apple"}).out);
+  EXPECT_FALSE(object.contains("total"));
+  EXPECT_EQ(object["hits"][0]["path"], DrivePath("b.txt"));
+  // Every match shown: the line the first-found search writes too.
+  env_.SetSetting("output", "HitsPerPage", "2");
+  EXPECT_TRUE(Contains(Quorvan({"search", "apple"}).out, "2 documents found in "));
+}
+
 TEST_F(CliSearchTest, HtmlWritesTheResultPage) {
   const Outcome got = Quorvan({"search", "--html", "--page", "1", "apple"});
   EXPECT_EQ(got.code, 0);

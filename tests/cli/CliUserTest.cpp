@@ -594,6 +594,8 @@ TEST_F(CliQueryTest, TextOutputHasAHeaderEscapesPathsAndSaysWhenTheLimitIsReache
   EXPECT_TRUE(Contains(got.out, "2 documents found in ")) << got.out;
   env_.SetSetting("output", "HitsPerPage", "1");
   got = Quorvan({"search", "menu"});
+  EXPECT_TRUE(Contains(got.out, "2 documents found (the best 1 shown) in ")) << got.out;
+  got = Quorvan({"search", "--first-found", "menu"});
   EXPECT_TRUE(Contains(got.out, "1 documents shown (the limit; more may match) in ")) << got.out;
 #endif
 }

@@ -102,13 +102,14 @@ TEST_F(ServeProgramTest, AToolWithoutTheSearchPageProgramSaysSo) {
 TEST_F(ServeProgramTest, TheToolLoadsNoHttpLibrary) {
   // The libraries the dynamic loader maps for the tool (it lists them instead
   // of running the program). Each would be loaded and relocated at every
-  // start of every command.
+  // start of every command. (libcrypto is the PDF reader's, for documents
+  // encrypted without a user password: the page's TLS stays out.)
   const pid_t pid =
       StartProgram(QUORVAN_TOOL, {}, Host("loaded.out"), {"LD_TRACE_LOADED_OBJECTS=1"});
   ASSERT_EQ(WaitProgram(pid), 0);
   const std::string loaded = env_.ReadFile("loaded.out");
   ASSERT_TRUE(Contains(loaded, "libc.so")) << loaded;
-  for (const char* library : {"httplib", "libssl", "libcrypto", "brotli"}) {
+  for (const char* library : {"httplib", "libssl", "brotli"}) {
     EXPECT_FALSE(Contains(loaded, library)) << library << " in\n" << loaded;
   }
 }

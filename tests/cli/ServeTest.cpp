@@ -199,6 +199,24 @@ TEST_F(ServeTest, EachShownHitHasItsSnippetAndAPagePastTheEndHasNoHits) {
   EXPECT_FALSE(answer.contains("hits"));
 }
 
+// b.txt (apple 2 of 3 words) is the best apple document, sub/c.txt the
+// newest: with room for one hit the engine's walk stops at sub/c.txt.
+TEST_F(ServeTest, SearchRanksEveryMatchUnlessTheFirstFoundAreAsked) {
+  env_.SetSetting("output", "HitsPerPage", "1");
+  Json answer = Json::parse(Search("q=apple"));
+  EXPECT_EQ(answer["found"], 1) << answer;
+  EXPECT_EQ(answer["total"], 3) << answer;
+  std::string page = answer["page"];
+  EXPECT_NE(page.find("EditDocument('R:/b.txt')"), std::string::npos) << page;
+
+  answer = Json::parse(Search("q=apple&firstFound=1"));
+  EXPECT_EQ(answer["found"], 1) << answer;
+  EXPECT_FALSE(answer.contains("total")) << answer;
+  page = answer["page"];
+  EXPECT_NE(page.find("EditDocument('R:/sub/c.txt')"), std::string::npos) << page;
+  EXPECT_EQ(Json::parse(Search("q=apple&firstFound=0"))["total"], 3);
+}
+
 TEST_F(ServeTest, ADamagedCatalogIsReportedNotSearched) {
   std::string cut = env_.ReadFile("catalog/FileMap.bin");
   cut.resize(cut.size() - 100);
@@ -268,6 +286,7 @@ TEST_F(ServeTest, BadSearchInputIsRefusedWithTheReason) {
       {"q=apple&newer=99999999999", "newer: '99999999999' is not a whole number"},
       {"q=apple&newer=1&older=2", "give newer or older, not both"},
       {"q=apple&apart=1", "apart needs a distance"},
+      {"q=apple&firstFound=2", "firstFound: give 1 or 0"},
       {"q=apple&where=Body", "no division 'Body' in the Divisions section; defined: Head"},
   };
   for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 
 #include "CliRun.h"
 #include "RunIndexFixture.h"
+#include "cli/SearchRun.h"
 #include "cli/TerminalText.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Paths.h"
@@ -35,16 +36,16 @@ class SnippetTest : public RunIndexFixture {
     return maker.Make(DrivePath("t.txt"), kFilterText, nullptr);
   }
 
-  // The snippet of every hit of `query` in the built catalog, by path.
-  static std::map<std::string, Snippet> OfHits(const char* query) {
+  // The snippet of every hit of `words` in the built catalog, by path.
+  static std::map<std::string, Snippet> OfHits(std::vector<std::string> words) {
     std::map<std::string, Snippet> byPath;
-    EngineCore core;
-    EXPECT_EQ(core.Init(true), result::Ok);
-    EXPECT_FALSE(result::Failed(core.InitSearchEx(query, "", 0, true, 0, 0)));
-    EXPECT_FALSE(result::Failed(core.ExecuteSearch()));
-    const std::vector<Snippet> snippets = cli::SnippetsOfHits(core, 0, core.hitCount());
-    EXPECT_EQ(snippets.size(), core.hitCount());
-    for (std::size_t i = 0; i < snippets.size(); ++i) byPath[core.hits()[i]->path] = snippets[i];
+    cli::SearchQuery query;
+    query.words = std::move(words);
+    cli::SearchRun run(std::move(query));
+    EXPECT_TRUE(run.Run().ok());
+    const std::vector<Snippet> snippets = cli::SnippetsOfHits(run, 0, run.hits().size());
+    EXPECT_EQ(snippets.size(), run.hits().size());
+    for (std::size_t i = 0; i < snippets.size(); ++i) byPath[run.hits()[i]->path] = snippets[i];
     return byPath;
   }
 
@@ -162,7 +163,7 @@ TEST_F(SnippetTest, HtmlAndOfficeDocumentsAreReadThroughTheirFilters) {
   env_.SetSetting("ExtensionMap", "docx", "@word");
   ASSERT_EQ(Quorvan({"index"}).code, 0);
 
-  std::map<std::string, Snippet> got = OfHits("harbour");
+  std::map<std::string, Snippet> got = OfHits({"harbour"});
   ASSERT_EQ(got.count(DrivePath("page.html")), 1u);
   const Snippet& page = got[DrivePath("page.html")];
   EXPECT_EQ(page.kind, Kind::kFound) << page.text;
@@ -170,7 +171,7 @@ TEST_F(SnippetTest, HtmlAndOfficeDocumentsAreReadThroughTheirFilters) {
   EXPECT_EQ(page.text.find('<'), std::string::npos) << page.text;  // no markup
   EXPECT_EQ(Marked(page), "[harbour]");
 
-  got = OfHits("brindlemoor");
+  got = OfHits({"brindlemoor"});
   ASSERT_EQ(got.count(DrivePath("letter.docx")), 1u);
   const Snippet& letter = got[DrivePath("letter.docx")];
   EXPECT_EQ(letter.kind, Kind::kFound) << letter.text;
@@ -206,7 +207,7 @@ TEST_F(SnippetTest, ADocumentChangedOrGoneSinceTheBuildSaysSo) {
   setWritten(DrivePath("longer.txt"), built - kOneSecond);
   setWritten(DrivePath("same.txt"), built - kOneSecond);
 
-  std::map<std::string, Snippet> got = OfHits("apple");
+  std::map<std::string, Snippet> got = OfHits({"apple"});
   const std::map<std::string, std::pair<Kind, std::string>> expected = {
       {"later.txt", {Kind::kChanged, "changed since the catalog was built"}},
       {"edited.txt", {Kind::kChanged, "changed since the catalog was built"}},

@@ -356,8 +356,8 @@ TEST(PdfReader, DecryptsEachRevisionOfTheStandardSecurityHandler) {
     };
     for (const auto& [form, file] : files) {
       const Outcome outcome = Read(file);
-      EXPECT_TRUE(outcome.error.Ok()) << c.name << ", " << form << ": "
-                                      << DescribeKitError(outcome.error);
+      EXPECT_TRUE(outcome.error.Ok())
+          << c.name << ", " << form << ": " << DescribeKitError(outcome.error);
       EXPECT_EQ(outcome.text, "Hello World") << c.name << ", " << form;
       EXPECT_EQ(TitleOf(file), "Quarterly report") << c.name << ", " << form;
     }

@@ -334,6 +334,11 @@ void SearchServer::Search(const httplib::Request& request, httplib::Response& re
   if (apart == "1" && distance == 0) {
     return Fail(response, 400, "apart needs a distance");
   }
+  const std::string firstFound = request.get_param_value("firstFound");
+  if (!firstFound.empty() && firstFound != "0" && firstFound != "1") {
+    return Fail(response, 400, "firstFound: give 1 or 0");
+  }
+  query.firstFound = firstFound == "1";
   SettingsText where = SettingsTextFromUtf8(request.get_param_value("where"));
   if (!where.ok()) return Fail(response, 400, "where: " + where.problem);
   query.where = std::move(where.text);
@@ -359,9 +364,11 @@ void SearchServer::Search(const httplib::Request& request, httplib::Response& re
   }
   outcome = run.Run();
   if (!outcome.ok()) return AnswerSearchFailure(response, run, outcome);
-  Json answer = {{"ok", true}, {"found", run.core().hitCount()}};
-  if (AddShownHits(answer, run.core(), page)) {
-    answer["page"] = Utf8(run.core().CreatePageText(static_cast<std::int32_t>(page)));
+  // "found": the hits listed; "total" (ranked searches): every matching document.
+  Json answer{{"ok", true}, {"found", run.hits().size()}};
+  if (!run.query().firstFound) answer["total"] = run.total();
+  if (AddShownHits(answer, run, page)) {
+    answer["page"] = Utf8(run.PageText(static_cast<std::int32_t>(page)));
   }
   Answer(response, 200, answer);
 }

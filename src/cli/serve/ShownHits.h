@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 
-namespace quorvan {
-class EngineCore;
+namespace quorvan::cli {
+class SearchRun;
 }
 
 namespace quorvan::cli::serve {
@@ -19,6 +19,6 @@ namespace quorvan::cli::serve {
 // "hits": one object per hit of that page, in list order, with its "path"
 // (UTF-8) and snippet fields (AddSnippetFields); true then. Each shown hit's
 // document is read again, no other.
-bool AddShownHits(nlohmann::ordered_json& answer, EngineCore& core, std::int64_t page);
+bool AddShownHits(nlohmann::ordered_json& answer, SearchRun& run, std::int64_t page);
 
 }  // namespace quorvan::cli::serve

@@ -87,10 +87,9 @@ KitError PdfSecurity::Open(const PdfDict& encrypt, std::string_view firstId,
     // Producers write this length in bits or in bytes; the crypt filters'
     // methods take 128 bits when it says neither.
     const std::int64_t given = IntegerOf(length, 128, 0, 4096);
-    keyBytes = given >= 40 && given <= 128 && given % 8 == 0
-                   ? static_cast<std::size_t>(given / 8)
-               : given >= 5 && given <= 16 ? static_cast<std::size_t>(given)
-                                             : 16;
+    keyBytes = given >= 40 && given <= 128 && given % 8 == 0 ? static_cast<std::size_t>(given / 8)
+               : given >= 5 && given <= 16                   ? static_cast<std::size_t>(given)
+                                                             : 16;
   } else if (version == 5) {
     keyBytes = 32;
   }
@@ -130,9 +129,9 @@ KitError PdfSecurity::Open(const PdfDict& encrypt, std::string_view firstId,
     }
   }
 
-  const KitError keyed =
-      revision <= 4 ? RevealRc4EraKey(encrypt, firstId, version, keyBytes, *security)
-                    : RevealAes256Key(encrypt, version, *security);
+  const KitError keyed = revision <= 4
+                             ? RevealRc4EraKey(encrypt, firstId, version, keyBytes, *security)
+                             : RevealAes256Key(encrypt, version, *security);
   if (keyed.failed()) return keyed;
   if (version <= 2) security->streams_ = security->strings_ = Method::Rc4;
   out = std::move(security);

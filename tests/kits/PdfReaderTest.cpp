@@ -356,8 +356,9 @@ TEST(PdfReader, SetsAnAccentPlacedOverALetterOnIt) {
 }
 
 // A CFF font program (as /FontFile3 /Subtype /Type1C embeds it) whose own
-// encoding puts glyph 1 ("fi") at 12, glyph 2 ("a") at 97 and glyph 3 (the
-// font's own string "germandbls.sc") at 65, and adds code 66 for "a".
+// encoding puts glyph 1 ("fi") at 12, glyph 2 ("a") at 97, glyph 3 (the
+// font's own string "germandbls.sc") at 65 and glyph 4 ("ff", an expert
+// string) at 11, and adds code 66 for "a".
 std::string CffProgram() {
   auto index = [](const std::vector<std::string>& items) {
     std::string out;
@@ -383,11 +384,12 @@ std::string CffProgram() {
   const std::string names = index({"F"});
   const std::string strings = index({"germandbls.sc"});
   const std::string globalSubrs = index({});
-  // Charset format 0: the string ids of glyphs 1..3 (fi = 109, a = 66, then 391).
-  const std::string charset("\x00\x00\x6D\x00\x42\x01\x87", 7);
-  // Encoding format 0 with supplements: 3 codes, then code 66 for string 66.
-  const std::string encoding("\x80\x03\x0C\x61\x41\x01\x42\x00\x42", 9);
-  const std::string charStrings = index({"\x0E", "\x0E", "\x0E", "\x0E"});
+  // Charset format 0: the string ids of glyphs 1..4 (fi = 109, a = 66, the
+  // font's first own string 391, ff = 266).
+  const std::string charset("\x00\x00\x6D\x00\x42\x01\x87\x01\x0A", 9);
+  // Encoding format 0 with supplements: 4 codes, then code 66 for string 66.
+  const std::string encoding("\x80\x04\x0C\x61\x41\x0B\x01\x42\x00\x42", 10);
+  const std::string charStrings = index({"\x0E", "\x0E", "\x0E", "\x0E", "\x0E"});
   const std::size_t topSize = 3 * 6;
   const std::size_t charsetAt =
       header.size() + names.size() + (5 + topSize) + strings.size() + globalSubrs.size();
@@ -406,9 +408,10 @@ TEST(PdfReader, ReadsTheEncodingOfAnEmbeddedCffProgram) {
   EXPECT_EQ(names[97], "a");
   EXPECT_EQ(names[65], "germandbls.sc");
   EXPECT_EQ(names[66], "a");
+  EXPECT_EQ(names[11], "ff");
 
   PdfBuilder document = PdfBuilder::OnePage(
-      "BT /F1 10 Tf <0C 61 41 42> Tj ET",
+      "BT /F1 10 Tf <0C 61 41 42 0B> Tj ET",
       "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Custom /FontDescriptor 8 0 R >>");
   document.Object(8, "<< /Type /FontDescriptor /Flags 4 /FontFile3 9 0 R >>");
   document.Stream(9, "/Subtype /Type1C", program);
@@ -416,7 +419,7 @@ TEST(PdfReader, ReadsTheEncodingOfAnEmbeddedCffProgram) {
   EXPECT_TRUE(outcome.error.Ok()) << DescribeKitError(outcome.error);
   EXPECT_EQ(outcome.text,
             "fia\xDF"
-            "a");
+            "aff");
 
   // Any cut or flipped byte of the program reads as some or no encoding, safely.
   for (std::size_t cut = 0; cut < program.size(); ++cut) {

@@ -9,7 +9,8 @@ namespace {
 
 // The standard strings a CFF font names its glyphs by without storing them:
 // string ids 0..228 (the ISOAdobe character set). Ids 229..390 name expert
-// glyphs (small capitals, old-style figures), left without text here.
+// glyphs (small capitals, old-style figures), left without text here but
+// for the ligatures among them.
 constexpr const char* kStandardStrings[] = {
     ".notdef",
     "space",
@@ -242,6 +243,8 @@ constexpr const char* kStandardStrings[] = {
     "zcaron",
 };
 constexpr int kStandardStringCount = 391;
+constexpr std::size_t kFirstExpertLigature = 266;
+constexpr const char* kExpertLigatures[] = {"ff", "ffi", "ffl"};
 
 // An INDEX: a count, then count + 1 offsets, then the data they cut.
 class CffIndex {
@@ -389,6 +392,9 @@ bool ReadCffEncoding(std::string_view cff, std::array<std::string, 256>& names) 
   }
   auto nameOf = [&stringIndex](std::size_t sid) -> std::string {
     if (sid < sizeof(kStandardStrings) / sizeof(kStandardStrings[0])) return kStandardStrings[sid];
+    if (sid >= kFirstExpertLigature && sid < kFirstExpertLigature + 3) {
+      return kExpertLigatures[sid - kFirstExpertLigature];
+    }
     if (sid < kStandardStringCount) return {};
     return std::string(stringIndex.Item(sid - kStandardStringCount));
   };

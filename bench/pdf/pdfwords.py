@@ -4,7 +4,9 @@ NFKC first, so ligatures read as letters; characters the code page lacks become
 '?'), split into runs of letters and digits, ASCII letters folded to lower case.
 """
 import collections
+import os
 import subprocess
+import time
 
 
 def words_of_cp1252(data: bytes):
@@ -44,3 +46,18 @@ def matched(reference, found):
     """Words of reference that found holds, counted with repeats."""
     ref, got = collections.Counter(reference), collections.Counter(found)
     return sum(min(n, got[w]) for w, n in ref.items())
+
+
+def speeds(tool, pdfs):
+    """The kit's (one pdf_text --quiet run over all) and pdftotext's (one run
+    per file) documents/s and MB/s over pdfs, as (name, docs/s, MB/s) rows."""
+    size = sum(os.path.getsize(p) for p in pdfs)
+    start = time.monotonic()
+    subprocess.run([tool, "--quiet"] + pdfs, capture_output=True)
+    kit_seconds = time.monotonic() - start
+    start = time.monotonic()
+    for pdf in pdfs:
+        subprocess.run(["pdftotext", pdf, os.devnull], capture_output=True)
+    ref_seconds = time.monotonic() - start
+    return [(name, len(pdfs) / seconds, size / seconds / 1e6)
+            for name, seconds in (("kit", kit_seconds), ("pdftotext", ref_seconds))]

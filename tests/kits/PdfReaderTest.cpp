@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -8,6 +9,7 @@
 #include "PdfBuilder.h"
 #include "kits/pdf/PdfDocument.h"
 #include "kits/pdf/PdfFilters.h"
+#include "kits/pdf/PdfFontProgram.h"
 #include "kits/pdf/PdfReader.h"
 
 namespace quorvan::kits {
@@ -149,6 +151,8 @@ TEST(PdfReader, MapsCodesThroughEncodingsDifferencesAndToUnicode) {
        "fi \xDF?"},
       {"numeric glyph names", "<< /Subtype /Type3 /Encoding << /Differences [1 /a97 /g66] >> >>",
        "<0102>", "aB"},
+      {"digits named by themselves",
+       "<< /Subtype /Type3 /Encoding << /Differences [1 /1 /2 /one] >> >>", "<010203>", "121"},
       {"ToUnicode, bfchar and bfrange", "<< /Subtype /TrueType /ToUnicode 6 0 R >>",
        "<01 10 11 12 02 20 21>", "Habcfi\xDC\xDF"},
       {"Identity-H with ToUnicode",
@@ -198,6 +202,10 @@ TEST(PdfReader, InfersWordAndLineBreaksFromPositions) {
        "q 2 0 0 2 0 0 cm BT /F1 5 Tf 1 0 0 1 10 10 Tm (ab) Tj 5 0 Td (cd) Tj ET Q", "abcd"},
       {"the ' operator moves to the next line", "BT /F1 10 Tf 12 TL (one) Tj (two) ' ET",
        "one\r\ntwo"},
+      {"a raised figure after a gap is a word of its own",
+       "BT /F1 10 Tf [(x)-50] TJ 4 Ts [(2)-50] TJ 0 Ts (y) Tj ET", "x 2 y"},
+      {"a subscript set close to its letter stays with it", "BT /F1 10 Tf (c) Tj -3 Ts (0) Tj ET",
+       "c0"},
       {"rotated text is read along its direction",
        "BT /F1 10 Tf 0 1 -1 0 300 100 Tm [(up)(ward)-400(bound)] TJ ET", "upward bound"},
   };
@@ -489,6 +497,136 @@ TEST(PdfReader, SurvivesEveryCutAndByteFlipOfADocument) {
   for (const std::string& file : hostile) {
     EXPECT_EQ(Read(file).error.Step(), KitStep::PdfStructure);
   }
+}
+
+TEST(PdfReader, SetsAnAccentPlacedOverALetterOnIt) {
+  // Typesetters without a glyph for an accented letter draw the accent,
+  // move back and draw the letter under it (raised for capitals).
+  std::string widths;
+  for (int i = 32; i <= 127; ++i) widths += "500 ";
+  const std::string font =
+      "<< /Subtype /Type1 /FirstChar 32 /LastChar 127 /Widths [" + widths +
+      "] /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [127 /dieresis 39 /acute] "
+      ">> >>";
+  struct Case {
+    const char* name;
+    const char* content;
+    const char* expected;  // Windows-1252
+  };
+  const Case cases[] = {
+      {"dieresis over o", "BT /F1 10 Tf [(k)(\\177)500(onnen)] TJ ET", "k\xF6nnen"},
+      {"acute over e", "BT /F1 10 Tf [(caf)(')500(e)] TJ ET", "caf\xE9"},
+      {"raised accent over a capital", "BT /F1 10 Tf 2 Ts (\\177) Tj 0 Ts -5 0 Td (Arger) Tj ET",
+       "\xC4rger"},
+      {"an accent beside a letter stays itself", "BT /F1 10 Tf (\\177o a^b) Tj ET", "\xA8o a^b"},
+      {"an accent over no letter stays itself", "BT /F1 10 Tf [(x)(^)400(+)] TJ ET", "x^+"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = Read(PdfBuilder::OnePage(c.content, font).Classic());
+    EXPECT_TRUE(outcome.error.Ok()) << c.name;
+    EXPECT_EQ(Flat(outcome.text), c.expected) << c.name;
+  }
+}
+
+// A CFF font program (as /FontFile3 /Subtype /Type1C embeds it) whose own
+// encoding puts glyph 1 ("fi") at 12, glyph 2 ("a") at 97, glyph 3 (the
+// font's own string "germandbls.sc") at 65 and glyph 4 ("ff", an expert
+// string) at 11, and adds code 66 for "a".
+std::string CffProgram() {
+  auto index = [](const std::vector<std::string>& items) {
+    std::string out;
+    out += static_cast<char>(items.size() >> 8);
+    out += static_cast<char>(items.size() & 0xFF);
+    if (items.empty()) return out;
+    out += '\x01';
+    std::size_t offset = 1;
+    out += static_cast<char>(offset);
+    for (const std::string& item : items) {
+      offset += item.size();
+      out += static_cast<char>(offset);
+    }
+    for (const std::string& item : items) out += item;
+    return out;
+  };
+  auto int32 = [](std::size_t value) {
+    std::string out = "\x1D";
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+    return out;
+  };
+  const std::string header("\x01\x00\x04\x01", 4);
+  const std::string names = index({"F"});
+  const std::string strings = index({"germandbls.sc"});
+  const std::string globalSubrs = index({});
+  // Charset format 0: the string ids of glyphs 1..4 (fi = 109, a = 66, the
+  // font's first own string 391, ff = 266).
+  const std::string charset("\x00\x00\x6D\x00\x42\x01\x87\x01\x0A", 9);
+  // Encoding format 0 with supplements: 4 codes, then code 66 for string 66.
+  const std::string encoding("\x80\x04\x0C\x61\x41\x0B\x01\x42\x00\x42", 10);
+  const std::string charStrings = index({"\x0E", "\x0E", "\x0E", "\x0E", "\x0E"});
+  const std::size_t topSize = 3 * 6;
+  const std::size_t charsetAt =
+      header.size() + names.size() + (5 + topSize) + strings.size() + globalSubrs.size();
+  const std::size_t encodingAt = charsetAt + charset.size();
+  const std::size_t charStringsAt = encodingAt + encoding.size();
+  const std::string top =
+      int32(charsetAt) + "\x0F" + int32(encodingAt) + "\x10" + int32(charStringsAt) + "\x11";
+  return header + names + index({top}) + strings + globalSubrs + charset + encoding + charStrings;
+}
+
+TEST(PdfReader, ReadsTheEncodingOfAnEmbeddedCffProgram) {
+  const std::string program = CffProgram();
+  std::array<std::string, 256> names;
+  ASSERT_TRUE(pdf::ReadCffEncoding(program, names));
+  EXPECT_EQ(names[12], "fi");
+  EXPECT_EQ(names[97], "a");
+  EXPECT_EQ(names[65], "germandbls.sc");
+  EXPECT_EQ(names[66], "a");
+  EXPECT_EQ(names[11], "ff");
+
+  PdfBuilder document = PdfBuilder::OnePage(
+      "BT /F1 10 Tf <0C 61 41 42 0B> Tj ET",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Custom /FontDescriptor 8 0 R >>");
+  document.Object(8, "<< /Type /FontDescriptor /Flags 4 /FontFile3 9 0 R >>");
+  document.Stream(9, "/Subtype /Type1C", program);
+  const Outcome outcome = Read(document.Classic());
+  EXPECT_TRUE(outcome.error.Ok()) << DescribeKitError(outcome.error);
+  EXPECT_EQ(outcome.text,
+            "fia\xDF"
+            "aff");
+
+  // Any cut or flipped byte of the program reads as some or no encoding, safely.
+  for (std::size_t cut = 0; cut < program.size(); ++cut) {
+    std::array<std::string, 256> partial;
+    (void)pdf::ReadCffEncoding(program.substr(0, cut), partial);
+    std::string flipped = program;
+    flipped[cut] = static_cast<char>(flipped[cut] ^ 0xFF);
+    (void)pdf::ReadCffEncoding(flipped, partial);
+  }
+}
+
+TEST(PdfReader, JudgesGapsInAType3FontByItsOwnEm) {
+  // A Type3 font in glyph units of its own (an "m" 134 wide, identity
+  // matrix) shown at a size of 0.12, each piece of a word placed by Tm
+  // with its kerning, as converters of bitmap fonts write them.
+  std::string widths;
+  for (int code = 99; code <= 118; ++code) {
+    widths += code == 99    ? "70 "
+              : code == 109 ? "134 "
+              : code == 111 ? "79 "
+              : code == 118 ? "83 "
+                            : "0 ";
+  }
+  const std::string font =
+      "<< /Type /Font /Subtype /Type3 /FontMatrix [1 0 0 -1 0 0] /FontBBox [0 0 1000 1000] "
+      "/CharProcs << >> /FirstChar 99 /LastChar 118 /Widths [" +
+      widths + "] /Encoding << /Type /Encoding /Differences [99 /c 109 /m 111 /o 118 /v] >> >>";
+  const std::string content =
+      "BT /F1 0.12 Tf 1 0 0 -1 100 700 Tm (co) Tj ET "
+      "BT /F1 0.12 Tf 1 0 0 -1 117.4 700 Tm (v) Tj ET "
+      "BT /F1 0.12 Tf 1 0 0 -1 132.36 700 Tm (mom) Tj ET";
+  const Outcome outcome = Read(PdfBuilder::OnePage(content, font).Classic());
+  EXPECT_TRUE(outcome.error.Ok());
+  EXPECT_EQ(outcome.text, "cov mom");
 }
 
 // Real documents: the kit finds at least 97 % of the words pdftotext finds.

@@ -557,6 +557,11 @@ bool SingleName(std::string_view name, std::u32string& out) {
     out.assign(1, found->code);
     return true;
   }
+  // A digit named by itself ("1" for "one"), as some Type3 fonts name theirs.
+  if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
+    out.assign(1, static_cast<char32_t>(name[0]));
+    return true;
+  }
   return UnicodeFormName(name, out);
 }
 

@@ -3,7 +3,8 @@
 // WinAnsi, MacRoman, PDFDoc) as code to Unicode, and the glyph names of
 // /Differences to Unicode: a compact table of the common Adobe glyph names
 // (the Latin sets of those encodings, ligatures, Greek) plus the uniXXXX and
-// uXXXX[XX] forms, ligature names joined by '_' and suffixes after '.'.
+// uXXXX[XX] forms, digits named by themselves, ligature names joined by '_'
+// and suffixes after '.'.
 // Pure functions; any thread.
 
 #include <array>

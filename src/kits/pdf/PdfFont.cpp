@@ -5,6 +5,7 @@
 
 #include "base/Windows1252.h"
 #include "kits/pdf/PdfEncodings.h"
+#include "kits/pdf/PdfFontProgram.h"
 
 namespace quorvan::kits::pdf {
 
@@ -175,12 +176,16 @@ PdfFont::PdfFont(PdfDocument& document, const PdfObject& font) {
 
 void PdfFont::ReadSimpleFont(PdfDocument& document, const PdfDict& font) {
   PdfObject subtype = document.Get(&font, "Subtype");
+  double verticalScale = 1;  // a Type3 matrix's height against its width
   if (subtype.IsName("Type3")) {
     PdfObject matrix = document.Get(&font, "FontMatrix");
     if (const PdfArray* m = matrix.Array(); m != nullptr && !m->empty() &&
                                             (*m)[0].Is(PdfType::Number) &&
                                             std::isfinite((*m)[0].number)) {
       widthScale_ = std::fabs((*m)[0].number);
+      if (m->size() >= 4 && (*m)[3].Is(PdfType::Number) && std::isfinite((*m)[3].number) &&
+          widthScale_ > 0)
+        verticalScale = std::fabs((*m)[3].number) / widthScale_;
     }
   }
   // The base encoding: the font's own, else Standard (Type1) or WinAnsi-like
@@ -256,6 +261,31 @@ void PdfFont::ReadSimpleFont(PdfDocument& document, const PdfDict& font) {
     // The standard fonts come without widths: half an em is a fair average.
     defaultWidth_ = 0.5;
   }
+  if (subtype.IsName("Type3")) GuessType3Em(verticalScale);
+}
+
+void PdfFont::GuessType3Em(double verticalScale) {
+  // Typical widths in ems: an "m" 0.6, a letter or any glyph 0.5.
+  double guess = 0;
+  bool fromLetter = false;
+  for (std::uint32_t code = 0; code < 256; ++code) {
+    const auto found = widths_.find(code);
+    if (found == widths_.end() || !(found->second > 0)) continue;
+    const std::u32string& text = simpleText_[code];
+    if (text == U"m") {
+      guess = found->second / 0.6;
+      break;
+    }
+    const bool letter = text.size() == 1 &&
+                        ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
+    if ((letter && !fromLetter) || guess == 0) {
+      guess = found->second / 0.5;
+      fromLetter = letter;
+    }
+  }
+  if (guess > 0 && std::isfinite(guess * verticalScale) && guess * verticalScale > 0) {
+    emScale_ = guess * verticalScale;
+  }
 }
 
 void PdfFont::ReadCidFont(PdfDocument& document, const PdfDict& font) {
@@ -306,8 +336,24 @@ void PdfFont::ReadCidFont(PdfDocument& document, const PdfDict& font) {
 }
 
 bool PdfFont::ReadBuiltInEncoding(PdfDocument& document, const PdfObject& descriptor) {
-  PdfObject file = document.Get(descriptor.Dict(), "FontFile");
   std::string program;
+  PdfObject compact = document.Get(descriptor.Dict(), "FontFile3");
+  if (document.Get(compact.Dict(), "Subtype").IsName("Type1C")) {
+    // A CFF program: its encoding names glyphs through its charset.
+    std::array<std::string, 256> names;
+    if (!document.DecodeStream(compact, program) || !ReadCffEncoding(program, names)) return false;
+    bool any = false;
+    for (std::size_t code = 0; code < names.size(); ++code) {
+      std::u32string text;
+      if (!names[code].empty() &&
+          (GlyphNameToUnicode(names[code], text) || NumericGlyphName(names[code], text))) {
+        simpleText_[code] = std::move(text);
+        any = true;
+      }
+    }
+    return any;
+  }
+  PdfObject file = document.Get(descriptor.Dict(), "FontFile");
   if (!document.DecodeStream(file, program)) return false;
   // The encoding lies in the clear-text part, before the encrypted one.
   std::string_view clear(program);

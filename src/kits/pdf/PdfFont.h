@@ -59,13 +59,21 @@ class PdfFont {
 
   // The glyphs of a shown string, appended to out.
   void Decode(std::string_view bytes, std::vector<PdfGlyph>& out) const;
+  // The font's em in text space units for a size of 1: 1 for all but Type3
+  // fonts, whose glyph space is their own (guessed from their letters'
+  // widths). Gaps between glyphs are judged against it.
+  double EmScale() const { return emScale_; }
 
  private:
   void ReadSimpleFont(PdfDocument& document, const PdfDict& font);
   void ReadCidFont(PdfDocument& document, const PdfDict& font);
   double WidthOf(std::uint32_t code) const;
-  // A Type1 font program's own encoding (its clear-text /Encoding array)
-  // into simpleText_; false when it has none or uses the standard one.
+  // A Type3 font's em, from the width of its "m" (or else of any letter,
+  // or any glyph) against that of a typical font.
+  void GuessType3Em(double verticalScale);
+  // An embedded font program's own encoding into simpleText_: a Type1
+  // program's clear-text /Encoding array, or a CFF program's encoding and
+  // charset; false when it has none or uses the standard one.
   bool ReadBuiltInEncoding(PdfDocument& document, const PdfObject& descriptor);
 
   bool composite_ = false;
@@ -75,6 +83,7 @@ class PdfFont {
   std::unordered_map<std::uint32_t, double> widths_;  // by code (simple) or CID (composite)
   double defaultWidth_ = 0.5;
   double widthScale_ = 0.001;  // glyph space to text space (a Type3 font's matrix)
+  double emScale_ = 1;
 };
 
 }  // namespace quorvan::kits::pdf

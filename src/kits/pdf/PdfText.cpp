@@ -1,6 +1,7 @@
 #include "kits/pdf/PdfText.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "kits/pdf/PdfReader.h"
 
@@ -13,6 +14,9 @@ namespace {
 constexpr double kWordGap = 0.12;
 // A baseline moved by more than this share of the font size starts a line.
 constexpr double kLineShift = 0.5;
+// A smaller move of the baseline (a sub- or superscript, a footnote mark)
+// parts words: "word" and its raised "1" are two words, not "word1".
+constexpr double kBaselineShift = 0.1;
 // Saved graphics states beyond this depth are not kept (Q then restores less).
 constexpr std::size_t kMaxSavedStates = 256;
 // Operands kept in front of an operator; older ones are dropped.
@@ -22,6 +26,48 @@ double Num(const std::vector<PdfObject>& operands, std::size_t index) {
   if (index >= operands.size() || !operands[index].Is(PdfType::Number)) return 0;
   const double v = operands[index].number;
   return std::isfinite(v) ? v : 0;
+}
+
+// An accent and a letter that overlap by more than this share of the font
+// size make one accented letter.
+constexpr double kAccentOverlap = 0.15;
+
+// The spacing accents that typesetters set over letters, with the letters
+// of the code page each makes.
+struct Accent {
+  std::u32string_view marks;  // the accent's spacing forms
+  std::u32string_view bases, composed;
+};
+constexpr Accent kAccents[] = {
+    {U"`\u02CB", U"AEIOUaeiou", U"\u00C0\u00C8\u00CC\u00D2\u00D9\u00E0\u00E8\u00EC\u00F2\u00F9"},
+    {U"\u00B4\u02CA", U"AEIOUYaeiouy",
+     U"\u00C1\u00C9\u00CD\u00D3\u00DA\u00DD\u00E1\u00E9\u00ED\u00F3\u00FA\u00FD"},
+    {U"^\u02C6", U"AEIOUaeiou", U"\u00C2\u00CA\u00CE\u00D4\u00DB\u00E2\u00EA\u00EE\u00F4\u00FB"},
+    {U"~\u02DC", U"ANOano", U"\u00C3\u00D1\u00D5\u00E3\u00F1\u00F5"},
+    {U"\u00A8", U"AEIOUYaeiouy",
+     U"\u00C4\u00CB\u00CF\u00D6\u00DC\u0178\u00E4\u00EB\u00EF\u00F6\u00FC\u00FF"},
+    {U"\u02DA", U"Aa", U"\u00C5\u00E5"},
+    {U"\u00B8", U"Cc", U"\u00C7\u00E7"},
+    {U"\u02C7", U"SZsz", U"\u0160\u017D\u0161\u017E"},
+};
+
+bool IsSpacingAccent(char32_t c) {
+  for (const Accent& a : kAccents) {
+    if (a.marks.find(c) != std::u32string_view::npos) return true;
+  }
+  return false;
+}
+
+// The letter that a spacing accent set over a base letter makes, where the
+// code page has it; 0 when the pair makes none.
+char32_t ComposeAccent(char32_t accent, char32_t base) {
+  if (base == 0x131) base = U'i';  // a dotless i takes the accents of i
+  for (const Accent& a : kAccents) {
+    if (a.marks.find(accent) == std::u32string_view::npos) continue;
+    const std::size_t at = a.bases.find(base);
+    return at == std::u32string_view::npos ? 0 : a.composed[at];
+  }
+  return 0;
 }
 
 Matrix Translation(double tx, double ty) { return Matrix{1, 0, 0, 1, tx, ty}; }
@@ -284,46 +330,76 @@ void PdfTextReader::ShowText(const std::string& bytes) {
     const Matrix render = Matrix{text.size * text.scale, 0, 0, text.size, 0, text.rise}
                               .Then(textMatrix_)
                               .Then(state_.ctm);
-    const double size = std::hypot(render.c, render.d);
-    double dirX = render.a, dirY = render.b;
-    const double length = std::hypot(dirX, dirY);
+    PlacedGlyph placed;
+    placed.x = render.e;
+    placed.y = render.f;
+    placed.endX = render.e + render.a * glyph.width;
+    placed.endY = render.f + render.b * glyph.width;
+    placed.size = std::hypot(render.c, render.d) * text.font->EmScale();
+    const double length = std::hypot(render.a, render.b);
     if (length > 0) {
-      dirX /= length;
-      dirY /= length;
-    } else {
-      dirX = 1;
-      dirY = 0;
+      placed.dirX = render.a / length;
+      placed.dirY = render.b / length;
     }
-    if (glyph.text.empty()) {
-      // A glyph the font gives no text (a symbol, a ligature it cannot
-      // name) parts the words on either side rather than gluing them.
-      if (!lastWasSpace_) Space();
-    } else {
-      if (haveLast_ && !lastWasSpace_) {
-        const double dx = render.e - lastX_, dy = render.f - lastY_;
-        const double along = dx * lastDirX_ + dy * lastDirY_;
-        const double across = -dx * lastDirY_ + dy * lastDirX_;
-        const double reference = std::max(size, lastSize_);
-        if (std::fabs(across) > kLineShift * reference) {
-          LineBreak();
-        } else if (along > kWordGap * reference || along < -kLineShift * reference) {
-          Space();
-        }
-      }
-      EmitGlyphText(glyph.text);
-    }
-    // Where this glyph ends: its origin moved by its own width.
-    haveLast_ = true;
-    lastX_ = render.e + render.a * glyph.width;
-    lastY_ = render.f + render.b * glyph.width;
-    lastSize_ = size;
-    lastDirX_ = dirX;
-    lastDirY_ = dirY;
+    placed.text = glyph.text;
+    PlaceGlyph(placed);
     const double advance =
         (glyph.width * text.size + text.charSpacing + (glyph.wordSpace ? text.wordSpacing : 0)) *
         text.scale;
     textMatrix_ = Translation(advance, 0).Then(textMatrix_);
   }
+}
+
+void PdfTextReader::PlaceGlyph(const PlacedGlyph& glyph, bool mayHoldAccent) {
+  if (pendingAccent_) {
+    PlacedGlyph accent = std::move(*pendingAccent_);
+    pendingAccent_.reset();
+    // The letter starts well before the accent ends: the accent was set
+    // over it (as typesetters build letters their font lacks).
+    const double along =
+        (glyph.x - accent.endX) * accent.dirX + (glyph.y - accent.endY) * accent.dirY;
+    const char32_t composed = glyph.text.size() == 1 && along < -kAccentOverlap * accent.size
+                                  ? ComposeAccent(accent.text[0], glyph.text[0])
+                                  : 0;
+    if (composed != 0) {
+      PlacedGlyph letter = glyph;
+      letter.text.assign(1, composed);
+      PlaceGlyph(letter);
+      return;
+    }
+    PlaceGlyph(accent, false);
+  }
+  if (mayHoldAccent && glyph.text.size() == 1 && IsSpacingAccent(glyph.text[0])) {
+    // Held until the next glyph shows whether it goes under this accent.
+    pendingAccent_ = glyph;
+    return;
+  }
+  if (glyph.text.empty()) {
+    // A glyph the font gives no text (a symbol, a ligature it cannot
+    // name) parts the words on either side rather than gluing them.
+    if (!lastWasSpace_) Space();
+  } else {
+    if (haveLast_ && !lastWasSpace_) {
+      const double dx = glyph.x - lastX_, dy = glyph.y - lastY_;
+      const double along = dx * lastDirX_ + dy * lastDirY_;
+      const double across = -dx * lastDirY_ + dy * lastDirX_;
+      const double reference = std::max(glyph.size, lastSize_);
+      if (std::fabs(across) > kLineShift * reference) {
+        LineBreak();
+      } else if (along > kWordGap * reference || along < -kLineShift * reference ||
+                 (std::fabs(across) > kBaselineShift * reference && along > 0.03 * reference)) {
+        Space();
+      }
+    }
+    EmitGlyphText(glyph.text);
+  }
+  // Where this glyph ends: its origin moved by its own width.
+  haveLast_ = true;
+  lastX_ = glyph.endX;
+  lastY_ = glyph.endY;
+  lastSize_ = glyph.size;
+  lastDirX_ = glyph.dirX;
+  lastDirY_ = glyph.dirY;
 }
 
 void PdfTextReader::FlushHyphen() {
@@ -350,6 +426,11 @@ void PdfTextReader::LineBreak() {
 }
 
 void PdfTextReader::EndPage() {
+  if (pendingAccent_) {
+    PlacedGlyph accent = std::move(*pendingAccent_);
+    pendingAccent_.reset();
+    PlaceGlyph(accent, false);
+  }
   FlushHyphen();
   sink_.ParagraphEndIfOpen();
   haveLast_ = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -53,6 +54,18 @@ class PdfTextReader {
   const PdfFont* FontNamed(const PdfObject& name, const PdfObject& resources);
   void ShowText(const std::string& bytes);
   void ShowTextArray(const PdfArray& items);
+  // A glyph placed on the page, in device space.
+  struct PlacedGlyph {
+    std::u32string text;
+    double x = 0, y = 0;        // its origin
+    double endX = 0, endY = 0;  // its origin moved by its advance
+    double size = 0;
+    double dirX = 1, dirY = 0;  // the direction the text runs
+  };
+  // Writes a glyph's text with the break its position from the last glyph
+  // calls for; a spacing accent waits (if it may) for the letter it may be
+  // set over.
+  void PlaceGlyph(const PlacedGlyph& glyph, bool mayHoldAccent = true);
   void EmitGlyphText(const std::u32string& text);
   // The breaks between words, lines and pages; a hyphen held back after a
   // letter is dropped at a line end (the word goes on) and written otherwise.
@@ -84,6 +97,7 @@ class PdfTextReader {
   bool lastWasSpace_ = true;
   bool afterLetter_ = false;
   char32_t pendingHyphen_ = 0;
+  std::optional<PlacedGlyph> pendingAccent_;
   std::vector<PdfGlyph> glyphs_;
 };
 

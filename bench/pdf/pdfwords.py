@@ -1,0 +1,63 @@
+"""Words of PDFs as the catalog sees them, for bench/pdf/compare and
+bench/pdf/recall: the text in Windows-1252 (pdftotext's text normalised with
+NFKC first, so ligatures read as letters; characters the code page lacks become
+'?'), split into runs of letters and digits, ASCII letters folded to lower case.
+"""
+import collections
+import os
+import subprocess
+import time
+
+
+def words_of_cp1252(data: bytes):
+    words, current = [], bytearray()
+    for b in data:
+        if (48 <= b <= 57) or (65 <= b <= 90) or (97 <= b <= 122) or \
+                (b >= 0xC0 and b not in (0xD7, 0xF7)) or b in (0x8A, 0x8C, 0x8E, 0x9A, 0x9C, 0x9E, 0x9F):
+            current.append(b + 32 if 65 <= b <= 90 else b)
+        elif current:
+            words.append(bytes(current))
+            current = bytearray()
+    if current:
+        words.append(bytes(current))
+    return words
+
+
+def words_of_utf8(data: bytes, normalize=False):
+    text = data.decode("utf-8", "replace")
+    if normalize:
+        import unicodedata
+        text = unicodedata.normalize("NFKC", text)
+    return words_of_cp1252(text.encode("cp1252", "replace"))
+
+
+def reference_words(pdf, timeout=300):
+    text = subprocess.run(["pdftotext", "-enc", "UTF-8", pdf, "-"], capture_output=True,
+                          timeout=timeout).stdout
+    return words_of_utf8(text, normalize=True)
+
+
+def kit_words(tool, pdf, timeout=300):
+    out = subprocess.run([tool, pdf], capture_output=True, timeout=timeout)
+    return words_of_utf8(out.stdout), out.stderr.decode("utf-8", "replace").strip()
+
+
+def matched(reference, found):
+    """Words of reference that found holds, counted with repeats."""
+    ref, got = collections.Counter(reference), collections.Counter(found)
+    return sum(min(n, got[w]) for w, n in ref.items())
+
+
+def speeds(tool, pdfs):
+    """The kit's (one pdf_text --quiet run over all) and pdftotext's (one run
+    per file) documents/s and MB/s over pdfs, as (name, docs/s, MB/s) rows."""
+    size = sum(os.path.getsize(p) for p in pdfs)
+    start = time.monotonic()
+    subprocess.run([tool, "--quiet"] + pdfs, capture_output=True)
+    kit_seconds = time.monotonic() - start
+    start = time.monotonic()
+    for pdf in pdfs:
+        subprocess.run(["pdftotext", pdf, os.devnull], capture_output=True)
+    ref_seconds = time.monotonic() - start
+    return [(name, len(pdfs) / seconds, size / seconds / 1e6)
+            for name, seconds in (("kit", kit_seconds), ("pdftotext", ref_seconds))]

@@ -88,9 +88,13 @@ bool EpubFilter::DecodesDocument(std::string_view head) {
   return declared.empty() ? HtmlFilter::DecodesPage(head) : HtmlFilter::IsUnicodeLabel(declared);
 }
 
-kits::KitError EpubFilter::ReadText(kits::Bytes document, std::string& text) {
+kits::KitError EpubFilter::ReadBookText(kits::Bytes document, std::string& text) {
   BookText book(text);
   return kits::ReadEpub(document, book);
+}
+
+kits::KitError EpubFilter::ReadText(kits::Bytes document, std::string& text) {
+  return ReadBookText(document, text);
 }
 
 }  // namespace quorvan

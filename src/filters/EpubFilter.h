@@ -14,6 +14,7 @@
 // documents. A book the kit cannot read (damaged, copy-protected, past the
 // kit's limits) is logged and indexed without words (KitTextFilter).
 
+#include <string>
 #include <string_view>
 
 #include "filters/KitTextFilter.h"
@@ -28,6 +29,9 @@ class EpubFilter : public KitTextFilter {
   // text: it starts with a byte-order mark, or declares UTF-8, UTF-16 or no
   // encoding in its XML declaration, or failing one, in a <meta> tag.
   static bool DecodesDocument(std::string_view head);
+  // The text of the book `document` into `text` (appended), as the filter
+  // delivers it before blanking control bytes; the kit's failure, if any.
+  static kits::KitError ReadBookText(kits::Bytes document, std::string& text);
 
  private:
   kits::KitError ReadText(kits::Bytes document, std::string& text) override;

@@ -100,6 +100,26 @@ TEST(EpubReader, PassesOverSpineItemsItCannotFindAndReadsTheRest) {
   EXPECT_EQ(book.documents, (std::vector<std::string>{"a.xhtml: A", "b.xhtml: B"}));
 }
 
+TEST(EpubReader, ReadsABookZippedTogetherWithItsFolder) {
+  // Every member under "epub/", as some packaging tools write books; the
+  // container's paths and the encryption list are read from that folder.
+  const std::string package =
+      Package(Item("a", "a.xhtml") + Item("b", "b.xhtml"), Ref("a") + Ref("b"));
+  const std::string encryption =
+      "<encryption><EncryptedData><CipherData><CipherReference URI=\"OEBPS/b.xhtml\"/>"
+      "</CipherData></EncryptedData></encryption>";
+  std::vector<ZipMember> members = {
+      ZipMember("epub/META-INF/container.xml", Container("OEBPS/content.opf")),
+      ZipMember("epub/OEBPS/content.opf", package), ZipMember("epub/OEBPS/a.xhtml", "A"),
+      ZipMember("epub/OEBPS/b.xhtml", "B"), ZipMember("epub/x/META-INF/container.xml", "<c/>")};
+  const Book book = Read(MakeZip(members));
+  ASSERT_TRUE(book.error.Ok()) << DescribeKitError(book.error);
+  EXPECT_EQ(book.documents,
+            (std::vector<std::string>{"epub/OEBPS/a.xhtml: A", "epub/OEBPS/b.xhtml: B"}));
+  members.emplace_back("epub/META-INF/encryption.xml", encryption);
+  EXPECT_EQ(Read(MakeZip(members)).error.Step(), KitStep::EpubEncrypted);
+}
+
 TEST(EpubReader, ResolvesHrefsFromThePackageFolder) {
   struct Case {
     std::string base, href, path;

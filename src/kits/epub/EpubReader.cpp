@@ -91,9 +91,9 @@ class BookReader {
   // The package document's path: the first rootfile of the package media
   // type in the container (any rootfile when none has that type).
   KitError FindPackage(std::string& path) {
-    if (zip_.Find(kContainerPath) == nullptr) return Fail(KitStep::EpubContainer, __LINE__);
+    if (!FindRoot()) return Fail(KitStep::EpubContainer, __LINE__);
     std::string container;
-    if (KitError e = Extract(kContainerPath, container); e.failed()) return e;
+    if (KitError e = Extract(root_ + std::string(kContainerPath), container); e.failed()) return e;
     XmlReader xml(container, limits_.maxXmlDepth);
     std::string untyped;
     for (XmlReader::Event event = xml.Next(); event != XmlReader::Event::End; event = xml.Next()) {
@@ -102,14 +102,34 @@ class BookReader {
       const std::string_view fullPath = xml.Attribute("full-path");
       if (fullPath.empty()) continue;
       if (xml.Attribute("media-type") == kPackageMediaType) {
-        path = fullPath;
+        path = root_ + std::string(fullPath);
         return {};
       }
       if (untyped.empty()) untyped = fullPath;
     }
     if (untyped.empty()) return Fail(KitStep::EpubContainer, __LINE__);
-    path = untyped;
+    path = root_ + untyped;
     return {};
+  }
+
+  // The book's root folder in the archive: "" for a well-made book. A book
+  // zipped together with its folder ("epub/META-INF/container.xml") has its
+  // root in that folder; the shallowest container found counts.
+  bool FindRoot() {
+    if (zip_.Find(kContainerPath) != nullptr) return true;
+    const std::string nested = "/" + std::string(kContainerPath);
+    bool found = false;
+    for (const ZipEntry& entry : zip_.Entries()) {
+      const std::string& name = entry.name;
+      if (name.size() <= nested.size() ||
+          name.compare(name.size() - nested.size(), nested.size(), nested) != 0) {
+        continue;
+      }
+      const std::string root = name.substr(0, name.size() - kContainerPath.size());
+      if (!found || root.size() < root_.size()) root_ = root;
+      found = true;
+    }
+    return found;
   }
 
   // The metadata's titles and creators, the manifest and the spine.
@@ -158,14 +178,15 @@ class BookReader {
 
   // The archive paths META-INF/encryption.xml lists as encrypted.
   KitError ReadEncryptedPaths() {
-    if (zip_.Find(kEncryptionPath) == nullptr) return {};
+    const std::string encryptionPath = root_ + std::string(kEncryptionPath);
+    if (zip_.Find(encryptionPath) == nullptr) return {};
     std::string encryption;
-    if (KitError e = Extract(kEncryptionPath, encryption); e.failed()) return e;
+    if (KitError e = Extract(encryptionPath, encryption); e.failed()) return e;
     XmlReader xml(encryption, limits_.maxXmlDepth);
     for (XmlReader::Event event = xml.Next(); event != XmlReader::Event::End; event = xml.Next()) {
       if (event == XmlReader::Event::Error) return xml.Error().InModule(KitModule::Epub);
       if (event == XmlReader::Event::StartElement && LocalName(xml.Name()) == "CipherReference") {
-        encrypted_.insert(epub::ResolveHref("", xml.Attribute("URI")));
+        encrypted_.insert(epub::ResolveHref(root_, xml.Attribute("URI")));
       }
     }
     return {};
@@ -175,6 +196,7 @@ class BookReader {
   EpubContentReader& reader_;
   const EpubLimits& limits_;
   std::uint64_t unpacked_ = 0;
+  std::string root_;  // the folder holding META-INF/, with its '/'; empty at the archive root
   std::vector<std::string> metadata_;
   std::map<std::string, ManifestItem, std::less<>> manifest_;
   std::vector<std::string> spine_;

@@ -7,6 +7,9 @@
 // bytes of each content document as stored (XHTML or HTML, whatever its
 // encoding; the caller reads the markup), one at a time in spine order.
 //
+// A book zipped together with its folder (every member under "epub/", say)
+// is read from that folder, as its container's place says.
+//
 // Spine items marked linear="no" (notes, pop-ups) are read in their place in
 // the spine too: their words belong to the book. A spine item the manifest
 // lacks, whose file is missing, or that is not markup (an image) is passed

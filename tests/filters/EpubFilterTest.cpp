@@ -4,6 +4,7 @@
 
 #include "DocumentBuilders.h"
 #include "common/TestEnv.h"
+#include "common/WordRecall.h"
 #include "filters/DeliveredText.h"
 #include "filters/EpubFilter.h"
 #include "filters/FilterFactory.h"
@@ -100,6 +101,24 @@ TEST_F(EpubFilterTest, AnUnreadableBookIsLoggedAndIndexedWithoutWords) {
   EXPECT_NE(log.find("EPUB reader unable to read file (Module:10 Group:c2 Location:"),
             std::string::npos)
       << log;
+}
+
+// Real books from Debian packages (epub/README.md): the filter finds at least
+// 98 % of the words pandoc finds in them.
+TEST(EpubFilterBooks, FindsTheWordsOfRealBooks) {
+  const std::string folder = QUORVAN_EPUB_BOOKS;
+  for (const char* name : {"cxxtest-guide", "project-history.de"}) {
+    const std::string book = test::FileBytes(folder + "/" + name + ".epub");
+    ASSERT_FALSE(book.empty()) << name;
+    std::string text;
+    const kits::KitError error =
+        EpubFilter::ReadBookText(kits::Bytes(book.data(), book.size()), text);
+    EXPECT_TRUE(error.Ok()) << name << ": " << kits::DescribeKitError(error);
+    const test::Recall recall =
+        test::RecallOf(test::FileBytes(folder + "/" + name + ".words"), text);
+    ASSERT_GT(recall.total, 5000) << name;
+    EXPECT_GE(recall.Percent(), 98.0) << name << ": " << recall.hits << " of " << recall.total;
+  }
 }
 
 }  // namespace

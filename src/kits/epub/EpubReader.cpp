@@ -54,6 +54,9 @@ class BookReader {
   KitError Read() {
     if (KitError e = zip_.Open(); e.failed()) return e.InModule(KitModule::Epub);
     if (zip_.Entries().size() > limits_.maxMembers) return Fail(KitStep::EpubCeiling, __LINE__);
+    // Found by name through a map: a spine of many items in an archive of
+    // many members must not cost their product.
+    for (const ZipEntry& entry : zip_.Entries()) members_.emplace(entry.name, &entry);
     std::string packagePath;
     if (KitError e = FindPackage(packagePath); e.failed()) return e;
     if (KitError e = ReadPackage(packagePath); e.failed()) return e;
@@ -64,7 +67,7 @@ class BookReader {
       const auto item = manifest_.find(idref);
       if (item == manifest_.end() || !IsMarkup(item->second.mediaType)) continue;
       std::string path = epub::ResolveHref(base, item->second.href);
-      if (path.empty() || zip_.Find(path) == nullptr) continue;
+      if (path.empty() || Member(path) == nullptr) continue;
       // Checked for the whole spine before any document is handed over, so
       // that a protected book gives no scrambled text at all.
       if (encrypted_.count(path) != 0) return Fail(KitStep::EpubEncrypted, __LINE__);
@@ -80,9 +83,17 @@ class BookReader {
   }
 
  private:
+  // The first member of that name, or nullptr.
+  const ZipEntry* Member(std::string_view name) const {
+    const auto found = members_.find(name);
+    return found == members_.end() ? nullptr : found->second;
+  }
+
   // A member's bytes, counted against the book's budget.
   KitError Extract(std::string_view path, std::string& out) {
-    if (KitError e = zip_.Extract(path, out); e.failed()) return e.InModule(KitModule::Epub);
+    const ZipEntry* member = Member(path);
+    if (member == nullptr) return Fail(KitStep::ZipMemberMissing, __LINE__);
+    if (KitError e = zip_.Extract(*member, out); e.failed()) return e.InModule(KitModule::Epub);
     unpacked_ += out.size();
     if (unpacked_ > limits_.maxContentBytes) return Fail(KitStep::EpubCeiling, __LINE__);
     return {};
@@ -116,7 +127,7 @@ class BookReader {
   // zipped together with its folder ("epub/META-INF/container.xml") has its
   // root in that folder; the shallowest container found counts.
   bool FindRoot() {
-    if (zip_.Find(kContainerPath) != nullptr) return true;
+    if (Member(kContainerPath) != nullptr) return true;
     const std::string nested = "/" + std::string(kContainerPath);
     bool found = false;
     for (const ZipEntry& entry : zip_.Entries()) {
@@ -134,7 +145,7 @@ class BookReader {
 
   // The metadata's titles and creators, the manifest and the spine.
   KitError ReadPackage(const std::string& path) {
-    if (zip_.Find(path) == nullptr) return Fail(KitStep::EpubPackage, __LINE__);
+    if (Member(path) == nullptr) return Fail(KitStep::EpubPackage, __LINE__);
     std::string package;
     if (KitError e = Extract(path, package); e.failed()) return e;
     XmlReader xml(package, limits_.maxXmlDepth);
@@ -179,7 +190,7 @@ class BookReader {
   // The archive paths META-INF/encryption.xml lists as encrypted.
   KitError ReadEncryptedPaths() {
     const std::string encryptionPath = root_ + std::string(kEncryptionPath);
-    if (zip_.Find(encryptionPath) == nullptr) return {};
+    if (Member(encryptionPath) == nullptr) return {};
     std::string encryption;
     if (KitError e = Extract(encryptionPath, encryption); e.failed()) return e;
     XmlReader xml(encryption, limits_.maxXmlDepth);
@@ -193,6 +204,7 @@ class BookReader {
   }
 
   ZipReader zip_;
+  std::map<std::string_view, const ZipEntry*> members_;  // the first member of each name
   EpubContentReader& reader_;
   const EpubLimits& limits_;
   std::uint64_t unpacked_ = 0;

@@ -17,7 +17,8 @@ class MarkupReader : public quorvan::kits::EpubContentReader {
     (void)quorvan::EpubFilter::DecodesDocument(bytes.substr(0, 1024));
     quorvan::HtmlMarkupReader markup({.skipsScriptAndStyle = true,
                                       .breaksOnlyAtBlockTags = true,
-                                      .decodesCharacterReferences = true});
+                                      .decodesCharacterReferences = true,
+                                      .readsImageDescriptions = true});
     char out[512];
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     while (markup.Read(data, static_cast<std::uint32_t>(bytes.size()), out, sizeof out) > 0) {

@@ -15,8 +15,10 @@ namespace {
 // Where a document declares its encoding, if it does.
 constexpr std::size_t kDeclarationWindow = 1024;
 
-constexpr HtmlMarkupReader::Rules kBookRules{
-    .skipsScriptAndStyle = true, .breaksOnlyAtBlockTags = true, .decodesCharacterReferences = true};
+constexpr HtmlMarkupReader::Rules kBookRules{.skipsScriptAndStyle = true,
+                                             .breaksOnlyAtBlockTags = true,
+                                             .decodesCharacterReferences = true,
+                                             .readsImageDescriptions = true};
 
 // The encoding label of an XML declaration at the start of `head`, in lower
 // case; empty when there is none.

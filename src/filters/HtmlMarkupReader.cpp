@@ -101,7 +101,8 @@ char HtmlMarkupReader::CharacterReferenceByte(const unsigned char* digits, std::
 }
 
 void HtmlMarkupReader::Restart() {
-  position_ = tagStart_ = 0;
+  position_ = tagStart_ = descriptionFrom_ = descriptionTo_ = 0;
+  blankAfterDescription_ = false;
   inTag_ = inComment_ = false;
   rawTextEnd_ = nullptr;
 }
@@ -118,10 +119,37 @@ bool HtmlMarkupReader::TagBreaksWords(const unsigned char* data, std::uint32_t c
     if (EqualsNoCase(name, size, "script")) rawTextEnd_ = "script";
     if (EqualsNoCase(name, size, "style")) rawTextEnd_ = "style";
   }
+  if (rules_.readsImageDescriptions && !endTag && EqualsNoCase(name, size, "img")) {
+    NoteImageDescription(data, close);
+  }
   if (!rules_.breaksOnlyAtBlockTags) return true;
   return std::none_of(
       std::begin(kInlineElements), std::end(kInlineElements),
       [&](std::string_view inline_name) { return EqualsNoCase(name, size, inline_name); });
+}
+
+void HtmlMarkupReader::NoteImageDescription(const unsigned char* data, std::uint32_t close) {
+  for (std::uint32_t at = tagStart_; at + 4 < close; ++at) {
+    // " alt", blanks, '=', blanks, a quote; the value runs to the same quote.
+    if (!(data[at] == ' ' || data[at] == '\t' || data[at] == '\n' || data[at] == '\r') ||
+        !EqualsNoCase(data + at + 1, 3, "alt")) {
+      continue;
+    }
+    std::uint32_t p = at + 4;
+    while (p < close && (data[p] == ' ' || data[p] == '\t' || data[p] == '\n' || data[p] == '\r'))
+      ++p;
+    if (p == close || data[p] != '=') continue;
+    ++p;
+    while (p < close && (data[p] == ' ' || data[p] == '\t' || data[p] == '\n' || data[p] == '\r'))
+      ++p;
+    if (p == close || (data[p] != '"' && data[p] != '\'')) continue;
+    const void* end = std::memchr(data + p + 1, data[p], close - p - 1);
+    if (end == nullptr) return;
+    descriptionFrom_ = p + 1;
+    descriptionTo_ = static_cast<std::uint32_t>(static_cast<const unsigned char*>(end) - data);
+    blankAfterDescription_ = descriptionFrom_ < descriptionTo_;
+    return;
+  }
 }
 
 void HtmlMarkupReader::SkipRawText(const unsigned char* data, std::uint32_t length) {
@@ -143,6 +171,17 @@ std::int32_t HtmlMarkupReader::Read(const unsigned char* data, std::uint32_t len
   const bool inspectsTags = rules_.skipsScriptAndStyle || rules_.breaksOnlyAtBlockTags;
   std::int32_t produced = 0;
   while (produced < maxBytes && position_ < length) {
+    if (descriptionFrom_ < descriptionTo_) {
+      // An image description, as it stands in its attribute.
+      const unsigned char c = data[descriptionFrom_++];
+      out[produced++] = c < 0x20 ? ' ' : static_cast<char>(c);
+      continue;
+    }
+    if (blankAfterDescription_) {
+      blankAfterDescription_ = false;
+      out[produced++] = ' ';
+      continue;
+    }
     if (inTag_) {
       // Nothing inside a tag is delivered: on to its next '>'.
       const void* close = std::memchr(data + position_, '>', length - position_);

@@ -13,7 +13,8 @@
 // out; only tags that end a run of text (a paragraph, a heading, a line break,
 // an image, a table cell, ...) give a blank, while inline ones (<span>, <em>,
 // <a>, ...) join the text on either side; and numeric character references
-// give their Windows-1252 byte. Not shared between threads.
+// give their Windows-1252 byte; and an image's description (alt) is read,
+// a word break before and after it. Not shared between threads.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,8 @@ class HtmlMarkupReader {
     bool skipsScriptAndStyle = false;
     bool breaksOnlyAtBlockTags = false;
     bool decodesCharacterReferences = false;
+    // An image's description (its alt attribute) is read as words of their own.
+    bool readsImageDescriptions = false;
   };
 
   HtmlMarkupReader() = default;
@@ -46,6 +49,8 @@ class HtmlMarkupReader {
   // At the '>' that ends the tag opened at tagStart_: whether it gives a
   // blank, and whether the raw text of a script or style element follows.
   bool TagBreaksWords(const unsigned char* data, std::uint32_t close);
+  // Notes the alt attribute of the <img> tag in [tagStart_, close) for delivery.
+  void NoteImageDescription(const unsigned char* data, std::uint32_t close);
   // Past the text of the script or style element that has just opened, to
   // its end tag (or the end of the page).
   void SkipRawText(const unsigned char* data, std::uint32_t length);
@@ -58,6 +63,9 @@ class HtmlMarkupReader {
   bool inTag_ = false;
   bool inComment_ = false;
   const char* rawTextEnd_ = nullptr;  // "script" or "style" while its text is skipped
+  std::uint32_t descriptionFrom_ = 0;  // an image description's bytes still to deliver
+  std::uint32_t descriptionTo_ = 0;
+  bool blankAfterDescription_ = false;
 };
 
 }  // namespace quorvan

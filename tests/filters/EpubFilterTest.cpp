@@ -72,6 +72,9 @@ TEST_F(EpubFilterTest, ReadsTheDocumentsByTheHtmlRulesForBooks) {
       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><p>caf\xC3\xA9 na&iuml;ve caf&#233; "
        "caf&#xE9; A&amp;B \xE2\x80\x9Cq\xE2\x80\x9D &#x3B1;</p>",
        "  caf\xE9 na\xEFve caf\xE9 caf\xE9 A B \x93q\x94   "},
+      // An image's description is read, a word apart; other attributes are not.
+      {"<p>see<img src=\"harbour.png\" alt=\"the harbour\"/>here<img alt=''/>now</p>",
+       " see the harbour here now "},
       // A document that declares Windows-1252 keeps its bytes.
       {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><p>caf\xE9</p>", "  caf\xE9 "},
   };

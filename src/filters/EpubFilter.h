@@ -7,10 +7,11 @@
 // UTF-16 after a byte-order mark) unless its XML declaration or a <meta> tag
 // names another charset, whose bytes are then kept, as the HTML filter does.
 //
-// A book is made by tools, not typed by hand, so three of the reading rules'
-// options are on: script and style text is left out, inline tags (<span>,
-// <em>, <a>, ...) do not split the words they sit in (a drop capital), and
-// numeric character references give their character. A blank separates the
+// A book is made by tools, not typed by hand, so the reading rules' options
+// are on: script and style text is left out, inline tags (<span>, <em>, <a>,
+// ...) do not split the words they sit in (a drop capital), numeric
+// character references give their character, and an image's description
+// (alt) is read as words of their own. A blank separates the
 // documents. A book the kit cannot read (damaged, copy-protected, past the
 // kit's limits) is logged and indexed without words (KitTextFilter).
 

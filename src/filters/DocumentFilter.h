@@ -20,7 +20,8 @@ enum FilterKind : std::int32_t {
   kFilterExcel = 2,
   kFilterHtml = 3,
   kFilterPdf = 4,
-  kFilterNone = 5,
+  kFilterEpub = 5,
+  kFilterNone = 6,
 };
 
 // Whether the text and HTML filters read documents as Unicode text (UTF-8,

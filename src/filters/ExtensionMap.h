@@ -1,7 +1,7 @@
 #pragma once
 // Which filter reads a file: the "ExtensionMap" section of the settings file
 // maps a file extension (compared without regard to ASCII case) to a filter
-// tag ("@text", "@word", "@excel", "@html", "@pdf", also without regard to case).
+// tag ("@text", "@word", "@excel", "@html", "@pdf", "@epub", also without regard to case).
 //
 // Thread notes: Load and the other changes happen while no other thread
 // reads; during an index run the map is loaded before the enumeration thread
@@ -15,7 +15,7 @@
 namespace quorvan {
 
 // The tags of the filter kinds, in the order of FilterKind.
-inline constexpr const char* kFilterTags[] = {"@text", "@word", "@excel", "@html", "@pdf"};
+inline constexpr const char* kFilterTags[] = {"@text", "@word", "@excel", "@html", "@pdf", "@epub"};
 static_assert(sizeof kFilterTags / sizeof kFilterTags[0] == kFilterNone);
 
 // The kind `tag` names, compared without regard to ASCII case; kFilterNone

@@ -1,5 +1,6 @@
 #include "filters/FilterFactory.h"
 
+#include "filters/EpubFilter.h"
 #include "filters/ExcelFilter.h"
 #include "filters/HtmlFilter.h"
 #include "filters/PdfFilter.h"
@@ -22,6 +23,7 @@ std::unique_ptr<DocumentFilter> MakeFilter(const FilterFactory& factory, FilterK
     case kFilterExcel: return std::make_unique<ExcelFilter>();
     case kFilterHtml: return std::make_unique<HtmlFilter>();
     case kFilterPdf: return std::make_unique<PdfFilter>();
+    case kFilterEpub: return std::make_unique<EpubFilter>();
     default: return nullptr;
   }
 }

@@ -18,7 +18,8 @@ using FilterFactory =
 
 // The filter for `kind` from `factory`, else the standard one: the text,
 // word-processor (the kit run in-process), spreadsheet (the application of
-// StartSpreadsheetApplication), HTML and PDF (the PDF kit) filters. Null for kFilterNone. Throws
+// StartSpreadsheetApplication), HTML, PDF (the PDF kit) and EPUB (the EPUB kit) filters. Null
+// for kFilterNone. Throws
 // std::bad_alloc when memory runs out.
 std::unique_ptr<DocumentFilter> MakeFilter(const FilterFactory& factory, FilterKind kind,
                                            std::uintptr_t hostWindow = 0);

@@ -1,10 +1,11 @@
 #pragma once
 // The filter for HTML files. Open loads the whole document (read in text
 // mode) into a buffer that is reused for every document and grows only when a
-// larger one comes. Read delivers the text with the markup removed: every tag
-// and every comment becomes one blank, the named entities of a fixed table
-// become their single byte, any other entity becomes a blank, bytes below 0x20
-// become blanks. Script and style text is delivered like any other text.
+// larger one comes. Read delivers the text with the markup removed by the
+// HTML reading rules (HtmlMarkupReader): every tag and every comment becomes
+// one blank, the named entities of a fixed table become their single byte,
+// any other entity becomes a blank, bytes below 0x20 become blanks. Script
+// and style text is delivered like any other text.
 //
 // Where the filter reads Unicode text (ReadsUnicodeText), a page is decoded
 // from UTF-8 (or UTF-8 or UTF-16 after a byte-order mark) into Windows-1252
@@ -17,6 +18,7 @@
 #include <string_view>
 
 #include "filters/DocumentFilter.h"
+#include "filters/HtmlMarkupReader.h"
 
 namespace quorvan {
 
@@ -34,9 +36,6 @@ class HtmlFilter : public DocumentFilter {
   void Close() override {}
   std::int32_t Read(char* buffer, std::int32_t maxBytes) override;
 
-  // The byte an entity name stands for, or a blank for a name not in the table.
-  static char EntityByte(const char* name, std::size_t length);
-
   // The charset a <meta> tag within the page's first 1024 bytes declares
   // (<meta charset="...">, or charset=... in its content), in lower case;
   // empty when there is none.
@@ -44,14 +43,15 @@ class HtmlFilter : public DocumentFilter {
   // Whether a page that starts with `head` is decoded as Unicode text: it
   // starts with a byte-order mark, or declares UTF-8, UTF-16 or no charset.
   static bool DecodesPage(std::string_view head);
+  // Whether a declared charset (in lower case) names Unicode text: UTF-8,
+  // UTF-16 or "unicode"; any other label names bytes kept as they are.
+  static bool IsUnicodeLabel(std::string_view label);
 
  private:
-  std::uint32_t length_ = 0;    // bytes of the current document in the buffer
-  std::uint32_t position_ = 0;  // next byte to examine
+  std::uint32_t length_ = 0;  // bytes of the current document in the buffer
   std::unique_ptr<char[]> buffer_;
   std::uint64_t capacity_ = 0;
-  bool inTag_ = false;
-  bool inComment_ = false;
+  HtmlMarkupReader markup_;  // the filter's own rules: every tag a blank, script text kept
   bool decodesUnicode_;
 };
 

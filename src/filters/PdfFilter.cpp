@@ -1,80 +1,15 @@
 #include "filters/PdfFilter.h"
 
-#include <cstring>
-#include "filters/WordFilter.h"
-
-#include "base/ByteRuns.h"
-#include "kits/common/ByteSource.h"
-#include "kits/common/KitError.h"
 #include "kits/common/TextSink.h"
 #include "kits/pdf/PdfReader.h"
-#include "platform/ClassicFile.h"
 
 namespace quorvan {
 
-namespace {
-
-constexpr const char* kReader = "PDF reader: ";
-
-// The document file as the kits' byte source; closes it when done.
-class ClassicFileSource : public kits::ByteSource {
- public:
-  explicit ClassicFileSource(std::uint32_t file) : file_(file) {}
-  ~ClassicFileSource() override { platform::CloseClassicFile(file_); }
-  ClassicFileSource(const ClassicFileSource&) = delete;
-  ClassicFileSource& operator=(const ClassicFileSource&) = delete;
-
-  long long Read(void* buffer, std::size_t size) override {
-    return platform::ReadClassicFile(file_, buffer, size);
-  }
-
- private:
-  std::uint32_t file_;
-};
-
-}  // namespace
-
-std::int32_t PdfFilter::Open(const char* path, std::uint32_t, std::uint32_t) {
-  Close();
-  SetReadProblem({});
-  if (path == nullptr) return 0;
-  const std::uint32_t file = OpenDocumentFile(path, kReader);
-  if (file == platform::kNoClassicFile) return 0;
-  kits::KitError failure;
-  try {
-    std::string bytes;
-    {
-      ClassicFileSource source(file);
-      failure = kits::ReadAll(source, kMaxFileBytes, bytes);
-    }
-    kits::TextSink sink;
-    if (failure.Ok()) failure = kits::ReadPdfText(kits::Bytes(bytes.data(), bytes.size()), sink);
-    if (failure.Ok()) text_ = sink.Take();
-  } catch (const std::bad_alloc&) {
-    failure = kits::KitError(kits::KitModule::Pdf, kits::KitStep::FileTooLarge, __LINE__);
-  }
-  if (failure.failed()) {
-    text_.clear();
-    Log(path, KitReadFailureMessage(failure.Code(), "PDF reader").c_str());
-    SetReadProblem(kReader + kits::DescribeKitError(failure));
-  }
-  return 0;
-}
-
-void PdfFilter::Close() {
-  text_.clear();
-  text_.shrink_to_fit();
-  readPosition_ = 0;
-}
-
-std::int32_t PdfFilter::Read(char* buffer, std::int32_t maxBytes) {
-  if (buffer == nullptr || maxBytes <= 0 || readPosition_ >= text_.size()) return 0;
-  std::size_t count = text_.size() - readPosition_;
-  if (count > static_cast<std::size_t>(maxBytes)) count = static_cast<std::size_t>(maxBytes);
-  std::memcpy(buffer, text_.data() + readPosition_, count);
-  BlankControlBytes(buffer, count);
-  readPosition_ += count;
-  return static_cast<std::int32_t>(count);
+kits::KitError PdfFilter::ReadText(kits::Bytes document, std::string& text) {
+  kits::TextSink sink;
+  const kits::KitError failure = kits::ReadPdfText(document, sink);
+  if (failure.Ok()) text = sink.Take();
+  return failure;
 }
 
 }  // namespace quorvan

@@ -66,7 +66,8 @@ Result IndexRun::Run(IndexView* view) {
       fileQueue_->Finish();  // no thread: nothing is found
     }
     const std::uintptr_t hostWindow = view_ != nullptr ? view_->HostWindow() : 0;
-    for (FilterKind kind : {kFilterText, kFilterWord, kFilterExcel, kFilterHtml, kFilterPdf}) {
+    for (FilterKind kind :
+         {kFilterText, kFilterWord, kFilterExcel, kFilterHtml, kFilterPdf, kFilterEpub}) {
       indexer_.SetFilter(kind, MakeFilter(filterFactory_, kind, hostWindow));
     }
   } catch (const std::bad_alloc&) {

@@ -232,7 +232,8 @@ TEST_F(CliConfigTest, EveryWriteIsCheckedAsTheEngineWillReadIt) {
       {"ExtensionMap", "*.html", "@html", Verdict::kRefused, "write 'html', not '*.html'"},
       {"ExtensionMap", "*", "@html", Verdict::kRefused, "write 'txt', not '*'"},
       {"ExtensionMap", "md", "md text", Verdict::kWarned,
-       "'md text' is not a filter the engine knows (@text, @word, @excel, @html, @pdf): files "
+       "'md text' is not a filter the engine knows (@text, @word, @excel, @html, @pdf, @epub): "
+       "files "
        "ending in "
        ".md will be left without a filter"},
       {"ExtensionMap", "md", "@nonsense", Verdict::kWarned, "'@nonsense' is not a filter"},

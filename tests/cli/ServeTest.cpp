@@ -356,11 +356,10 @@ TEST_F(ServeTest, AFilterTheEngineDoesNotKnowIsWrittenWithAWarning) {
     ASSERT_EQ(r->status, 200) << r->body;
     const Json answer = Body(r);
     ASSERT_EQ(answer["warnings"].size(), 1u) << r->body;
-    EXPECT_EQ(
-        answer["warnings"][0],
-        "'" + value +
-            "' is not a filter the engine knows (@text, @word, @excel, @html, @pdf): files ending "
-            "in .md will be left without a filter");
+    EXPECT_EQ(answer["warnings"][0], "'" + value +
+                                         "' is not a filter the engine knows (@text, @word, "
+                                         "@excel, @html, @pdf, @epub): files ending "
+                                         "in .md will be left without a filter");
     EXPECT_NE(Settings().find("md=" + value), std::string::npos);
   }
   auto r = Post("/api/settings", {{"section", "ExtensionMap"}, {"key", "md"}, {"value", "@Text"}});

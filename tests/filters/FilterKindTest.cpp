@@ -13,12 +13,13 @@ TEST(FilterKindTest, ChoosesByLastExtensionWithoutRegardToCase) {
   env.SetSetting("ExtensionMap", "xls", "@excel");
   env.SetSetting("ExtensionMap", "htm", "@HTML");
   env.SetSetting("ExtensionMap", "pdf", "@PDF");
+  env.SetSetting("ExtensionMap", "epub", "@Epub");
   env.SetSetting("ExtensionMap", "ps", "@postscript");
   env.SetSetting("ExtensionMap", "profile", "@text");
   env.SetSetting("ExtensionMap", "rtf", "");
   EngineCore core;
   core.LoadExtensionMap();
-  EXPECT_EQ(core.extensionMap().size(), 7u) << "an empty value is not loaded";
+  EXPECT_EQ(core.extensionMap().size(), 8u) << "an empty value is not loaded";
 
   struct Case {
     const char* name;
@@ -29,7 +30,7 @@ TEST(FilterKindTest, ChoosesByLastExtensionWithoutRegardToCase) {
       {"letter.doc", kFilterWord}, {"sheet.XLS", kFilterExcel}, {"page.htm", kFilterHtml},
       {"a.pdf", kFilterPdf},       {".profile", kFilterText},   {"a.", kFilterNone},
       {"a.txt.bak", kFilterNone},  {"a.rtf", kFilterNone},      {"txt", kFilterNone},
-      {"a.ps", kFilterNone},
+      {"a.ps", kFilterNone},       {"book.EPUB", kFilterEpub},
   };
   for (const Case& c : cases) EXPECT_EQ(core.FilterKindFor(c.name), c.kind) << c.name;
 }

@@ -261,7 +261,8 @@ TEST_F(RunIndexTest, TheViewsHostWindowReachesTheFilterFactory) {
                                                                       {kFilterWord, 0x5A5A},
                                                                       {kFilterExcel, 0x5A5A},
                                                                       {kFilterHtml, 0x5A5A},
-                                                                      {kFilterPdf, 0x5A5A}}));
+                                                                      {kFilterPdf, 0x5A5A},
+                                                                      {kFilterEpub, 0x5A5A}}));
   EXPECT_EQ(core.documentsIndexed(), 1);  // the standard filters stood in
 }
 

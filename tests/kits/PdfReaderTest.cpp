@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "PdfBuilder.h"
+#include "common/WordRecall.h"
 #include "kits/pdf/PdfDocument.h"
 #include "kits/pdf/PdfFilters.h"
 #include "kits/pdf/PdfFontProgram.h"
@@ -630,57 +631,19 @@ TEST(PdfReader, JudgesGapsInAType3FontByItsOwnEm) {
 }
 
 // Real documents: the kit finds at least 97 % of the words pdftotext finds.
-std::vector<std::string> WordsOf(const std::string& text) {
-  std::vector<std::string> words;
-  std::string current;
-  for (const char ch : text) {
-    const auto b = static_cast<unsigned char>(ch);
-    const bool letter = (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') ||
-                        (b >= 'A' && b <= 'Z') || (b >= 0xC0 && b != 0xD7 && b != 0xF7) ||
-                        b == 0x8A || b == 0x8C || b == 0x8E || b == 0x9A || b == 0x9C ||
-                        b == 0x9E || b == 0x9F;
-    if (letter) {
-      current += (b >= 'A' && b <= 'Z') ? static_cast<char>(b + 32) : ch;
-    } else if (!current.empty()) {
-      words.push_back(current);
-      current.clear();
-    }
-  }
-  if (!current.empty()) words.push_back(current);
-  return words;
-}
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
-
 TEST(PdfReader, FindsTheWordsOfRealDocuments) {
   const std::string folder = QUORVAN_PDF_DOCUMENTS;
   for (const char* name :
        {"zoo-design", "margintable", "OtherPackagesGallery", "MVT_Rnews", "encrypted-rc4-40",
         "encrypted-rc4-128", "encrypted-aes-128", "encrypted-aes-256"}) {
-    const std::string file = FileText(folder + "/" + name + ".pdf");
-    const std::string reference = FileText(folder + "/" + name + ".words");
+    const std::string file = test::FileBytes(folder + "/" + name + ".pdf");
     ASSERT_FALSE(file.empty()) << name;
-    std::map<std::string, int> found;
     const Outcome outcome = Read(file);
     EXPECT_TRUE(outcome.error.Ok()) << name << ": " << DescribeKitError(outcome.error);
-    for (const std::string& word : WordsOf(outcome.text)) ++found[word];
-    int total = 0, hits = 0;
-    std::istringstream lines(reference);
-    for (std::string word; std::getline(lines, word);) {
-      if (word.empty()) continue;
-      ++total;
-      if (found[word] > 0) {
-        --found[word];
-        ++hits;
-      }
-    }
-    ASSERT_GT(total, 200) << name;
-    EXPECT_GE(hits * 100.0 / total, 97.0) << name << ": " << hits << " of " << total;
+    const test::Recall recall =
+        test::RecallOf(test::FileBytes(folder + "/" + name + ".words"), outcome.text);
+    ASSERT_GT(recall.total, 200) << name;
+    EXPECT_GE(recall.Percent(), 97.0) << name << ": " << recall.hits << " of " << recall.total;
   }
 }
 

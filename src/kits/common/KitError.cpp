@@ -75,6 +75,13 @@ const char* KnownStepReason(KitStep step) {
       return "its pages hold more drawing operations than the reader works through";
     case KitStep::PdfPages: return "its page tree is missing or holds no page";
     case KitStep::PdfPassword: return "it is protected by a password";
+    case KitStep::EpubContainer:
+      return "its container file is missing or names no package document";
+    case KitStep::EpubPackage:
+      return "its package document is missing or lists no content in reading order";
+    case KitStep::EpubEncrypted: return "its content is encrypted (copy protection)";
+    case KitStep::EpubCeiling:
+      return "it has more parts or unpacks to more text than the reader takes";
   }
   return nullptr;
 }
@@ -99,6 +106,7 @@ const char* KitFormatName(KitModule module) {
     case KitModule::Ods: return "ODS";
     case KitModule::Xls: return "Excel 97-2003 workbook";
     case KitModule::Pdf: return "PDF";
+    case KitModule::Epub: return "EPUB";
     case KitModule::None:
     case KitModule::Input: break;
   }

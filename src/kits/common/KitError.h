@@ -24,6 +24,7 @@ enum class KitModule : std::uint8_t {
   Ods = 7,   // OpenDocument spreadsheet
   Xls = 8,   // legacy binary workbook (BIFF5, BIFF8)
   Pdf = 9,
+  Epub = 10,
 };
 
 // The step that failed. Ranges per part of the kit; values are part of the
@@ -83,6 +84,10 @@ enum class KitStep : std::uint8_t {
   PdfWorkCeiling = 0xB5,     // more content operators than the reader interprets per document
   PdfPages = 0xB6,           // the page tree is missing or holds no page
   PdfPassword = 0xB7,        // encrypted with a user password that is not empty
+  EpubContainer = 0xC0,      // no container.xml, or it names no package document
+  EpubPackage = 0xC1,        // the package document is missing or has no manifest and spine
+  EpubEncrypted = 0xC2,      // content documents are encrypted (DRM)
+  EpubCeiling = 0xC3,        // more members, spine items or content bytes than the kit reads
 };
 
 // Returned by every step of the kits: [[nodiscard]] makes a dropped failure a

@@ -1,6 +1,7 @@
 #include "search/QueryTerms.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <new>
 #include <set>
@@ -32,20 +33,56 @@ std::string Folded(std::string_view text) {
   return folded;
 }
 
+// Each byte folded with its accent taken off first: one or two bytes.
+struct PlainSpelling {
+  std::uint8_t bytes[2];
+  std::uint8_t length;
+};
+
+const std::array<PlainSpelling, 256>& PlainFolds() {
+  static const std::array<PlainSpelling, 256> table = [] {
+    std::array<PlainSpelling, 256> folds{};
+    for (unsigned c = 0; c < 256; ++c) {
+      const char own[2] = {static_cast<char>(c), '\0'};
+      const char* plain = cp1252::AccentFree(static_cast<unsigned char>(c));
+      if (plain == nullptr) plain = own;
+      PlainSpelling& spelling = folds[c];
+      spelling.length = 0;
+      for (; *plain != '\0' && spelling.length < 2; ++plain) {
+        spelling.bytes[spelling.length++] = kFoldTable[static_cast<std::uint8_t>(*plain)];
+      }
+      if (c == 0) spelling.length = 1;  // never reached: texts end at their NUL
+    }
+    return folds;
+  }();
+  return table;
+}
+
 // What one query word matches among the dictionary's words.
 class WordMatcher {
  public:
-  // `stem` is the word without its '*'.
+  // `stem` is the word without its '*' (at least one byte).
   WordMatcher(std::string_view stem, bool prefix, bool accentForms)
       : key_(Folded(stem)),
         prefix_(prefix),
-        accentFree_(accentForms && !HasAccents(std::string(stem))) {}
+        accentFree_(accentForms && !HasAccents(std::string(stem))) {
+    // The first bytes a matching text can begin with: most words are turned
+    // away by this one look-up.
+    const auto head = static_cast<std::uint8_t>(key_[0]);
+    for (unsigned c = 1; c < 256; ++c) {
+      const PlainSpelling& plain = PlainFolds()[c];
+      firstBytes_[c] = kFoldTable[c] == head || (accentFree_ && plain.bytes[0] == head);
+    }
+  }
 
   // Whether a dictionary pass is needed: a prefix, or accent forms to find.
   // Otherwise the word's own look-up is all it matches.
   bool expands() const { return prefix_ || accentFree_; }
+  // Whether a text beginning with `c` may match.
+  bool MayBeginWith(std::uint8_t c) const { return firstBytes_[c]; }
 
   bool Matches(const char* text) const {
+    if (!firstBytes_[static_cast<std::uint8_t>(text[0])]) return false;
     return MatchesFolded(text) || (accentFree_ && MatchesWithoutAccents(text));
   }
 
@@ -65,15 +102,13 @@ class WordMatcher {
   // The same with every accented letter of the text first spelt without its
   // accent; the text is read byte by byte, so no copy is made.
   bool MatchesWithoutAccents(const char* text) const {
+    const std::array<PlainSpelling, 256>& folds = PlainFolds();
     std::size_t i = 0;
     for (; *text != '\0'; ++text) {
-      const char own[2] = {*text, '\0'};
-      const char* plain = cp1252::AccentFree(static_cast<unsigned char>(*text));
-      for (const char* p = plain != nullptr ? plain : own; *p != '\0'; ++p, ++i) {
+      const PlainSpelling& plain = folds[static_cast<std::uint8_t>(*text)];
+      for (std::uint8_t k = 0; k < plain.length; ++k, ++i) {
         if (i == key_.size()) return prefix_;
-        if (kFoldTable[static_cast<std::uint8_t>(*p)] != static_cast<std::uint8_t>(key_[i])) {
-          return false;
-        }
+        if (plain.bytes[k] != static_cast<std::uint8_t>(key_[i])) return false;
       }
     }
     return i == key_.size();
@@ -82,6 +117,7 @@ class WordMatcher {
   std::string key_;  // the word folded
   bool prefix_;
   bool accentFree_;  // also compared with the dictionary words' accents taken off
+  std::array<bool, 256> firstBytes_{};
 };
 
 // One query word on its way into a QueryTerm.
@@ -149,10 +185,15 @@ QueryTermsOutcome Resolve(Dictionary& dictionary, std::vector<PendingItem>& item
     }
   }
   if (!expanding.empty()) {
+    std::array<bool, 256> anyFirst{};
+    for (unsigned c = 0; c < 256; ++c) {
+      for (const auto& [matcher, term] : expanding) anyFirst[c] = anyFirst[c] || matcher.MayBeginWith(c);
+    }
     for (std::size_t run = 0; run < dictionary.EntryRunCount(); ++run) {
       for (const DictEntry& entry : dictionary.EntryRun(run)) {
         const char* text = dictionary.WordText(entry.wordOffset);
         if (text == nullptr) continue;  // never found by a look-up either
+        if (!anyFirst[static_cast<std::uint8_t>(text[0])]) continue;
         for (auto& [matcher, term] : expanding) {
           if (!matcher.Matches(text)) continue;
           // Only a prefix's group is bounded; a word has a handful of accented forms.

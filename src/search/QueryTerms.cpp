@@ -174,20 +174,24 @@ QueryTermsOutcome Resolve(Dictionary& dictionary, std::vector<PendingItem>& item
         if (item.excluded) continue;  // no catalog word is that long: it cannot occur
         return Failure(Kind::kWordTooLong, term.text, term.stem.size(), kMaxWordLength);
       }
-      // The word's own entry first, as the engine finds it.
-      if (!term.prefix) {
-        const DictEntry* own =
-            dictionary.FindOrInsert(term.stem.c_str(), MakeWordKey(term.stem.c_str()), false);
-        if (own != nullptr) AddMatch(term, own, dictionary.EntryText(*own), SIZE_MAX);
-      }
       WordMatcher matcher(term.stem, term.prefix, options.accentForms);
-      if (matcher.expands()) expanding.emplace_back(std::move(matcher), &term);
+      if (matcher.expands()) {
+        // The pass finds the word's own entry too: the first equal word in
+        // file order, as a look-up does.
+        expanding.emplace_back(std::move(matcher), &term);
+        continue;
+      }
+      const DictEntry* own =
+          dictionary.FindOrInsert(term.stem.c_str(), MakeWordKey(term.stem.c_str()), false);
+      if (own != nullptr) AddMatch(term, own, dictionary.EntryText(*own), SIZE_MAX);
     }
   }
   if (!expanding.empty()) {
     std::array<bool, 256> anyFirst{};
     for (unsigned c = 0; c < 256; ++c) {
-      for (const auto& [matcher, term] : expanding) anyFirst[c] = anyFirst[c] || matcher.MayBeginWith(c);
+      for (const auto& [matcher, term] : expanding) {
+        anyFirst[c] = anyFirst[c] || matcher.MayBeginWith(static_cast<std::uint8_t>(c));
+      }
     }
     for (std::size_t run = 0; run < dictionary.EntryRunCount(); ++run) {
       for (const DictEntry& entry : dictionary.EntryRun(run)) {

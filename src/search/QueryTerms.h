@@ -34,9 +34,13 @@
 // date fields are the caller's (from its SearchQuery).
 //
 // Finding prefix and accent forms reads every dictionary entry once per
-// query (one pass for all the terms that need it): about 2 ms per million
-// catalog words on the development machine, small beside the search itself,
-// so no second index of folded words is kept.
+// query (one pass for all the terms that need it; most words are turned away
+// by their first byte): 7 to 11 ms of processor time per million catalog
+// words for one to three such terms, measured on a busy shared machine
+// (bench/dictionary_bench, BM_QueryTermsOverMillionWords). That is kept
+// rather than a second, sorted index of folded words per opened catalog;
+// such an index is the remedy should catalogs of many millions of words
+// make the pass show.
 
 #include <cstddef>
 #include <cstdint>

@@ -34,7 +34,8 @@ std::vector<std::string> QueryWordsOf(const std::vector<std::string>& arguments)
   bool phraseExcluded = false;
   for (const std::string& argument : arguments) {
     const std::string text = IsValidUtf8(argument) ? Utf8ToWindows1252(argument) : argument;
-    const bool excluded = !text.empty() && text[0] == '-';
+    // A '-' inside an open phrase separates; it excludes nothing.
+    const bool excluded = !inPhrase && !text.empty() && text[0] == '-';
     if (inPhrase) phrase += ' ';  // arguments stand apart as if a blank stood between them
     std::size_t at = 0;
     while (at < text.size()) {

@@ -62,6 +62,7 @@ TEST(QueryWordsTest, PrefixesAndPhrasesStayWholeTokens) {
       // A phrase runs on through later arguments: the page splits its text at blanks.
       {{"\"harbour", "boats\"", "x"}, {"\"harbour boats\"", "x"}},
       {{"-\"harbour", "boats\"", "x"}, {"-\"harbour boats\"", "x"}},
+      {{"\"harbour", "-boats\"x"}, {"\"harbour boats\"", "x"}},
       {{"\"harbour boats", "x"}, {"\"harbour boats x\""}},  // unclosed: to the end
       {{"\"  harbour-boats. \""}, {"\"harbour boats\""}},   // cut as indexing cuts
       {{"\"boat* x\""}, {"\"boat* x\""}},

@@ -1,5 +1,7 @@
 // The dictionary at catalog scale: entering and finding a million distinct
-// words, and saving and loading a dictionary of that size.
+// words, saving and loading a dictionary of that size, and resolving the
+// tool's query words in it (the pass over every word that prefixes and
+// accent forms take).
 //
 // The catalog folder is a scratch folder reached as drive Q: through the
 // platform layer, with its own settings file.
@@ -16,6 +18,7 @@
 
 #include "platform/Environment.h"
 #include "platform/Paths.h"
+#include "search/QueryTerms.h"
 #include "settings/SettingsFile.h"
 #include "store/Dictionary.h"
 
@@ -135,13 +138,16 @@ void BM_SaveMillionWords(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveMillionWords)->Unit(benchmark::kMillisecond);
 
-void BM_LoadMillionWords(benchmark::State& state) {
+// The million words saved as the scratch catalog's dictionary.
+void SaveMillionWords(benchmark::State& state) {
   Catalog();
-  {
-    Dictionary dictionary;
-    Fill(dictionary);
-    if (dictionary.Save(kCatalogFolder) != quorvan::result::Ok) state.SkipWithError("save failed");
-  }
+  Dictionary dictionary;
+  Fill(dictionary);
+  if (dictionary.Save(kCatalogFolder) != quorvan::result::Ok) state.SkipWithError("save failed");
+}
+
+void BM_LoadMillionWords(benchmark::State& state) {
+  SaveMillionWords(state);
   Dictionary dictionary;
   for (auto _ : state) {
     dictionary.Load(kCatalogFolder);
@@ -150,5 +156,35 @@ void BM_LoadMillionWords(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWords);
 }
 BENCHMARK(BM_LoadMillionWords)->Unit(benchmark::kMillisecond);
+
+// BuildRankedQuery over a million words opened for searching, as the tool
+// and the page open them: `range(0)` accent-free words, then the same with a
+// '*' (prefixes of a few words each), so one pass serves 1 to 3 terms.
+void BM_QueryTermsOverMillionWords(benchmark::State& state) {
+  SaveMillionWords(state);
+  Dictionary dictionary;
+  dictionary.LoadForSearching(kCatalogFolder);
+  const bool prefixes = state.range(1) != 0;
+  std::vector<std::string> tokens;
+  for (int i = 0; i < state.range(0); ++i) {
+    const std::string& word = Words()[static_cast<std::size_t>(i) * 333331 % kWords];
+    tokens.push_back(prefixes ? word.substr(0, word.size() - 1) + "*" : word);
+  }
+  std::size_t entries = 0;
+  for (auto _ : state) {
+    quorvan::RankedQuery query;
+    if (!quorvan::BuildRankedQuery(dictionary, tokens, {}, &query).ok()) {
+      state.SkipWithError("a query word was not found");
+      break;
+    }
+    entries = 0;
+    for (const auto& item : query.items) entries += item.terms[0].entries.size();
+  }
+  state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_QueryTermsOverMillionWords)
+    ->ArgsProduct({{1, 2, 3}, {0, 1}})
+    ->ArgNames({"words", "prefix"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -17,7 +17,20 @@ char16_t ToUnicode(unsigned char byte);
 // The byte for a code point, or -1 when the code page has none.
 int FromUnicode(char16_t code);
 
+// The byte's letter without its accent, in the same case, when the byte is an
+// accented Latin letter: "A" for 0xC0..0xC5 (À..Å), "c" for 0xE7 (ç), "S" for
+// 0x8A (Š), "Y" for 0x9F (Ÿ). The ligatures and ß spell out their letters:
+// "AE"/"ae" (Æ æ), "OE"/"oe" (Œ œ), "ss" (ß). Null for every other byte:
+// ASCII, symbols, and Ð ð Þ þ, which are letters of their own.
+const char* AccentFree(unsigned char byte);
+
 }  // namespace cp1252
+
+// `text` with each accented letter replaced by AccentFree's spelling.
+std::string WithoutAccents(const std::string& text);
+
+// Whether `text` holds a byte that AccentFree replaces.
+bool HasAccents(const std::string& text);
 
 // Windows-1252 bytes to UTF-8.
 std::string Windows1252ToUtf8(const std::string& text);

@@ -7,33 +7,11 @@
 
 #include "filters/DocumentFilter.h"
 #include "store/Dictionary.h"  // kMaxWordLength
+#include "store/WordBytes.h"
 
 namespace quorvan {
 
 namespace {
-
-enum ByteClass : std::uint8_t { kSeparator = 0, kDigit = 1, kWordByte = 2 };
-
-constexpr std::array<std::uint8_t, 256> MakeClassTable() {
-  std::array<std::uint8_t, 256> table{};
-  for (auto& c : table) c = kWordByte;
-  auto separators = [&table](int from, int to) {
-    for (int c = from; c <= to; ++c) table[c] = kSeparator;
-  };
-  separators(0x09, 0x0A);
-  separators(0x0D, 0x0D);
-  separators(0x20, 0x23);
-  separators(0x25, 0x2F);
-  separators(0x3A, 0x3F);
-  separators(0x5B, 0x5D);
-  separators(0x5F, 0x60);
-  separators(0x7B, 0x7D);
-  separators(0x92, 0x92);
-  for (int c = 0x30; c <= 0x39; ++c) table[c] = kDigit;
-  return table;
-}
-
-constexpr std::array<std::uint8_t, 256> kClass = MakeClassTable();
 
 // The scan table: for each byte its fold in the low 8 bits and what the run
 // loop needs to know in the bits above, so one look-up per byte serves the
@@ -46,8 +24,8 @@ constexpr std::array<std::uint16_t, 256> MakeScanTable() {
   std::array<std::uint16_t, 256> table{};
   for (unsigned c = 0; c < 256; ++c) {
     std::uint16_t entry = kFoldTable[c];
-    if (kClass[c] == kSeparator) entry |= kEndsRun;
-    if (kClass[c] == kWordByte) entry |= kNotDigit;
+    if (kByteClass[c] == kSeparatorByte) entry |= kEndsRun;
+    if (kByteClass[c] == kWordByte) entry |= kNotDigit;
     if (c == 0) entry |= kNulByte;
     table[c] = entry;
   }
@@ -74,8 +52,6 @@ constexpr std::size_t kKeptRunBytes = kMaxWordLength + 1;
 constexpr std::size_t kStopCheckBytes = std::size_t{1} << 20;
 
 }  // namespace
-
-bool IsSeparatorByte(unsigned char c) { return kClass[c] == kSeparator; }
 
 std::int32_t WordScanner::BeginDocument(const char* path, DocumentFilter* filter,
                                         std::uint32_t sizeHigh, std::uint32_t sizeLow) {

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/WordBytes.h"  // IsSeparatorByte, for the scanner's users
 #include "store/WordKey.h"
 
 namespace quorvan {
@@ -87,9 +88,5 @@ class WordScanner {
   std::size_t borrowedAt_ = 0;
   char borrowedByte_ = 0;
 };
-
-// True for the bytes that end a token (blank, line ends and most punctuation,
-// 0x92 among the bytes above 0x7F).
-bool IsSeparatorByte(unsigned char c);
 
 }  // namespace quorvan

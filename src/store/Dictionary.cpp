@@ -1,5 +1,6 @@
 #include "store/Dictionary.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -205,6 +206,19 @@ DictEntry* Dictionary::FindOrInsert(const char* word, const WordKey& key, bool i
 const char* Dictionary::WordText(std::uint32_t offset) const {
   if (mapped_) return mapped_->WordText(offset);
   return store_detail::ResolveText(words_, offset);
+}
+
+const char* Dictionary::MappedText(const DictEntry& entry) const {
+  return mapped_->WordText(entry.wordOffset);
+}
+
+std::size_t Dictionary::EntryRunCount() const {
+  return mapped_ ? mapped_->EntryRunCount() : roots_.size();
+}
+
+std::span<const DictEntry> Dictionary::EntryRun(std::size_t i) const {
+  if (mapped_) return mapped_->EntryRun(i);
+  return {roots_[i]->entries, std::min(roots_[i]->used, DictRootBlock::kCapacity)};
 }
 
 void Dictionary::Load(const std::string& windowsFolder) {

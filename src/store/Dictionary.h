@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,20 @@ class Dictionary {
   // to no complete text.
   const char* WordText(std::uint32_t offset) const;
   // The stored text of an entry FindOrInsert returned: such an entry's text
-  // always resolves, so it is found without WordText's checks.
-  const char* EntryText(const DictEntry& entry) const { return LinkedText(entry); }
+  // always resolves, so it is found without WordText's checks (loaded for
+  // searching, through the mapping's).
+  const char* EntryText(const DictEntry& entry) const {
+    return mapped_ ? MappedText(entry) : LinkedText(entry);
+  }
+
+  // Every entry, for the few callers that need every word (a query's prefix
+  // and accent forms): EntryRun(i) holds the entries of root block i, the
+  // runs in file order, so the first of equal words met is the one look-ups
+  // find. An entry's text is WordText(entry.wordOffset); an entry whose text
+  // is null is one that look-ups never find. The same whether loaded or
+  // loaded for searching.
+  std::size_t EntryRunCount() const;
+  std::span<const DictEntry> EntryRun(std::size_t i) const;
 
   // Replaces the contents with DictRoot.bin and DictWords.bin of the catalog
   // folder. Missing or short files are not errors. Damaged files are read
@@ -154,6 +167,7 @@ class Dictionary {
   // Enters linked entry `number` of `bucket` while loading, unless an equal
   // word is indexed already; gives the index up when memory runs out.
   void IndexLinked(std::uint32_t number, const char* text, std::uint32_t bucket);
+  const char* MappedText(const DictEntry& entry) const;
   const char* LinkedText(const DictEntry& entry) const {
     return words_[entry.wordOffset / DictWordsBlock::kCapacity]->text +
            entry.wordOffset % DictWordsBlock::kCapacity;

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ class MappedDictionary {
   const DictEntry* Find(const char* word, const WordKey& key);
   // The text at a global word offset, or null (as Dictionary::WordText).
   const char* WordText(std::uint32_t offset) const { return words_.Text(offset); }
+  // The entries root block by root block, as Dictionary::EntryRun.
+  std::size_t EntryRunCount() const { return roots_.size(); }
+  std::span<const DictEntry> EntryRun(std::size_t i) const {
+    return {roots_.block(i).entries, roots_.used(i)};
+  }
 
  private:
   struct IndexSlot {

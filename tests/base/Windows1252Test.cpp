@@ -38,5 +38,28 @@ TEST(Windows1252, Utf8ToWindows1252) {
   EXPECT_EQ(Utf8ToWindows1252(Windows1252ToUtf8(all)), all);
 }
 
+TEST(Windows1252, AccentsComeOffLettersOnly) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"caf\xE9", "cafe"},
+      {"Z\xFCrich", "Zurich"},
+      {"\xC0\xC1\xC2\xC3\xC4\xC5\xC7\xC8\xCB\xCC\xCF\xD1\xD2\xD6\xD8\xD9\xDC\xDD",
+       "AAAAAACEEIINOOOUUY"},
+      {"\xE0\xE5\xE7\xE8\xEB\xEC\xEF\xF1\xF2\xF6\xF8\xF9\xFC\xFD\xFF", "aaceeiinooouuyy"},
+      {"\x8A\x9A\x8E\x9E\x9F", "SsZzY"},
+      {"\xC6\xE6\x8C\x9C\xDF", "AEaeOEoess"},  // ligatures and sharp s spelt out
+      // Letters of their own and symbols stay: eth, thorn, times, divide, micro, euro.
+      {"\xD0\xF0\xDE\xFE\xD7\xF7\xB5\x80", "\xD0\xF0\xDE\xFE\xD7\xF7\xB5\x80"},
+      {"plain ASCII 0-9", "plain ASCII 0-9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WithoutAccents(c.text), c.expected) << c.text;
+    EXPECT_EQ(HasAccents(c.text), std::string(c.text) != c.expected) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace quorvan

@@ -24,6 +24,7 @@
 #include "cli/TerminalText.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Paths.h"
+#include "search/QueryTerms.h"
 
 namespace quorvan::test {
 namespace {
@@ -46,6 +47,37 @@ TEST(QueryWordsTest, SplitLikeIndexingAndExcludeWholeArguments) {
   for (const Case& c : cases) {
     EXPECT_EQ(cli::QueryWordsOf(c.arguments), c.words) << c.arguments[0];
   }
+}
+
+TEST(QueryWordsTest, PrefixesAndPhrasesStayWholeTokens) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> tokens;
+  };
+  const std::vector<Case> cases = {
+      {{"light*", "-lamp*"}, {"light*", "-lamp*"}},
+      {{"light*s", "*", "**", "a**"}, {"light*", "s", "a*"}},  // a '*' ends its word
+      {{"\"harbour boats\""}, {"\"harbour boats\""}},
+      {{"-\"harbour boats\"", "x"}, {"-\"harbour boats\"", "x"}},
+      // A phrase runs on through later arguments: the page splits its text at blanks.
+      {{"\"harbour", "boats\"", "x"}, {"\"harbour boats\"", "x"}},
+      {{"-\"harbour", "boats\"", "x"}, {"-\"harbour boats\"", "x"}},
+      {{"\"harbour", "-boats\"x"}, {"\"harbour boats\"", "x"}},
+      {{"\"harbour boats", "x"}, {"\"harbour boats x\""}},  // unclosed: to the end
+      {{"\"  harbour-boats. \""}, {"\"harbour boats\""}},   // cut as indexing cuts
+      {{"\"boat* x\""}, {"\"boat* x\""}},
+      {{"\"harbour\""}, {"harbour"}},  // a phrase of one word is the word
+      {{"\"\"", "\"", "x"}, {"x"}},    // phrases without words give nothing
+      {{"a\"b c\"d"}, {"a", "\"b c\"", "d"}},
+      {{"-a\"b c\"d"}, {"-a", "-\"b c\"", "-d"}},
+      {{"\"caf\xC3\xA9 cr\xC3\xA8me\""}, {"\"caf\xE9 cr\xE8me\""}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cli::QueryWordsOf(c.arguments), c.tokens) << c.arguments[0];
+  }
+  // The engine's words of the same tokens.
+  EXPECT_EQ(PlainQueryWords({"light*", "-\"a b\"", "\"c d*\"", "e"}),
+            (std::vector<std::string>{"light", "-a", "-b", "c", "d", "e"}));
 }
 
 TEST(TerminalTextTest, ControlBytesEscapedAndTextInTheTerminalsEncoding) {

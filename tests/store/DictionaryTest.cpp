@@ -36,6 +36,19 @@ std::string TextOf(const Dictionary& dictionary, const DictEntry* entry) {
   return text ? text : "<none>";
 }
 
+// Every entry the entry runs list whose text resolves: its offset and text,
+// in the order listed.
+std::vector<std::pair<std::uint32_t, std::string>> ListedWords(const Dictionary& dictionary) {
+  std::vector<std::pair<std::uint32_t, std::string>> words;
+  for (std::size_t run = 0; run < dictionary.EntryRunCount(); ++run) {
+    for (const DictEntry& entry : dictionary.EntryRun(run)) {
+      const char* text = dictionary.WordText(entry.wordOffset);
+      if (text != nullptr) words.emplace_back(entry.wordOffset, text);
+    }
+  }
+  return words;
+}
+
 // (root block, entry number) of an entry: how it is identified across a reload.
 std::pair<std::size_t, std::size_t> PlaceOf(const Dictionary& dictionary, const DictEntry* entry) {
   for (std::size_t b = 0; b < dictionary.RootBlockCount(); ++b) {
@@ -224,6 +237,20 @@ TEST(DictionaryFileTest, SaveAndLoadGiveTheSameEntriesAndBuckets) {
   ASSERT_NE(reloaded, nullptr);
   EXPECT_EQ(reloaded->occurrenceCount, 3u);
   EXPECT_EQ(reloaded->chainHead, 77u);
+
+  // Every word is listed once, in the order stored, however the dictionary was opened.
+  std::vector<std::pair<std::uint32_t, std::string>> stored;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    stored.emplace_back(entries[i]->wordOffset, "w" + std::to_string(i));
+  }
+  EXPECT_EQ(ListedWords(saved), stored);
+  EXPECT_EQ(ListedWords(loaded), stored);
+  Dictionary mapped;
+  mapped.LoadForSearching(env.CatalogFolder());
+  EXPECT_EQ(ListedWords(mapped), stored);
+  const DictEntry* found = Find(mapped, "W5");
+  ASSERT_NE(found, nullptr);
+  EXPECT_STREQ(mapped.EntryText(*found), "w5");  // read from the mapping
 }
 
 TEST(DictionaryFileTest, AfterAReloadShortWordsFillOlderBlocksAndEntriesTheEmptyOne) {
@@ -474,6 +501,7 @@ TEST_F(DamagedDictionaryTest, LoadedForSearchingItAnswersAsLoaded) {
       }
     }
     EXPECT_EQ(Insert(mapped, "gamma"), nullptr) << "no new words while searching";
+    EXPECT_EQ(ListedWords(mapped), ListedWords(loaded)) << "damage " << d;
   }
 }
 

@@ -146,7 +146,7 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
   SearchOptions searchOptions;
   CLI::Option *newerOption = nullptr, *olderOption = nullptr;
   std::int32_t newer = 0, older = 0;
-  bool html = false, json = false, noSnippets = false;
+  bool html = false, json = false, noSnippets = false, exactAccents = false;
   if (wanted("search")) {
     search = app.add_subcommand("search", "Search the catalog for WORDS");
     search
@@ -172,6 +172,9 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
     search->add_flag("--first-found", searchOptions.query.firstFound,
                      "The engine's own search: rank only the first HitsPerPage x HitPages "
                      "documents found (by default every matching document is ranked)");
+    search->add_flag("--exact", exactAccents,
+                     "Each word finds only its own spelling (by default a word without "
+                     "accents also finds its accented forms)");
     search->add_option("--page", searchOptions.page, "The result page for --html (from 1)")
         ->option_text("P")
         ->check(WholeNumber(1, 0x7FFFFFFF));
@@ -182,9 +185,11 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
                      "Leave out each hit's line of its document (read again for it)");
     search
         ->add_option("WORDS", searchOptions.words,
-                     "Query words, split as indexing splits text (json.dumps is two words); a "
-                     "leading '-' excludes the words of its argument. Options go before the "
-                     "words; put -- before the words when one starts with '-'")
+                     "Query words, split as indexing splits text (json.dumps is two words); "
+                     "word* finds every word that begins so; \"two words\" finds them in "
+                     "that order, side by side; a leading '-' excludes the words of its "
+                     "argument. Options go before the words; put -- before the words when one "
+                     "starts with '-'")
         ->required();
     search->positionals_at_end();
     search->footer(
@@ -263,6 +268,7 @@ int RunQuorvan(const std::vector<std::string>& args, CliIo& io) {
     if (html) searchOptions.format = SearchOptions::Format::Html;
     if (json) searchOptions.format = SearchOptions::Format::Json;
     searchOptions.snippets = !noSnippets;
+    searchOptions.query.accentForms = !exactAccents;
     return SearchCommand(io, searchOptions);
   }
   if (check != nullptr && check->parsed()) return CheckCommand(io);

@@ -162,6 +162,7 @@ std::pair<int, std::string> FailureOf(const SearchRun& run, const SearchOutcome&
   switch (outcome.kind) {
     case Kind::kOk: break;
     case Kind::kTooManyWords: return {kExitUsage, outcome.detail};
+    case Kind::kBadQuery: return {kExitUsage, TerminalText(outcome.detail)};
     case Kind::kNoDivision:
       return {kExitUsage, "--where: " + TerminalSettingsText(NoDivisionSentence(
                                             run.query().where, outcome.divisions, " "))};

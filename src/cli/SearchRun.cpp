@@ -6,6 +6,7 @@
 #include "cli/CatalogCheck.h"
 #include "cli/Commands.h"
 #include "search/Division.h"
+#include "search/QueryTerms.h"
 #include "search/SearchResult.h"
 #include "settings/SettingsFile.h"
 #include "store/Dictionary.h"
@@ -81,41 +82,36 @@ std::string EngineCodeText(Result code) {
   return text;
 }
 
-Result RankedQueryOfWords(const std::vector<std::string>& words, Dictionary& dictionary,
-                          RankedQuery* query, std::string* wrongWord) {
-  // Split again at spaces, as the engine splits the words' joined text.
-  const std::string text = Joined(words, " ");
-  bool anyRequired = false;
-  std::size_t p = 0;
-  while (p < text.size() && query->items.size() < kMaxQueryWords) {
-    while (p < text.size() && text[p] == ' ') ++p;
-    if (p == text.size()) break;
-    const bool excluded = text[p] == '-';
-    if (excluded && ++p == text.size()) break;  // a trailing '-' is dropped
-    const std::size_t end = std::min(text.find(' ', p), text.size());
-    const std::string word = text.substr(p, end - p);
-    p = end;
-    const DictEntry* entry =
-        word.size() <= kMaxWordLength
-            ? dictionary.FindOrInsert(word.c_str(), HashWord(word.c_str()), false)
-            : nullptr;
-    if (entry == nullptr) {
-      if (excluded) continue;  // cannot occur in any document
-      *wrongWord = word;
-      return result::WordNotFound;
+namespace {
+
+// How the result page names a query item: a plain word as the catalog stores
+// it (as the engine names its query words); a prefix, a word with its
+// accented forms or a phrase as typed.
+std::string ItemText(const QueryItem& item, const Dictionary& dictionary) {
+  if (item.terms.size() == 1) {
+    const QueryTerm& term = item.terms[0];
+    if (term.entries.size() == 1 && term.text.find('*') == std::string::npos) {
+      const char* text = dictionary.WordText(term.entries[0]->wordOffset);
+      return text != nullptr ? text : "";
     }
-    QueryItem item;
-    item.terms.push_back({word, {entry}});
-    item.excluded = excluded;
-    query->items.push_back(std::move(item));
-    anyRequired = anyRequired || !excluded;
+    return term.text;
   }
-  return anyRequired ? result::Ok : result::NoSearchWord;
+  std::string phrase = "\"";
+  for (const QueryTerm& term : item.terms) {
+    if (phrase.size() > 1) phrase += ' ';
+    phrase += term.text;
+  }
+  return phrase + '"';
 }
+
+}  // namespace
 
 SearchOutcome SearchRun::Check() const {
   using Kind = SearchOutcome::Kind;
-  const Status wordLimit = CheckWordLimit(query_.words.size());
+  // The engine's search takes the tokens' plain words; the ranked search
+  // counts the words of its terms as it builds them.
+  const Status wordLimit = CheckWordLimit(query_.firstFound ? PlainQueryWords(query_.words).size()
+                                                            : query_.words.size());
   if (!wordLimit.ok()) return Ended(Kind::kTooManyWords, wordLimit.message());
   if (!query_.where.empty()) {
     std::vector<std::string> names = DivisionNames();
@@ -137,7 +133,7 @@ SearchOutcome SearchRun::Run() {
     RunRanked(outcome);
     return outcome;
   }
-  const std::string text = Joined(query_.words, " ");
+  const std::string text = Joined(PlainQueryWords(query_.words), " ");
   outcome.result = outcome.queryResult =
       core_.InitSearchEx(text.c_str(), query_.where.c_str(), query_.distance, !query_.apart,
                          static_cast<std::int32_t>(query_.dateMode), query_.days);
@@ -158,26 +154,42 @@ void SearchRun::RunRanked(SearchOutcome& outcome) {
   using Kind = SearchOutcome::Kind;
   const std::string settingsPath = SettingsFile::GetSettingsPath();
   RankedQuery query;
-  outcome.result = outcome.queryResult =
-      RankedQueryOfWords(query_.words, *core_.dictionary(), &query, &wrongWord_);
-  if (outcome.queryResult == result::WordNotFound) {
-    outcome.kind = Kind::kWordNotFound;
-    outcome.detail = wrongWord_;
-    return;
+  QueryTermOptions options;
+  options.accentForms = query_.accentForms;
+  const QueryTermsOutcome built =
+      BuildRankedQuery(*core_.dictionary(), query_.words, options, &query);
+  using TermsKind = QueryTermsOutcome::Kind;
+  switch (built.kind) {
+    case TermsKind::kOk: break;
+    case TermsKind::kWordNotFound:
+      // As the engine's query setup reports it.
+      outcome.result = outcome.queryResult = result::WordNotFound;
+      outcome.kind = Kind::kWordNotFound;
+      outcome.detail = wrongWord_ = built.word;
+      return;
+    case TermsKind::kNoRequiredItem:
+      outcome.result = outcome.queryResult = result::NoSearchWord;
+      outcome.kind = Kind::kNoSearchWord;
+      return;
+    case TermsKind::kOutOfMemory:
+      outcome.result = outcome.queryResult = result::OutOfMemory;
+      outcome.kind = Kind::kSearchFailed;
+      return;
+    case TermsKind::kPrefixTooBroad:
+    case TermsKind::kWordTooLong:
+    case TermsKind::kTooManyTerms:
+      outcome.kind = Kind::kBadQuery;
+      outcome.detail = built.Sentence();
+      return;
   }
-  if (outcome.queryResult == result::NoSearchWord) {
-    outcome.kind = Kind::kNoSearchWord;
-    return;
-  }
+  const Dictionary& dictionary = *core_.dictionary();
   for (const QueryItem& item : query.items) {
-    // As the engine names its query words: the stored text, "" when it does not resolve.
-    const char* text = core_.dictionary()->WordText(item.terms[0].entries[0]->wordOffset);
-    wordTexts_.push_back(text != nullptr ? text : "");
+    wordTexts_.push_back(ItemText(item, dictionary));
     wordExcluded_.push_back(item.excluded);
     if (item.excluded) continue;
     for (const QueryTerm& term : item.terms) {
       for (const DictEntry* entry : term.entries) {
-        const char* word = core_.dictionary()->WordText(entry->wordOffset);
+        const char* word = dictionary.WordText(entry->wordOffset);
         if (word != nullptr) markedWords_.emplace_back(word);
       }
     }

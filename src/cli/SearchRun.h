@@ -33,8 +33,8 @@ enum class DateMode : std::int32_t {
 };
 
 struct SearchQuery {
-  // The query words in the catalog's code page, as QueryWordsOf makes them;
-  // a leading '-' excludes a word.
+  // The query tokens in the catalog's code page, as QueryWordsOf makes them:
+  // words, `prefix*` and `"phrase words"`; a leading '-' excludes one.
   std::vector<std::string> words;
   std::string where;           // a name of the Divisions section; empty: whole documents
   std::uint32_t distance = 0;  // 0: the required words anywhere in a document
@@ -44,6 +44,9 @@ struct SearchQuery {
   // The engine's search: the first HitsPerPage x HitPages documents found,
   // ranked among themselves. Otherwise every matching document is ranked.
   bool firstFound = false;
+  // An accent-free word also finds its accented forms (`cafe` finds `café`);
+  // false: every word finds only itself. The ranked search only.
+  bool accentForms = true;
 };
 
 // How a search ended. `result` and `queryResult` are the engine's codes as the
@@ -53,6 +56,7 @@ struct SearchOutcome {
   enum class Kind {
     kOk,            // the run's core() holds the hits
     kTooManyWords,  // `detail`: the sentence saying so
+    kBadQuery,      // `detail`: why the query cannot be searched (a prefix too broad, ...)
     kNoDivision,    // `where` is not defined; `divisions`: the names that are
     kNoCatalog,     // `detail`: the catalog folder (a Windows path) without the catalog
     kDamaged,       // `detail`: the damage the open found, as one line
@@ -93,13 +97,6 @@ std::string NoDivisionSentence(const std::string& where, const std::vector<std::
 
 // An engine code as the front ends show it: "0x%08X".
 std::string EngineCodeText(Result code);
-
-// The query words as a ranked query, the words split and looked up as the
-// engine's query setup does it: each word one term of its one dictionary
-// entry, a leading '-' excluding it, an unknown excluded word dropped. Ok,
-// WordNotFound (an unknown required word, into *wrongWord) or NoSearchWord.
-Result RankedQueryOfWords(const std::vector<std::string>& words, Dictionary& dictionary,
-                          RankedQuery* query, std::string* wrongWord);
 
 class SearchRun {
  public:

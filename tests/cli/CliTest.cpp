@@ -462,6 +462,38 @@ TEST_F(CliSearchTest, RanksEveryMatchUnlessTheFirstFoundAreAsked) {
   EXPECT_TRUE(Contains(Quorvan({"search", "apple"}).out, "2 documents found in "));
 }
 
+// Prefixes, phrases and accent-free words reach the ranked search whole;
+// --first-found gives the engine the tokens' plain words.
+TEST_F(CliSearchTest, PrefixesPhrasesAndAccentFormsFindTheirDocuments) {
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::vector<std::string> shown;
+    std::vector<std::string> hidden;
+  } cases[] = {
+      {{"search", "ap*"}, 0, {"a.txt", "b.txt"}, {"c.txt", "d.txt"}},
+      {{"search", "--", "-ba*", "ap*"}, 0, {"a.txt"}, {"b.txt"}},
+      {{"search", "\"pear apple\""}, 0, {"a.txt"}, {"b.txt", "c.txt"}},
+      {{"search", "\"banana apple\""}, 0, {}, {"a.txt", "b.txt"}},
+      {{"search", "--", "apple", "-\"pear apple\""}, 0, {"b.txt"}, {"a.txt"}},
+      {{"search", "cafe"}, 0, {"d.txt"}, {}},
+      {{"search", "CAFE"}, 0, {"d.txt"}, {}},
+      {{"search", "--exact", "cafe"}, 1, {}, {"d.txt"}},
+      {{"search", "--first-found", "apple*"}, 0, {"a.txt", "b.txt"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Outcome got = Quorvan(c.args);
+    EXPECT_EQ(got.code, c.code) << got.err;
+    for (const std::string& name : c.shown) {
+      EXPECT_TRUE(Contains(got.out, DrivePath(name))) << name << "\n" << got.out;
+    }
+    for (const std::string& name : c.hidden) {
+      EXPECT_FALSE(Contains(got.out, DrivePath(name))) << name << "\n" << got.out;
+    }
+  }
+}
+
 TEST_F(CliSearchTest, HtmlWritesTheResultPage) {
   const Outcome got = Quorvan({"search", "--html", "--page", "1", "apple"});
   EXPECT_EQ(got.code, 0);

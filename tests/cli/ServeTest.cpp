@@ -217,6 +217,22 @@ TEST_F(ServeTest, SearchRanksEveryMatchUnlessTheFirstFoundAreAsked) {
   EXPECT_EQ(Json::parse(Search("q=apple&firstFound=0"))["total"], 3);
 }
 
+TEST_F(ServeTest, AccentFormsAreFoundUnlessExactIsAsked) {
+  Json answer = Json::parse(Search("q=CAFE"));
+  ASSERT_TRUE(answer["ok"].get<bool>()) << answer;
+  EXPECT_EQ(answer["total"], 1);
+  EXPECT_EQ(answer["hits"][0]["path"], "R:\\b.txt");
+
+  answer = Json::parse(Search("q=cafe&exact=1"));
+  EXPECT_FALSE(answer["ok"].get<bool>()) << answer;
+  EXPECT_EQ(answer["error"], "The word 'cafe' is not in the catalog.");
+
+  int status = 0;
+  answer = Json::parse(Search("q=cafe&exact=2", &status));
+  EXPECT_EQ(status, 400);
+  EXPECT_EQ(answer["error"], "exact: give 1 or 0");
+}
+
 TEST_F(ServeTest, ADamagedCatalogIsReportedNotSearched) {
   std::string cut = env_.ReadFile("catalog/FileMap.bin");
   cut.resize(cut.size() - 100);

@@ -100,6 +100,7 @@ void AnswerSearchFailure(httplib::Response& response, const SearchRun& run,
   switch (outcome.kind) {
     case Kind::kOk: return;
     case Kind::kTooManyWords: return Fail(response, 400, outcome.detail);
+    case Kind::kBadQuery: return Fail(response, 400, Utf8(outcome.detail));
     case Kind::kNoDivision:
       // The settings' text converts byte by byte: the sentence as a whole.
       return Fail(
@@ -339,6 +340,11 @@ void SearchServer::Search(const httplib::Request& request, httplib::Response& re
     return Fail(response, 400, "firstFound: give 1 or 0");
   }
   query.firstFound = firstFound == "1";
+  const std::string exact = request.get_param_value("exact");
+  if (!exact.empty() && exact != "0" && exact != "1") {
+    return Fail(response, 400, "exact: give 1 or 0");
+  }
+  query.accentForms = exact != "1";
   SettingsText where = SettingsTextFromUtf8(request.get_param_value("where"));
   if (!where.ok()) return Fail(response, 400, "where: " + where.problem);
   query.where = std::move(where.text);

@@ -51,7 +51,9 @@ const fillers = 300;
 // One document of a word far longer than a result box is wide.
 const longWord = "moorings" + "x".repeat(180);
 fs.writeFileSync(path.join(docs, "long.txt"), `Tide table ${longWord} and the quay.\n`);
-const allDocuments = fillers + places.length + 1;
+// One document with an accented word (UTF-8, as the tool reads text on Linux).
+fs.writeFileSync(path.join(docs, "quay.txt"), "The quay café opens at dawn.\n");
+const allDocuments = fillers + places.length + 2;
 const fillerText = "Ledger of stores: rope, canvas, tar, nails, lamp oil and biscuits. ".repeat(40);
 for (let i = 0; i < fillers; i++) {
   fs.writeFileSync(path.join(docs, "filler", `f${String(i).padStart(5, "0")}.txt`), fillerText + i);
@@ -193,6 +195,14 @@ try {
   const widths = await page.$eval("#results", (r) => ({ scroll: r.scrollWidth, client: r.clientWidth }));
   check("a long word wraps instead of widening the results", widths.scroll <= widths.client,
         JSON.stringify(widths));
+  // A word without accents finds its accented form unless exact spelling is asked.
+  await page.goto(address + "?q=cafe");
+  await page.waitForSelector("#results .snippet b");
+  check("cafe finds the caf\u00e9 document", /quay\.txt/.test(await textOf(page, "#results")) &&
+        await page.$eval("#results .snippet b", (b) => b.textContent) === "caf\u00e9");
+  await page.goto(address + "?q=cafe&exact=1");
+  await page.waitForFunction(() => /not in the catalog/.test(document.querySelector("#search-notice").textContent));
+  check("exact spelling comes from the address to its box", await page.$eval("#exact", (e) => e.checked));
   await page.goto(address + "?q=river&page=2");
   await page.waitForFunction(() => /Documents shown :\s*4 - 6/.test(document.querySelector("#results").textContent));
 

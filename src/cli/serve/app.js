@@ -77,6 +77,7 @@ function queryFromForm() {
   const distance = $("distance").value.trim();
   if (distance) query.set("distance", distance);
   if ($("apart").checked) query.set("apart", "1");
+  if ($("exact").checked) query.set("exact", "1");
   const mode = $("date-mode").value;
   if (mode) query.set(mode, $("days").value.trim());
   return query;
@@ -172,6 +173,7 @@ function formFromAddress() {
   select.value = where;
   $("distance").value = parameters.get("distance") || "";
   $("apart").checked = parameters.get("apart") === "1";
+  $("exact").checked = parameters.get("exact") === "1";
   const mode = ["newer", "older"].find((m) => parameters.has(m)) || "";
   $("date-mode").value = mode;
   if (mode) $("days").value = parameters.get(mode);

@@ -206,7 +206,9 @@ TEST_F(CliTest, SearchFindsTheWordsAndNumbersOfBothSampleWorkbooks) {
 
 #ifdef QUORVAN_WORKBOOK_SERVER
   // With no "Excel.Application" registered every workbook is logged and
-  // indexed without words, and the stand-in is not reached.
+  // indexed without words, and the stand-in is not reached. (The searches
+  // above reached it: each reads its hits' snippets through the filter.)
+  const std::string searched = env_.ReadFile("journal.txt");
   ASSERT_TRUE(server.Unregister());
   const Outcome again = Quorvan({"index"});
   ASSERT_EQ(again.code, 0) << again.err;
@@ -220,7 +222,7 @@ TEST_F(CliTest, SearchFindsTheWordsAndNumbersOfBothSampleWorkbooks) {
   const Outcome none = Quorvan({"search", "medlar"});
   EXPECT_TRUE(Contains(none.err, "the word 'medlar' is not in the catalog")) << none.err;
   EXPECT_FALSE(Contains(none.out, DrivePath("sheets/"))) << none.out;
-  EXPECT_EQ(env_.ReadFile("journal.txt"), journal);
+  EXPECT_EQ(env_.ReadFile("journal.txt"), searched);
 #endif
 }
 

@@ -5,6 +5,7 @@
 // exactly whether one of its eight bytes stops the run, and where. Pure
 // functions; any thread.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -111,6 +112,21 @@ inline void BlankControlBytes(char* text, std::size_t length) {
   for (; i < length; ++i) {
     if (bytes[i] < 0x20) bytes[i] = ' ';
   }
+}
+
+// The Read of a filter that holds a document's whole text: the bytes of
+// `text` (`length` of them) from `position` on, at most `maxBytes`, copied to
+// `buffer` with control bytes blanked, and `position` moved past them. The
+// number copied; 0 at the end, and for a null text or buffer or a maxBytes
+// below 1.
+inline std::int32_t ReadHeldText(const char* text, std::size_t length, std::size_t& position,
+                                 char* buffer, std::int32_t maxBytes) {
+  if (text == nullptr || buffer == nullptr || maxBytes <= 0 || position >= length) return 0;
+  const std::size_t count = std::min(length - position, static_cast<std::size_t>(maxBytes));
+  std::memcpy(buffer, text + position, count);
+  BlankControlBytes(buffer, count);
+  position += count;
+  return static_cast<std::int32_t>(count);
 }
 
 }  // namespace quorvan

@@ -266,13 +266,7 @@ void ExcelFilter::Close() {
 }
 
 std::int32_t ExcelFilter::Read(char* buffer, std::int32_t maxBytes) {
-  if (buffer == nullptr || maxBytes <= 0 || readPosition_ >= textLength_) return 0;
-  std::uint32_t count = textLength_ - readPosition_;
-  if (count > static_cast<std::uint32_t>(maxBytes)) count = static_cast<std::uint32_t>(maxBytes);
-  std::memcpy(buffer, text_.data() + readPosition_, count);
-  BlankControlBytes(buffer, count);
-  readPosition_ += count;
-  return static_cast<std::int32_t>(count);
+  return ReadHeldText(text_.data(), textLength_, readPosition_, buffer, maxBytes);
 }
 
 }  // namespace quorvan

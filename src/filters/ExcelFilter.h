@@ -68,7 +68,7 @@ class ExcelFilter : public DocumentFilter {
   ApplicationStarter starter_;
   std::string text_;
   std::uint32_t textLength_ = 0;
-  std::uint32_t readPosition_ = 0;
+  std::size_t readPosition_ = 0;
   std::shared_ptr<platform::AutoObject> application_;
   bool started_ = false;
   int position_ = 0;

@@ -63,13 +63,7 @@ void KitTextFilter::Close() {
 }
 
 std::int32_t KitTextFilter::Read(char* buffer, std::int32_t maxBytes) {
-  if (buffer == nullptr || maxBytes <= 0 || readPosition_ >= text_.size()) return 0;
-  std::size_t count = text_.size() - readPosition_;
-  if (count > static_cast<std::size_t>(maxBytes)) count = static_cast<std::size_t>(maxBytes);
-  std::memcpy(buffer, text_.data() + readPosition_, count);
-  BlankControlBytes(buffer, count);
-  readPosition_ += count;
-  return static_cast<std::int32_t>(count);
+  return ReadHeldText(text_.data(), text_.size(), readPosition_, buffer, maxBytes);
 }
 
 }  // namespace quorvan

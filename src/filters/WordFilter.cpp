@@ -121,13 +121,7 @@ void WordFilter::Close() {
 }
 
 std::int32_t WordFilter::Read(char* buffer, std::int32_t maxBytes) {
-  if (text_ == nullptr || buffer == nullptr || maxBytes <= 0) return 0;
-  std::uint32_t count = textLength_ - readPosition_;
-  if (count > static_cast<std::uint32_t>(maxBytes)) count = static_cast<std::uint32_t>(maxBytes);
-  std::memcpy(buffer, text_ + readPosition_, count);
-  BlankControlBytes(buffer, count);
-  readPosition_ += count;
-  return static_cast<std::int32_t>(count);
+  return ReadHeldText(text_, textLength_, readPosition_, buffer, maxBytes);
 }
 
 }  // namespace quorvan

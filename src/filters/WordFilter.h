@@ -44,7 +44,7 @@ class WordFilter : public DocumentFilter {
   std::uint32_t textBlock_ = 0;
   const char* text_ = nullptr;
   std::uint32_t textLength_ = 0;
-  std::uint32_t readPosition_ = 0;
+  std::size_t readPosition_ = 0;
   std::uintptr_t hostWindow_;
   std::uintptr_t control_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "RunIndexFixture.h"
 #include "cli/SearchRun.h"
 #include "cli/TerminalText.h"
+#include "common/WordRecall.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Paths.h"
 
@@ -55,13 +56,6 @@ class SnippetTest : public RunIndexFixture {
       shown += "[" + snippet.text.substr(mark.begin, mark.end - mark.begin) + "]";
     }
     return shown;
-  }
-
-  static std::string Sample(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
   }
 };
 
@@ -159,7 +153,7 @@ TEST_F(SnippetTest, HtmlAndOfficeDocumentsAreReadThroughTheirFilters) {
                 "<html><head><title>Moorings</title><style>p{}</style></head><body><p>The "
                 "<b>harbour</b> boats &amp; the quay</p></body></html>");
   WriteDocument("letter.docx",
-                Sample(std::string(QUORVAN_SAMPLE_LETTERS) + "/harbour-letter.docx"));
+                test::FileBytes(std::string(QUORVAN_SAMPLE_LETTERS) + "/harbour-letter.docx"));
   env_.SetSetting("ExtensionMap", "docx", "@word");
   ASSERT_EQ(Quorvan({"index"}).code, 0);
 
@@ -246,7 +240,7 @@ TEST_F(SnippetTest, ADocumentChangedOrGoneSinceTheBuildSaysSo) {
 TEST_F(SnippetTest, ADamagedDocumentCouldNotBeRead) {
   WriteDocument("broken.docx", "PK\x03\x04 this is no archive at all");
   WriteDocument("letter.docx",
-                Sample(std::string(QUORVAN_SAMPLE_LETTERS) + "/harbour-letter.docx"));
+                test::FileBytes(std::string(QUORVAN_SAMPLE_LETTERS) + "/harbour-letter.docx"));
   cli::SnippetMaker maker({"brindlemoor"}, 0);
   const Snippet broken = maker.Make(DrivePath("broken.docx"), kFilterWord, nullptr);
   EXPECT_EQ(broken.kind, Kind::kUnreadable);

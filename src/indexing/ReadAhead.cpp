@@ -98,6 +98,7 @@ bool ReadAhead::StopCheck(std::uint64_t number, const ReadyDocument& document) {
 }
 
 void ReadAhead::Work(WorkerFilters& filters) {
+  const platform::CallHelper helper(runThread_);
   DocumentReader reader;
   mutex_.Lock();
   for (;;) {

@@ -17,7 +17,9 @@
 // until the run has dispatched them, then asks the abort flag, exactly where
 // a run reading the document itself would. A document whose kind has no
 // filter of its own in the workers (its filter is bound to the run's thread)
-// is handed back unread: the run reads it itself.
+// is handed back unread: the run reads it itself. The workers are helpers of
+// the thread that made the object (platform::CallHelper): what interrupts
+// that thread's blocking call interrupts theirs.
 //
 // Thread notes: Next and Await are called by the run's thread only; the
 // workers are the object's own threads. Everything shared (the ring of
@@ -37,6 +39,7 @@
 #include "filters/DocumentFilter.h"
 #include "indexing/DocumentReader.h"
 #include "indexing/FileQueue.h"
+#include "platform/CallInterrupter.h"
 
 namespace quorvan {
 
@@ -93,6 +96,10 @@ class ReadAhead {
   FileQueue& queue_;
   std::vector<WorkerFilters> filters_;
   const std::atomic<bool>& abort_;
+  // The thread that made the object (the run's): the workers are its
+  // helpers, so that ending its blocking call ends theirs (a document that
+  // never delivers, such as a FIFO, holds a worker as it would the run).
+  const std::thread::id runThread_ = std::this_thread::get_id();
   const std::size_t byteBudget_;
   std::vector<std::thread> threads_;
 

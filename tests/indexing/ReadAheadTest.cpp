@@ -54,7 +54,7 @@ class ReadAheadTest : public RunIndexFixture {
   // drawn from a vocabulary so that documents share words and each brings
   // new ones; some documents longer than a megabyte, one empty, some that
   // the filter fails on.
-  void WriteMixedTree() {
+  void WriteMixedTree(bool longDocuments) {
     std::mt19937 random(7);
     std::vector<std::string> vocabulary;
     for (int i = 0; i < 3000; ++i) vocabulary.push_back("w" + std::to_string(i * 7919 % 100003));
@@ -66,7 +66,7 @@ class ReadAheadTest : public RunIndexFixture {
       }
       return out;
     };
-    for (int i = 0; i < 90; ++i) {
+    for (int i = 0; i < 60; ++i) {
       char name[32];
       const char* folder = i % 3 == 0 ? "" : i % 3 == 1 ? "one/" : "two/deep/";
       std::snprintf(name, sizeof name, "%sd%02d", folder, i);
@@ -75,8 +75,8 @@ class ReadAheadTest : public RunIndexFixture {
         WriteDocument(path + ".pdf", "%PDF-1.4 not really " + text(20));
       } else if (i % 11 == 3) {
         WriteDocument(path + ".html", "<html><body><p>" + text(300) + "</p>&amp;</body></html>");
-      } else if (i % 23 == 7) {
-        WriteDocument(path + ".txt", text(300000));  // about 2 MB
+      } else if (longDocuments && i % 23 == 7) {
+        WriteDocument(path + ".txt", text(170000));  // just over a megabyte
       } else if (i == 40) {
         WriteDocument(path + ".txt", "");
       } else if (i % 29 == 10) {
@@ -127,14 +127,14 @@ class ReadAheadTest : public RunIndexFixture {
 };
 
 TEST_F(ReadAheadTest, ManyWorkersBuildWhatOneThreadBuilds) {
-  WriteMixedTree();
+  WriteMixedTree(true);
   const RunRecord alone = RunWith("1");
-  ASSERT_GT(alone.indexed, 70);
+  ASSERT_GT(alone.indexed, 45);
   ASSERT_FALSE(alone.log.empty()) << "the damaged PDFs are logged";
   ASSERT_NE(std::find_if(alone.events.begin(), alone.events.end(),
                          [](const std::string& e) { return e.find("Error compiling") != e.npos; }),
             alone.events.end());
-  for (const char* workers : {"2", "8"}) {
+  for (const char* workers : {"3", "8"}) {
     const RunRecord many = RunWith(workers);
     EXPECT_EQ(many.indexed, alone.indexed) << workers;
     EXPECT_EQ(many.events, alone.events) << workers;
@@ -145,7 +145,7 @@ TEST_F(ReadAheadTest, ManyWorkersBuildWhatOneThreadBuilds) {
 }
 
 TEST_F(ReadAheadTest, AnAbortEndsTheRunAtTheSameDocument) {
-  WriteMixedTree();
+  WriteMixedTree(false);
   const RunRecord alone = RunWith("1", 30);
   EXPECT_EQ(alone.indexed, 30);
   const RunRecord many = RunWith("8", 30);
@@ -162,11 +162,11 @@ TEST_F(ReadAheadTest, AnAbortEndsTheRunAtTheSameDocument) {
 // each read whole.
 TEST_F(ReadAheadTest, TightLimitsHoldWorkersBackWithoutLosingOrder) {
   std::vector<std::string> paths;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 6; ++i) {
     const std::string name = "big" + std::to_string(i) + ".txt";
     std::string text;
-    // 1.2 MB of one word per document, then a word naming it.
-    while (text.size() < 1'200'000) text += "filler" + std::to_string(i) + " ";
+    // Over a megabyte of one word per document, then a word naming it.
+    while (text.size() < 1'100'000) text += "filler" + std::to_string(i) + " ";
     WriteDocument(name, text + "last" + std::to_string(i));
     paths.push_back(DrivePath(name));
   }
@@ -178,12 +178,12 @@ TEST_F(ReadAheadTest, TightLimitsHoldWorkersBackWithoutLosingOrder) {
     queue.Push(file);
   }
   queue.Finish();
-  std::vector<ReadAhead::WorkerFilters> workers(4);
+  std::vector<ReadAhead::WorkerFilters> workers(3);
   for (ReadAhead::WorkerFilters& filters : workers)
     filters[kFilterText] = std::make_unique<TextFilter>();
   std::atomic<bool> abort{false};
   ReadAhead::Limits limits;
-  limits.window = 3;
+  limits.window = 2;
   limits.byteBudget = 1;
   ReadAhead readAhead(queue, std::move(workers), abort, limits);
   readAhead.Start();

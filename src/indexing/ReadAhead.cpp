@@ -21,14 +21,29 @@ ReadAhead::~ReadAhead() {
     changed_.SignalAll();
   }
   queue_.Finish();
+  const platform::CallInterrupter runThread;  // the destructor runs on the run's thread
+  mutex_.Lock();
+  while (working_ > 0) {
+    if (changed_.WaitFor(kInterruptInterval)) continue;  // a worker left: check again
+    mutex_.Unlock();
+    runThread.InterruptHelpers();
+    mutex_.Lock();
+  }
+  mutex_.Unlock();
   for (std::thread& thread : threads_) thread.join();
 }
 
 void ReadAhead::Start() {
   for (WorkerFilters& filters : filters_) {
+    {
+      MutexLock hold(&mutex_);
+      ++working_;
+    }
     try {
       threads_.emplace_back([this, &filters] { Work(filters); });
     } catch (const std::system_error&) {
+      MutexLock hold(&mutex_);
+      --working_;
       if (threads_.empty()) throw;
       break;  // the workers there are will do
     }
@@ -152,6 +167,8 @@ void ReadAhead::Work(WorkerFilters& filters) {
     }
     changed_.SignalAll();
   }
+  --working_;
+  changed_.SignalAll();
   mutex_.Unlock();
 }
 

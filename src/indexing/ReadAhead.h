@@ -28,6 +28,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,6 +50,8 @@ class ReadAhead {
   // thread, null for the kinds the run's thread reads itself.
   using WorkerFilters = std::array<std::unique_ptr<DocumentFilter>, kFilterNone>;
 
+  static constexpr std::chrono::milliseconds kInterruptInterval{100};
+
   struct Limits {
     std::size_t window = 8;              // files taken ahead of the run's
     std::size_t byteBudget = 256 << 20;  // bytes of documents read ahead
@@ -59,7 +62,9 @@ class ReadAhead {
   ReadAhead(FileQueue& queue, std::vector<WorkerFilters> workers, const std::atomic<bool>& abort,
             Limits limits);
   // Stops the workers (finishing the queue, so that none waits in it) and
-  // joins them.
+  // joins them. A worker held in a call that never returns (a FIFO no one
+  // writes, once the run has taken up an end request and moved on) has its
+  // call interrupted, again every kInterruptInterval, until it has left.
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -113,6 +118,7 @@ class ReadAhead {
   bool ended_ GUARDED_BY(mutex_) = false;           // the queue has no more files
   std::uint64_t end_ GUARDED_BY(mutex_) = 0;        // the number past the last file
   bool stopping_ GUARDED_BY(mutex_) = false;
+  std::size_t working_ GUARDED_BY(mutex_) = 0;     // workers started and not yet left
   std::size_t readyBytes_ GUARDED_BY(mutex_) = 0;  // documents ready, not let go of
   // The current document's megabytes: posted by its worker, dispatched by the run.
   std::uint64_t ticksPosted_ GUARDED_BY(mutex_) = 0;

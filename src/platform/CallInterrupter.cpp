@@ -26,6 +26,10 @@ HelperRegistry& Helpers() {
 
 void CallInterrupter::Interrupt() const {
   InterruptBoundThread();
+  InterruptHelpers();
+}
+
+void CallInterrupter::InterruptHelpers() const {
   HelperRegistry& registry = Helpers();
   MutexLock hold(&registry.mutex);
   auto [first, end] = registry.helpers.equal_range(id_);

@@ -35,6 +35,8 @@ class CallInterrupter {
   // Interrupts the call the bound thread is blocked in, if any, and the
   // calls its helpers are blocked in.
   void Interrupt() const;
+  // Interrupts only the calls the bound thread's helpers are blocked in.
+  void InterruptHelpers() const;
 
  private:
   friend class CallHelper;

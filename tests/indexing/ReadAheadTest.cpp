@@ -93,14 +93,16 @@ class ReadAheadTest : public RunIndexFixture {
     env_.SetSetting("index", "Workers", workers);
     RunRecord record;
     RecordingView view;
-    EngineCore core;
-    core.SetFilterFactory([](FilterKind kind, std::uintptr_t) -> std::unique_ptr<DocumentFilter> {
+    // The engine lets go of the catalog files when it goes (Windows keeps
+    // others from reading them before).
+    auto core = std::make_unique<EngineCore>();
+    core->SetFilterFactory([](FilterKind kind, std::uintptr_t) -> std::unique_ptr<DocumentFilter> {
       if (kind == kFilterText) return std::make_unique<ThrowingFilter>();
       return nullptr;
     });
     // Reports of the run's own thread only: the walk's come when it meets
     // the files, which no reading changes.
-    core.SetSkipListener([&](SkipReason reason, const std::string& path, const std::string& why) {
+    core->SetSkipListener([&](SkipReason reason, const std::string& path, const std::string& why) {
       if (reason == SkipReason::Unreadable || reason == SkipReason::IndexedWithoutText ||
           reason == SkipReason::ByteOrderMark) {
         record.events.push_back("skip " + std::to_string(static_cast<int>(reason)) + " " + path +
@@ -109,12 +111,13 @@ class ReadAheadTest : public RunIndexFixture {
     });
     view.onDispatch = [&](int) {
       if (abortAfter > 0 && !view.indexed.empty() && view.indexed.back() >= abortAfter)
-        core.RequestAbort();
+        core->RequestAbort();
     };
-    EXPECT_EQ(core.Init(false), result::Ok);
-    EXPECT_EQ(core.RunIndex(&view), result::Ok);
-    EXPECT_EQ(core.Save(), result::Ok);
-    record.indexed = core.documentsIndexed();
+    EXPECT_EQ(core->Init(false), result::Ok);
+    EXPECT_EQ(core->RunIndex(&view), result::Ok);
+    EXPECT_EQ(core->Save(), result::Ok);
+    record.indexed = core->documentsIndexed();
+    core.reset();
     for (const std::string& error : view.errors) record.events.push_back(error);
     for (std::int32_t shown : view.indexed) record.events.push_back(std::to_string(shown));
     for (const char* name : {"DictRoot.bin", "DictWords.bin", "FileMap.bin", "FileNames.bin",

@@ -380,6 +380,41 @@ TEST(PdfReader, DecryptsEachRevisionOfTheStandardSecurityHandler) {
             "Hello World");
 }
 
+TEST(PdfReader, ResolvesCryptFiltersWrittenAsObjectsOfTheirOwn) {
+  // The crypt filter dictionary, a filter in it, or a filter's method may
+  // each be an indirect object (added here by an update: objects 8 and 9).
+  struct Case {
+    const char* name;
+    const char* extra;
+    std::map<int, std::string> objects;
+  };
+  const Case cases[] = {
+      {"/CF an object", "/CF 8 0 R", {{8, "<< /StdCF << /CFM /METHOD >> >>"}}},
+      {"a filter an object", "/CF << /StdCF 8 0 R >>", {{8, "<< /CFM /METHOD >>"}}},
+      {"a method an object",
+       "/CF << /StdCF 8 0 R >>",
+       {{8, "<< /CFM 9 0 R /Length 9 0 R >>"}, {9, "/METHOD"}}},
+  };
+  for (const auto& [cipher, method] :
+       {std::pair{Cipher::Aes128, "AESV2"}, std::pair{Cipher::Aes256, "AESV3"}}) {
+    const testing::PdfEncryption encryption(cipher);
+    for (const Case& c : cases) {
+      std::map<int, std::string> objects = c.objects;
+      for (auto& [number, body] : objects) {
+        const std::size_t at = body.find("METHOD");
+        if (at != std::string::npos) body.replace(at, 6, method);
+      }
+      const std::string file =
+          PdfBuilder().AppendUpdate(EncryptedDocument(encryption, false, c.extra), objects);
+      const Outcome outcome = Read(file);
+      EXPECT_TRUE(outcome.error.Ok())
+          << method << ", " << c.name << ": " << DescribeKitError(outcome.error);
+      EXPECT_EQ(outcome.text, "Hello World") << method << ", " << c.name;
+      EXPECT_EQ(TitleOf(file), "Quarterly report") << method << ", " << c.name;
+    }
+  }
+}
+
 TEST(PdfReader, RefusesADocumentThatNeedsAPassword) {
   for (const Cipher cipher :
        {Cipher::Rc4Bits40, Cipher::Rc4Bits128, Cipher::Aes128, Cipher::Aes256}) {

@@ -209,11 +209,50 @@ TEST(PdfReader, InfersWordAndLineBreaksFromPositions) {
        "c0"},
       {"rotated text is read along its direction",
        "BT /F1 10 Tf 0 1 -1 0 300 100 Tm [(up)(ward)-400(bound)] TJ ET", "upward bound"},
+      {"a move back beside a large letter is a gap",
+       "BT /F1 10 Tf 64 600 Td (Normal) Tj ET BT /F1 150 Tf 35 632 Td (A) Tj ET", "Normal A"},
+      {"a smaller raised letter set back into a logo stays in it",
+       "BT /F1 10 Tf 72 700 Td (L) Tj ET BT /F1 7 Tf 73.4 702 Td (A) Tj ET "
+       "BT /F1 10 Tf 76.5 700 Td (TeX) Tj ET",
+       "LATeX"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = Read(PdfBuilder::OnePage(c.content, font).Classic());
     EXPECT_TRUE(outcome.error.Ok()) << c.name;
     EXPECT_EQ(outcome.text, c.expected) << c.name;
+  }
+}
+
+TEST(PdfReader, TakesTheStandardFontsOwnWidthsWhenAFontGivesNone) {
+  // A line written in pieces, each placed where the standard font's metrics
+  // end the one before (as producers of such files place them), or a gap
+  // of a few units after it.
+  struct Case {
+    const char* baseFont;
+    const char* content;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // Courier: 0.6 em a glyph, "res" 21.6 units at 12.
+      {"Courier", "BT /F1 12 Tf 72 700 Td (res) Tj 21.6 0 Td (ponse) Tj ET", "response"},
+      {"Courier-Bold", "BT /F1 12 Tf 72 700 Td [(res)600] TJ 21.6 0 Td (ponse) Tj ET", "response"},
+      {"ABCDEF+CourierNewPSMT", "BT /F1 12 Tf 72 700 Td (res) Tj 21.6 0 Td (ponse) Tj ET",
+       "response"},
+      {"Courier", "BT /F1 12 Tf 72 700 Td (res) Tj 28.8 0 Td (ponse) Tj ET", "res ponse"},
+      // Wide and narrow letters at 10: "Wm" 17.77 units in Helvetica, "il" 4.44.
+      {"Helvetica", "BT /F1 10 Tf 72 700 Td (Wm) Tj 17.77 0 Td (ix) Tj ET", "Wmix"},
+      {"Helvetica-Oblique", "BT /F1 10 Tf 72 700 Td (Wm) Tj 17.77 0 Td (ix) Tj ET", "Wmix"},
+      {"Helvetica", "BT /F1 10 Tf 72 700 Td (il) Tj 7.44 0 Td (ly) Tj ET", "il ly"},
+      {"Arial-BoldMT", "BT /F1 10 Tf 72 700 Td (Wm) Tj 18.33 0 Td (ix) Tj ET", "Wmix"},
+      {"Times-Bold", "BT /F1 10 Tf 72 700 Td (Wm) Tj 18.33 0 Td (ix) Tj ET", "Wmix"},
+      {"Times-Italic", "BT /F1 10 Tf 72 700 Td (Wm) Tj 15.55 0 Td (ix) Tj ET", "Wmix"},
+  };
+  for (const Case& c : cases) {
+    const std::string font = std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") +
+                             c.baseFont + " /Encoding /WinAnsiEncoding >>";
+    const Outcome outcome = Read(PdfBuilder::OnePage(c.content, font).Classic());
+    EXPECT_TRUE(outcome.error.Ok()) << c.baseFont;
+    EXPECT_EQ(outcome.text, c.expected) << c.baseFont << ": " << c.content;
   }
 }
 

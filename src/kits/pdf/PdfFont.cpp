@@ -6,6 +6,7 @@
 #include "base/Windows1252.h"
 #include "kits/pdf/PdfEncodings.h"
 #include "kits/pdf/PdfFontProgram.h"
+#include "kits/pdf/PdfStandardMetrics.h"
 
 namespace quorvan::kits::pdf {
 
@@ -258,8 +259,15 @@ void PdfFont::ReadSimpleFont(PdfDocument& document, const PdfDict& font) {
       }
     }
   } else {
-    // The standard fonts come without widths: half an em is a fair average.
+    // The standard fonts come without widths: their own where the font is
+    // one of them, else half an em, a fair average.
     defaultWidth_ = 0.5;
+    if (baseFont.Is(PdfType::Name)) {
+      for (std::uint32_t code = 0; code < 256; ++code) {
+        const double width = StandardFontWidth(baseFont.text, simpleText_[code]);
+        if (width >= 0) widths_[code] = width;
+      }
+    }
   }
   if (subtype.IsName("Type3")) GuessType3Em(verticalScale);
 }

@@ -154,6 +154,14 @@ TEST(PdfReader, MapsCodesThroughEncodingsDifferencesAndToUnicode) {
        "<0102>", "aB"},
       {"digits named by themselves",
        "<< /Subtype /Type3 /Encoding << /Differences [1 /1 /2 /one] >> >>", "<010203>", "121"},
+      // Greek letters the code page lacks come out as '?', which parts words
+      // ("d" for a delta would be a word the page does not hold).
+      {"the Symbol font's own encoding", "<< /Subtype /Type1 /BaseFont /Symbol >>",
+       "(d1 \\261 2\\2603 a=b)",
+       "?1 \xB1 2\xB0"
+       "3 ?=?"},
+      {"the Dingbats font's glyphs are no letters", "<< /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+       "(4)", ""},
       {"ToUnicode, bfchar and bfrange", "<< /Subtype /TrueType /ToUnicode 6 0 R >>",
        "<01 10 11 12 02 20 21>", "Habcfi\xDC\xDF"},
       {"Identity-H with ToUnicode",

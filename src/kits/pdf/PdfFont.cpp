@@ -198,8 +198,9 @@ void PdfFont::ReadSimpleFont(PdfDocument& document, const PdfDict& font) {
       IntegerOf(descriptor.Dict() ? descriptor.Dict()->Find("Flags") : nullptr, 0);
   PdfObject baseFont = document.Get(&font, "BaseFont");
   const bool symbolic = (flags & 4) != 0 && (flags & 32) == 0;
-  if (baseFont.Is(PdfType::Name) && (baseFont.text.find("Symbol") != std::string::npos ||
-                                     baseFont.text.find("Dingbats") != std::string::npos))
+  if (baseFont.Is(PdfType::Name) && baseFont.text.find("Symbol") != std::string::npos)
+    base = BaseEncoding::Symbol;
+  else if (baseFont.Is(PdfType::Name) && baseFont.text.find("Dingbats") != std::string::npos)
     base = BaseEncoding::None;
   else if (symbolic && subtype.IsName("TrueType"))
     base = BaseEncoding::WinAnsi;  // symbolic TrueType fonts: their codes are mostly Latin

@@ -61,7 +61,7 @@ def matched(reference, found):
     return sum(min(n, got[w]) for w, n in ref.items())
 
 
-def fair_matched(reference, found, longest_join=16):
+def fair_matched(reference, found, longest_join=16, joins=None):
     """Words of reference that found holds, counted with repeats, where a run
     of adjacent reference words also counts as found when found holds their
     concatenation as one word (the reference split a word the kit kept
@@ -70,7 +70,8 @@ def fair_matched(reference, found, longest_join=16):
     used once: a join takes only reference words no plain match took, and a
     kit word no reference word matched; a kit word that glues words the
     reference does not hold side by side stays unaccounted for, against
-    precision.
+    precision. joins, a Counter when given, counts the joins made, by the
+    kit's word and the reference's parts ("physics = p+hysics").
     """
     ref, got = collections.Counter(reference), collections.Counter(found)
     missed = ref - got          # reference occurrences no kit word matched
@@ -96,6 +97,9 @@ def fair_matched(reference, found, longest_join=16):
             parts = collections.Counter(reference[i:i + best])
             missed.subtract(parts)
             spare[b"".join(reference[i:i + best])] -= 1
+            if joins is not None:
+                joins[b"".join(reference[i:i + best]) + b" = " +
+                      b"+".join(reference[i:i + best])] += 1
             joined_ref += best
             joined_kit += 1
             i += best

@@ -269,7 +269,9 @@ std::int32_t HtmlMarkupReader::Read(const unsigned char* data, std::uint32_t len
   std::uint32_t produced = 0;
   std::uint32_t at = position_;
   bool inTag = inTag_;
-  while (produced < limit && at < length) {
+  // An image description noted at the page's last tag is still delivered.
+  while (produced < limit &&
+         (at < length || descriptionFrom_ < descriptionTo_ || blankAfterDescription_)) {
     if (descriptionFrom_ < descriptionTo_) {
       // An image description, as it stands in its attribute.
       const std::uint32_t n = std::min(descriptionTo_ - descriptionFrom_, limit - produced);

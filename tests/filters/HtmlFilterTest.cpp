@@ -136,6 +136,8 @@ TEST(HtmlMarkupReaderTest, BookRulesReadTheSameInReadsOfEverySize) {
       {"see<img src=\"harbour.png\" alt=\"the old\tharbour at\nnight, long ago\"/>here",
        "see the old harbour at night, long ago here"},
       {"<img alt='short'>x<img alt=\"\">y<IMG ALT = \"z\">.", " short x y z ."},
+      // The description of an image in the page's last tag.
+      {"<p>end<img alt=\"last words\"/>", " end last words "},
   };
   for (const Case& c : cases) {
     for (std::int32_t chunk : {1, 2, 3, 15, 16, 17, 4096}) {

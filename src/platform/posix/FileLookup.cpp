@@ -36,6 +36,7 @@ struct FileLookup::State {
       fd = -1;
     }
 
+    char letter = '\0';  // PlainDriveFolder of the folder
     // Worked out again only when a drive is found at another place:
     std::string native;       // NativePath of the folder, ending in '/'
     int root = -1;            // the folder's drive root opened, or -1
@@ -116,6 +117,7 @@ struct FileLookup::State {
           previous = nullptr;
         }
         found = folders.emplace(key, std::make_unique<Folder>()).first;
+        found->second->letter = PlainDriveFolder(key);
       }
       previous = found->second.get();
       previousKey = found->first;
@@ -128,9 +130,8 @@ struct FileLookup::State {
       folder.listTried = false;
       folder.pastAsks += folder.asks;
       folder.asks = 0;
-      const char letter = PlainDriveFolder(previousKey);
-      if (letter != '\0') LookAtDrive(letter);
-      if (folder.places != places) Resolve(previousKey, letter, &folder);
+      if (folder.letter != '\0') LookAtDrive(folder.letter);
+      if (folder.places != places) Resolve(previousKey, folder.letter, &folder);
       folder.batch = batch;
     }
     ++folder.asks;
@@ -256,9 +257,18 @@ struct FileLookup::State {
     Drive& drive = drives[letter - 'a'];
     if (drive.checked == batch) return;
     drive.checked = batch;
+    struct stat st;
+    // The drive's native path depends on the prefix alone (LookAtPrefix
+    // forgets the drives when that changes): a drive that still reaches the
+    // same folder through it is looked at with one stat.
+    if (!drive.native.empty() && drive.reached && ::stat(drive.native.c_str(), &st) == 0 &&
+        st.st_dev == drive.device && st.st_ino == drive.inode) {
+      return;
+    }
+    // Any other drive is worked out in full (NativePath also makes drive C
+    // again when it is missing).
     std::string native = NativePath(std::string{letter, ':', '\\'});
     if (native.empty() || native.back() != '/') native += '/';
-    struct stat st;
     const bool reached = ::stat(native.c_str(), &st) == 0;
     if (!drive.native.empty() && native == drive.native && reached == drive.reached &&
         (!reached || (st.st_dev == drive.device && st.st_ino == drive.inode))) {

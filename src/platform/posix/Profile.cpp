@@ -5,6 +5,7 @@
 
 #include "platform/Profile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -128,6 +129,7 @@ LoadStatus Load(const char* iniPath, std::vector<Line>* lines, bool* utf8) {
     *utf8 = true;
     start = 3;
   }
+  lines->reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   while (start < text.size()) {
     std::size_t newline = text.find('\n', start);
     std::size_t stop = newline == std::string::npos ? text.size() : newline + 1;

@@ -64,7 +64,7 @@ struct KeyedEntity {
 };
 
 // The table by key, for a binary search: a page holds many entities not in
-// it (&lt;, &amp;, &#8217;), and each must be told apart from all 70 names.
+// it (&lt;, &amp;, &#8217;), which a walk would compare with all 70 names.
 constexpr auto kEntitiesByKey = [] {
   std::array<KeyedEntity, std::size(kEntities)> keyed{};
   for (std::size_t i = 0; i < keyed.size(); ++i) {
@@ -93,7 +93,7 @@ constexpr std::string_view kInlineElements[] = {
 // than 16 bytes, where a call of the C library's search costs more than the
 // search. So the reader first looks 16 bytes at a time itself (with the
 // processor's 16-byte compares where it has them), and calls the library
-// only for what is left near the end of the page.
+// only where less than a block of the page or of the caller's room is left.
 constexpr std::uint32_t kBlock = 16;
 
 #if defined(__SSE2__)

@@ -75,7 +75,7 @@ class ReadAheadTest : public RunIndexFixture {
         WriteDocument(path + ".pdf", "%PDF-1.4 not really " + text(20));
       } else if (i % 11 == 3) {
         WriteDocument(path + ".html", "<html><body><p>" + text(300) + "</p>&amp;</body></html>");
-      } else if (longDocuments && i % 23 == 7) {
+      } else if (longDocuments && i % 29 == 7) {
         WriteDocument(path + ".txt", text(170000));  // just over a megabyte
       } else if (i == 40) {
         WriteDocument(path + ".txt", "");
@@ -137,7 +137,7 @@ TEST_F(ReadAheadTest, ManyWorkersBuildWhatOneThreadBuilds) {
   ASSERT_NE(std::find_if(alone.events.begin(), alone.events.end(),
                          [](const std::string& e) { return e.find("Error compiling") != e.npos; }),
             alone.events.end());
-  for (const char* workers : {"3", "8"}) {
+  for (const char* workers : {"2", "8"}) {
     const RunRecord many = RunWith(workers);
     EXPECT_EQ(many.indexed, alone.indexed) << workers;
     EXPECT_EQ(many.events, alone.events) << workers;

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>

@@ -38,9 +38,9 @@ struct FileLookup::State {
 
     char letter = '\0';  // PlainDriveFolder of the folder
     // Worked out again only when a drive is found at another place:
-    std::string native;       // NativePath of the folder, ending in '/'
-    int root = -1;            // the folder's drive root opened, or -1
-    std::size_t inRoot = 0;   // where the part below that root starts in native
+    std::string native;        // NativePath of the folder, ending in '/'
+    int root = -1;             // the folder's drive root opened, or -1
+    std::size_t inRoot = 0;    // where the part below that root starts in native
     std::uint64_t places = 0;  // the State::places the three above belong to; 0: none yet
     // Worked out anew in every batch that asks for the folder:
     std::uint64_t batch = 0;  // the batch the fields here belong to
@@ -57,8 +57,8 @@ struct FileLookup::State {
   };
   // Where a drive leads, looked at once per batch that uses it.
   struct Drive {
-    std::string native;  // NativePath("X:\\"), ending in '/'; empty before the first use
-    int fd = -1;         // that folder opened (O_PATH), -1 when it cannot be
+    std::string native;    // NativePath("X:\\"), ending in '/'; empty before the first use
+    int fd = -1;           // that folder opened (O_PATH), -1 when it cannot be
     bool reached = false;  // the folder could be reached (stat) when last looked at
     dev_t device = 0;      // and was this one
     ino_t inode = 0;

@@ -1,7 +1,9 @@
 // bench/corpus peer: SQLite FTS5, one row per document (path, text), the HTML
 // stripped of its tags before the timing starts. Indexes the list into a
-// fresh database, then runs every query in process (all matching rows read)
-// and prints one "key value" line per figure.
+// fresh database, then runs every query in process ranked, `ORDER BY rank
+// LIMIT 200` (its default BM25 ranking), and prints one "key value" line per
+// figure; a query's line is "query LABEL MEDIAN_US KEPT MATCHES", the number
+// of matches counted outside the timing.
 //
 //   fts5_corpus LIST DATABASE QUERIES RUNS
 
@@ -38,6 +40,17 @@ std::string Match(const corpus::Query& q) {
   return match;
 }
 
+// The number of documents `match` finds.
+long MatchCount(sqlite3* db, const std::string& match) {
+  sqlite3_stmt* count = nullptr;
+  Check(sqlite3_prepare_v2(db, "SELECT count(*) FROM docs WHERE docs MATCH ?", -1, &count, nullptr),
+        db, "prepare count");
+  sqlite3_bind_text(count, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+  const long matches = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1;
+  sqlite3_finalize(count);
+  return matches;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +64,7 @@ int main(int argc, char** argv) {
   std::remove(argv[2]);
 
   const double start = corpus::CpuSeconds();
+  const double wallStart = corpus::WallSeconds();
   sqlite3* db = nullptr;
   Check(sqlite3_open(argv[2], &db), db, "open");
   Check(sqlite3_exec(db,
@@ -73,25 +87,28 @@ int main(int argc, char** argv) {
   Check(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
   sqlite3_close(db);
   const double seconds = corpus::CpuSeconds() - start;
-  std::printf("documents %zu\nbytes %zu\nseconds %.3f\npeak_kb %ld\n", docs.size(), rawBytes,
-              seconds, corpus::PeakKilobytes() - loadedKb);
+  const double wall = corpus::WallSeconds() - wallStart;
+  std::printf("documents %zu\nbytes %zu\nseconds %.3f\nwall %.3f\npeak_kb %ld\n", docs.size(),
+              rawBytes, seconds, wall, corpus::PeakKilobytes() - loadedKb);
 
   Check(sqlite3_open_v2(argv[2], &db, SQLITE_OPEN_READONLY, nullptr), db, "reopen");
   const int runs = std::atoi(argv[4]);
   for (const auto& q : corpus::LoadQueries(argv[3])) {
-    sqlite3_stmt* select = nullptr;
-    Check(sqlite3_prepare_v2(db, "SELECT rowid FROM docs WHERE docs MATCH ?", -1, &select, nullptr),
-          db, "prepare query");
     const std::string match = Match(q);
-    long hits = 0;
+    const std::string top = "SELECT rowid FROM docs WHERE docs MATCH ? ORDER BY rank LIMIT " +
+                            std::to_string(corpus::kTopDocuments);
+    long kept = 0;
+    const long matches = MatchCount(db, match);
+    sqlite3_stmt* select = nullptr;
+    Check(sqlite3_prepare_v2(db, top.c_str(), -1, &select, nullptr), db, "prepare query");
     const double us = corpus::MedianMicroseconds(runs, [&] {
       sqlite3_bind_text(select, 1, match.c_str(), -1, SQLITE_STATIC);
-      hits = 0;
-      while (sqlite3_step(select) == SQLITE_ROW) ++hits;
+      kept = 0;
+      while (sqlite3_step(select) == SQLITE_ROW) ++kept;
       sqlite3_reset(select);
     });
     sqlite3_finalize(select);
-    std::printf("query %s %.1f %ld\n", q.label.c_str(), us, hits);
+    std::printf("query %s %.1f %ld %ld\n", q.label.c_str(), us, kept, matches);
   }
   sqlite3_close(db);
   return 0;

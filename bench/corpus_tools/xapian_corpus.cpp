@@ -1,7 +1,10 @@
 // bench/corpus peer: Xapian, one document per file, positions on, no
 // stemming, the HTML stripped of its tags before the timing starts. Indexes
-// the list into a fresh database, then runs every query in process (all
-// matches read) and prints one "key value" line per figure.
+// the list into a fresh database, then runs every query in process, its best
+// 200 documents under the default weighting (BM25), and prints one
+// "key value" line per figure; a query's line is
+// "query LABEL MEDIAN_US KEPT MATCHES", the matches counted outside the
+// timing.
 //
 //   xapian_corpus LIST DATABASE QUERIES RUNS
 
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(argv[2]);
 
   const double start = corpus::CpuSeconds();
+  const double wallStart = corpus::WallSeconds();
   {
     Xapian::WritableDatabase db(argv[2], Xapian::DB_CREATE_OR_OVERWRITE);
     Xapian::TermGenerator generator;
@@ -65,20 +69,20 @@ int main(int argc, char** argv) {
     db.close();
   }
   const double seconds = corpus::CpuSeconds() - start;
-  std::printf("documents %zu\nbytes %zu\nseconds %.3f\npeak_kb %ld\n", docs.size(), rawBytes,
-              seconds, corpus::PeakKilobytes() - loadedKb);
+  const double wall = corpus::WallSeconds() - wallStart;
+  std::printf("documents %zu\nbytes %zu\nseconds %.3f\nwall %.3f\npeak_kb %ld\n", docs.size(),
+              rawBytes, seconds, wall, corpus::PeakKilobytes() - loadedKb);
 
   Xapian::Database db(argv[2]);
   Xapian::Enquire enquire(db);
   const int runs = std::atoi(argv[4]);
   for (const auto& q : corpus::LoadQueries(argv[3])) {
     enquire.set_query(Build(q));
-    long hits = 0;
-    const double us = corpus::MedianMicroseconds(runs, [&] {
-      Xapian::MSet matches = enquire.get_mset(0, db.get_doccount());
-      hits = matches.size();
-    });
-    std::printf("query %s %.1f %ld\n", q.label.c_str(), us, hits);
+    const long matches = enquire.get_mset(0, db.get_doccount()).size();
+    long kept = 0;
+    const double us = corpus::MedianMicroseconds(
+        runs, [&] { kept = enquire.get_mset(0, corpus::kTopDocuments).size(); });
+    std::printf("query %s %.1f %ld %ld\n", q.label.c_str(), us, kept, matches);
   }
   return 0;
 }

@@ -48,6 +48,12 @@ setup_prefix() {  # prefix docs ext=@tag...
   workers_note=""
 }
 
+# Reads every file under the folder once, so that the first timed run finds
+# them in the page cache as the later ones do.
+read_once() {  # folder
+  find "$1" -type f -print0 | xargs -0 cat >/dev/null
+}
+
 catalog_dir() { echo "$QUORVAN_PREFIX/dosdevices/c:/catalog"; }
 
 # One `quorvan index` into an empty catalog with `workers` workers, its

@@ -22,8 +22,10 @@ def read(name):
             queries[parts[1]] = (float(parts[2]), int(parts[3]), int(parts[4]))
         elif parts[0] == "first":
             first[parts[1]] = (float(parts[2]), int(parts[3]))
-        elif parts[0] in ("hash", "note"):
-            figures[parts[0]] = " ".join(parts[1:])
+        elif parts[0] == "hash":
+            figures["hash"] = parts[1][:12]
+        elif parts[0] == "note":
+            figures["note"] = " ".join(parts[1:])
         else:
             figures[parts[0]] = float(parts[1]) if len(parts) > 1 and parts[1] else 0.0
     return figures, queries, first
@@ -33,10 +35,9 @@ runs = {"quorvan 1": read("quorvan-1.txt"), "quorvan all": read("quorvan-all.txt
         "fts5": read("fts5.txt"), "xapian": read("xapian.txt")}
 fig = {name: f for name, (f, _, _) in runs.items()}
 mb = fig["quorvan 1"]["bytes"] / 1048576
-for extra in ("corpus.txt",):
-    if (work / extra).exists():
-        print((work / extra).read_text().strip())
-print()
+if (work / "corpus.txt").exists():
+    print((work / "corpus.txt").read_text().strip())
+    print()
 
 names = list(runs)
 print(f"{'index':28}" + "".join(f"{n:>13}" for n in names))

@@ -1,4 +1,5 @@
-"""bench/corpus: the side-by-side table from the engines' figures, with the
+"""bench/corpus: the side-by-side table from the engines' figures (and the
+table of bench/documents when its file is the second argument), with the
 ratios the performance goals name:
   index wall time, quorvan with all workers / FTS5         at most 1/3
   peak memory, quorvan with all workers / with one worker  at most 2
@@ -134,6 +135,10 @@ if tools.exists():
         _, label, qus, sus = line.split()
         print(f"{label:28}{float(qus) / 1000:>12.1f}{float(sus) / 1000:>12.1f}"
               f"{float(sus) / float(qus):>9.2f}")
+if len(sys.argv) > 2:
+    print()
+    print("PDFs and office documents (bench/documents), `quorvan index`")
+    print(Path(sys.argv[2]).read_text().rstrip())
 load = work / "load.txt"
 if load.exists():
     print()

@@ -1,7 +1,7 @@
 // bench/corpus peer: SQLite FTS5, one row per document (path, text), the HTML
 // stripped of its tags before the timing starts. Indexes the list into a
-// fresh database, then runs every query in process ranked, `ORDER BY rank
-// LIMIT 200` (its default BM25 ranking), and prints one "key value" line per
+// fresh database (INDEX_RUNS times, default 3: the median times), then runs every query in process
+// ranked, `ORDER BY rank LIMIT 200` (its default BM25 ranking), and prints one "key value" line per
 // figure; a query's line is "query LABEL MEDIAN_US KEPT MATCHES", the number
 // of matches counted outside the timing.
 //
@@ -9,9 +9,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Common.h"
 
@@ -40,6 +42,31 @@ std::string Match(const corpus::Query& q) {
   return match;
 }
 
+// A fresh database at `path` holding `docs`, one row each.
+void Index(const std::vector<corpus::Document>& docs, const char* path) {
+  sqlite3* db = nullptr;
+  Check(sqlite3_open(path, &db), db, "open");
+  Check(sqlite3_exec(db,
+                     "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
+                     "CREATE VIRTUAL TABLE docs USING fts5(path, body);",
+                     nullptr, nullptr, nullptr),
+        db, "create");
+  sqlite3_stmt* insert = nullptr;
+  Check(sqlite3_prepare_v2(db, "INSERT INTO docs VALUES(?, ?)", -1, &insert, nullptr), db,
+        "prepare");
+  for (const auto& doc : docs) {
+    sqlite3_bind_text(insert, 1, doc.path.c_str(), static_cast<int>(doc.path.size()),
+                      SQLITE_STATIC);
+    sqlite3_bind_text(insert, 2, doc.text.c_str(), static_cast<int>(doc.text.size()),
+                      SQLITE_STATIC);
+    Check(sqlite3_step(insert), db, "insert");
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  Check(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
+  sqlite3_close(db);
+}
+
 // The number of documents `match` finds.
 long MatchCount(sqlite3* db, const std::string& match) {
   sqlite3_stmt* count = nullptr;
@@ -61,36 +88,26 @@ int main(int argc, char** argv) {
   std::size_t rawBytes = 0;
   const auto docs = corpus::LoadDocuments(argv[1], &rawBytes);
   const long loadedKb = corpus::PeakKilobytes();
-  std::remove(argv[2]);
-
-  const double start = corpus::CpuSeconds();
-  const double wallStart = corpus::WallSeconds();
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(argv[2], &db), db, "open");
-  Check(sqlite3_exec(db,
-                     "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
-                     "CREATE VIRTUAL TABLE docs USING fts5(path, body);",
-                     nullptr, nullptr, nullptr),
-        db, "create");
-  sqlite3_stmt* insert = nullptr;
-  Check(sqlite3_prepare_v2(db, "INSERT INTO docs VALUES(?, ?)", -1, &insert, nullptr), db,
-        "prepare");
-  for (const auto& doc : docs) {
-    sqlite3_bind_text(insert, 1, doc.path.c_str(), static_cast<int>(doc.path.size()),
-                      SQLITE_STATIC);
-    sqlite3_bind_text(insert, 2, doc.text.c_str(), static_cast<int>(doc.text.size()),
-                      SQLITE_STATIC);
-    Check(sqlite3_step(insert), db, "insert");
-    sqlite3_reset(insert);
+  // The index is built INDEX_RUNS times (default 3), each into a fresh
+  // database; the figures are the median wall and CPU time.
+  const char* indexRunsText = std::getenv("INDEX_RUNS");
+  const int indexRuns = std::max(1, indexRunsText != nullptr ? std::atoi(indexRunsText) : 3);
+  std::vector<double> cpuTimes, wallTimes;
+  for (int run = 0; run < indexRuns; ++run) {
+    std::remove(argv[2]);
+    const double start = corpus::CpuSeconds();
+    const double wallStart = corpus::WallSeconds();
+    Index(docs, argv[2]);
+    cpuTimes.push_back(corpus::CpuSeconds() - start);
+    wallTimes.push_back(corpus::WallSeconds() - wallStart);
   }
-  sqlite3_finalize(insert);
-  Check(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
-  sqlite3_close(db);
-  const double seconds = corpus::CpuSeconds() - start;
-  const double wall = corpus::WallSeconds() - wallStart;
-  std::printf("documents %zu\nbytes %zu\nseconds %.3f\nwall %.3f\npeak_kb %ld\n", docs.size(),
-              rawBytes, seconds, wall, corpus::PeakKilobytes() - loadedKb);
+  std::sort(cpuTimes.begin(), cpuTimes.end());
+  std::sort(wallTimes.begin(), wallTimes.end());
+  std::printf("documents %zu\nbytes %zu\nseconds %.3f\nwall %.3f\nruns %d\npeak_kb %ld\n",
+              docs.size(), rawBytes, cpuTimes[(indexRuns - 1) / 2], wallTimes[(indexRuns - 1) / 2],
+              indexRuns, corpus::PeakKilobytes() - loadedKb);
 
+  sqlite3* db = nullptr;
   Check(sqlite3_open_v2(argv[2], &db, SQLITE_OPEN_READONLY, nullptr), db, "reopen");
   const int runs = std::atoi(argv[4]);
   for (const auto& q : corpus::LoadQueries(argv[3])) {

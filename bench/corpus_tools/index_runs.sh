@@ -60,7 +60,7 @@ catalog_dir() { echo "$QUORVAN_PREFIX/dosdevices/c:/catalog"; }
 # figures as "key value" lines into `out`: documents, wall, seconds (CPU),
 # peak_kb, size, load (the 1-minute load average as it started), hash (of the
 # catalog's files, to compare runs). Its output is kept in out.log.
-index_with_workers() {  # workers out
+index_once() {  # workers out
   local workers=$1 out=$2
   if ! "$quorvan" config set index workers "$workers" >/dev/null 2>"$out.config" ||
     grep -q 'not a key' "$out.config"; then
@@ -80,4 +80,33 @@ index_with_workers() {  # workers out
     echo "load $load"
     echo "hash $(cd "$(catalog_dir)" && find . -type f | LC_ALL=C sort | xargs sha256sum | sha256sum | cut -c1-16)"
   } >"$out"
+}
+
+# INDEX_RUNS (default 3) runs with one worker and as many with all, taken in
+# turn so that the machine's other load falls on both alike, summed up into
+# out1 and outAll: the median wall and CPU time and load, the largest peak
+# memory, and the hash when every run of the kind gave the same one ("varies"
+# otherwise). The catalog of the last run with all workers is left in place.
+index_one_and_all() {  # out1 outAll
+  local runs=${INDEX_RUNS:-3} i
+  for ((i = 1; i <= runs; ++i)); do
+    index_once 1 "$1.$i"
+    index_once 0 "$2.$i"
+  done
+  local out
+  for out in "$1" "$2"; do
+    python3 - $(for ((i = 1; i <= runs; ++i)); do echo "$out.$i"; done) >"$out" <<'PY'
+import statistics, sys
+runs = [dict(line.split(None, 1) for line in open(f).read().splitlines() if " " in line)
+        for f in sys.argv[1:]]
+print("documents", runs[-1].get("documents", "0").strip())
+for key in ("wall", "seconds", "load"):
+    print(key, statistics.median_low(float(r[key]) for r in runs))
+print("peak_kb", max(int(r["peak_kb"]) for r in runs))
+print("size", runs[-1]["size"].strip())
+hashes = {r["hash"].strip() for r in runs}
+print("hash", hashes.pop() if len(hashes) == 1 else "varies")
+print("runs", len(runs))
+PY
+  done
 }

@@ -24,7 +24,7 @@ def read(name):
         elif parts[0] == "first":
             first[parts[1]] = (float(parts[2]), int(parts[3]))
         elif parts[0] == "hash":
-            figures["hash"] = parts[1][:12]
+            figures["hash"] = parts[1][:12]  # "varies": the runs' catalogs differ
         elif parts[0] == "note":
             figures["note"] = " ".join(parts[1:])
         else:
@@ -61,8 +61,9 @@ row("MB/s (raw files, wall)", {n: safe(mb, f["wall"]) for n, f in fig.items()}, 
 row("index MB", {n: f["size"] / 1048576 for n, f in fig.items()}, "{:.1f}")
 row("peak memory MB", {n: f["peak_kb"] / 1024 for n, f in fig.items()}, "{:.1f}")
 row("load average at start", {n: f["load"] for n, f in fig.items()}, "{:.2f}")
+row("index runs (median of)", {n: f["runs"] for n, f in fig.items() if "runs" in f}, "{:.0f}")
 row("catalog hash", {n: f["hash"] for n, f in fig.items() if "hash" in f}, "{}")
-identical = fig["quorvan 1"].get("hash") == fig["quorvan all"].get("hash")
+identical = fig["quorvan 1"].get("hash") == fig["quorvan all"].get("hash") != "varies"
 print(f"catalogs of 1 and all workers: {'identical' if identical else 'DIFFERENT'}")
 if "note" in fig["quorvan all"]:
     print(f"note: {fig['quorvan all']['note']}")

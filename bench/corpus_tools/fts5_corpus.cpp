@@ -6,6 +6,7 @@
 // of matches counted outside the timing.
 //
 //   fts5_corpus LIST DATABASE QUERIES RUNS
+//   fts5_corpus - DATABASE QUERIES RUNS    # the queries only, on the database as it is
 
 #include <sqlite3.h>
 
@@ -78,15 +79,11 @@ long MatchCount(sqlite3* db, const std::string& match) {
   return matches;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: fts5_corpus LIST DATABASE QUERIES RUNS\n");
-    return 2;
-  }
+// Indexes the documents of the list into a fresh database and prints the
+// index figures.
+void IndexAndReport(const char* listPath, const char* databasePath) {
   std::size_t rawBytes = 0;
-  const auto docs = corpus::LoadDocuments(argv[1], &rawBytes);
+  const auto docs = corpus::LoadDocuments(listPath, &rawBytes);
   const long loadedKb = corpus::PeakKilobytes();
   // The index is built INDEX_RUNS times (default 3), each into a fresh
   // database; the figures are the median wall and CPU time.
@@ -94,10 +91,10 @@ int main(int argc, char** argv) {
   const int indexRuns = std::max(1, indexRunsText != nullptr ? std::atoi(indexRunsText) : 3);
   std::vector<double> cpuTimes, wallTimes;
   for (int run = 0; run < indexRuns; ++run) {
-    std::remove(argv[2]);
+    std::remove(databasePath);
     const double start = corpus::CpuSeconds();
     const double wallStart = corpus::WallSeconds();
-    Index(docs, argv[2]);
+    Index(docs, databasePath);
     cpuTimes.push_back(corpus::CpuSeconds() - start);
     wallTimes.push_back(corpus::WallSeconds() - wallStart);
   }
@@ -106,6 +103,16 @@ int main(int argc, char** argv) {
   std::printf("documents %zu\nbytes %zu\nseconds %.3f\nwall %.3f\nruns %d\npeak_kb %ld\n",
               docs.size(), rawBytes, cpuTimes[(indexRuns - 1) / 2], wallTimes[(indexRuns - 1) / 2],
               indexRuns, corpus::PeakKilobytes() - loadedKb);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: fts5_corpus LIST|- DATABASE QUERIES RUNS\n");
+    return 2;
+  }
+  if (std::string(argv[1]) != "-") IndexAndReport(argv[1], argv[2]);
 
   sqlite3* db = nullptr;
   Check(sqlite3_open_v2(argv[2], &db, SQLITE_OPEN_READONLY, nullptr), db, "reopen");

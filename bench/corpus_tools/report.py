@@ -32,8 +32,21 @@ def read(name):
     return figures, queries, first
 
 
-runs = {"quorvan 1": read("quorvan-1.txt"), "quorvan all": read("quorvan-all.txt"),
-        "fts5": read("fts5.txt"), "xapian": read("xapian.txt")}
+def with_rounds(name):
+    """The figures of NAME.txt, each query's latency the median over it and
+    the further rounds NAME-qN.txt."""
+    figures, queries, first = read(name + ".txt")
+    rounds = [read(r.name) for r in sorted(work.glob(name + "-q[0-9]*.txt"))]
+    for table, index in ((queries, 1), (first, 2)):
+        for label, entry in table.items():
+            times = [entry[0]] + [r[index][label][0] for r in rounds if label in r[index]]
+            table[label] = (statistics.median(times),) + entry[1:]
+    figures["query_rounds"] = 1 + len(rounds)
+    return figures, queries, first
+
+
+runs = {"quorvan 1": read("quorvan-1.txt"), "quorvan all": with_rounds("quorvan-all"),
+        "fts5": with_rounds("fts5"), "xapian": with_rounds("xapian")}
 fig = {name: f for name, (f, _, _) in runs.items()}
 mb = fig["quorvan 1"]["bytes"] / 1048576
 if (work / "corpus.txt").exists():
@@ -87,7 +100,8 @@ goal("peak memory, quorvan all / quorvan 1", safe(qa["peak_kb"], q1["peak_kb"]),
 _, ranked, first = runs["quorvan all"]
 peers = {"fts5": runs["fts5"][1], "xapian": runs["xapian"][1]}
 print()
-print("ranked top 200, median us (kept/matches)")
+print(f"ranked top 200, median us (kept/matches); each the median of "
+      f"{fig['quorvan all']['query_rounds']} rounds of the engines in turn")
 print(f"{'query':28}{'quorvan':>20}{'fts5':>20}{'xapian':>20}{'first-found':>13}"
       f"{'q/fts5':>8}{'q/xapian':>9}")
 

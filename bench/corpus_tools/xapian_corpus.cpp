@@ -7,6 +7,7 @@
 // timing.
 //
 //   xapian_corpus LIST DATABASE QUERIES RUNS
+//   xapian_corpus - DATABASE QUERIES RUNS    # the queries only, on the database as it is
 
 #include <xapian.h>
 
@@ -39,22 +40,18 @@ Xapian::Query Build(const corpus::Query& q) {
   return query;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: xapian_corpus LIST DATABASE QUERIES RUNS\n");
-    return 2;
-  }
+// Indexes the documents of the list into a fresh database and prints the
+// index figures.
+void IndexAndReport(const char* listPath, const char* databasePath) {
   std::size_t rawBytes = 0;
-  const auto docs = corpus::LoadDocuments(argv[1], &rawBytes);
+  const auto docs = corpus::LoadDocuments(listPath, &rawBytes);
   const long loadedKb = corpus::PeakKilobytes();
-  std::filesystem::remove_all(argv[2]);
+  std::filesystem::remove_all(databasePath);
 
   const double start = corpus::CpuSeconds();
   const double wallStart = corpus::WallSeconds();
   {
-    Xapian::WritableDatabase db(argv[2], Xapian::DB_CREATE_OR_OVERWRITE);
+    Xapian::WritableDatabase db(databasePath, Xapian::DB_CREATE_OR_OVERWRITE);
     Xapian::TermGenerator generator;
     generator.set_stemming_strategy(Xapian::TermGenerator::STEM_NONE);
     db.begin_transaction(false);
@@ -72,6 +69,16 @@ int main(int argc, char** argv) {
   const double wall = corpus::WallSeconds() - wallStart;
   std::printf("documents %zu\nbytes %zu\nseconds %.3f\nwall %.3f\npeak_kb %ld\n", docs.size(),
               rawBytes, seconds, wall, corpus::PeakKilobytes() - loadedKb);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: xapian_corpus LIST|- DATABASE QUERIES RUNS\n");
+    return 2;
+  }
+  if (std::string(argv[1]) != "-") IndexAndReport(argv[1], argv[2]);
 
   Xapian::Database db(argv[2]);
   Xapian::Enquire enquire(db);

@@ -37,6 +37,19 @@ def reference_words(pdf, timeout=300):
     return words_of_utf8(text, normalize=True)
 
 
+def second_reference_words(pdf, timeout=300):
+    """The words of a second, independent extractor (pdfminer's pdf2txt, from
+    Debian's python3-pdfminer), or None when it is missing or fails."""
+    try:
+        out = subprocess.run(["pdf2txt", "-t", "text", pdf], capture_output=True,
+                             timeout=timeout)
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    if out.returncode != 0:
+        return None
+    return words_of_utf8(out.stdout, normalize=True)
+
+
 def kit_words(tool, pdf, timeout=300):
     out = subprocess.run([tool, pdf], capture_output=True, timeout=timeout)
     return words_of_utf8(out.stdout), out.stderr.decode("utf-8", "replace").strip()
@@ -46,6 +59,53 @@ def matched(reference, found):
     """Words of reference that found holds, counted with repeats."""
     ref, got = collections.Counter(reference), collections.Counter(found)
     return sum(min(n, got[w]) for w, n in ref.items())
+
+
+def fair_matched(reference, found, longest_join=16, joins=None):
+    """Words of reference that found holds, counted with repeats, where a run
+    of adjacent reference words also counts as found when found holds their
+    concatenation as one word (the reference split a word the kit kept
+    whole: "p" + "hysics" against "physics"). Returns (reference words found,
+    kit words accounted for). Each reference occurrence and each kit word is
+    used once: a join takes only reference words no plain match took, and a
+    kit word no reference word matched; a kit word that glues words the
+    reference does not hold side by side stays unaccounted for, against
+    precision. joins, a Counter when given, counts the joins made, by the
+    kit's word and the reference's parts ("physics = p+hysics").
+    """
+    ref, got = collections.Counter(reference), collections.Counter(found)
+    missed = ref - got          # reference occurrences no kit word matched
+    spare = got - ref           # kit words no reference word matched
+    plain = sum((ref & got).values())
+    if not missed or not spare:
+        return plain, plain
+    longest = max(len(w) for w in spare)
+    joined_ref = joined_kit = 0
+    i = 0
+    while i < len(reference):
+        best = 0
+        text = b""
+        for n in range(1, min(longest_join, len(reference) - i) + 1):
+            text += reference[i + n - 1]
+            if len(text) > longest:
+                break
+            if n >= 2 and spare[text] > 0:
+                parts = collections.Counter(reference[i:i + n])
+                if all(missed[w] >= k for w, k in parts.items()):
+                    best = n
+        if best:
+            parts = collections.Counter(reference[i:i + best])
+            missed.subtract(parts)
+            spare[b"".join(reference[i:i + best])] -= 1
+            if joins is not None:
+                joins[b"".join(reference[i:i + best]) + b" = " +
+                      b"+".join(reference[i:i + best])] += 1
+            joined_ref += best
+            joined_kit += 1
+            i += best
+        else:
+            i += 1
+    return plain + joined_ref, plain + joined_kit
 
 
 def speeds(tool, pdfs):

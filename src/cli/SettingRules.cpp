@@ -29,6 +29,10 @@ const std::vector<KnownSetting> kKnownSettings = {
      "1: text and HTML files are read as UTF-8 (UTF-16 after its mark) into the catalog's "
      "Windows-1252; 0: as their bytes (default 1 on Linux, 0 on Windows)",
      SettingValue::kSwitch, 0, true},
+    {"index", "Workers", "Workers",
+     "threads reading documents during an index run: 1 reads one at a time; 0 (default) one per "
+     "processor core; the catalog is the same either way",
+     SettingValue::kText, 0, true},
     {"ExtensionMap", nullptr, "EXT",
      "a file extension's filter (txt, not .txt): @text, @html, @word, @excel or @pdf",
      SettingValue::kFilterTag, 0, true},

@@ -39,6 +39,8 @@ class DirectWordCarrier : public WordCarrier {
   }
   void Unlock(std::uint32_t) override {}
   void Free(std::uint32_t handle) override { blocks_.erase(handle); }
+  // Everything it uses is its own: the control object and its blocks.
+  bool RunsOnAnyThread() const override { return true; }
 
  private:
   static constexpr std::uintptr_t kControl = 1;

@@ -51,14 +51,24 @@ std::uint32_t DocumentFilter::OpenDocumentFile(const char* path, const char* rea
 
 void DocumentFilter::Log(const char* path, const char* message) {
   if (logPath_.empty()) return;
-  // Opened and closed per entry so that every entry is on disk even when the
+  std::string line = message != nullptr ? message : "";
+  line += '(';
+  line += path != nullptr ? path : "";
+  line += ")\r\n";
+  if (collectedLog_ != nullptr) {
+    *collectedLog_ += line;
+    return;
+  }
+  WriteLogLines(logPath_, line);
+}
+
+void DocumentFilter::WriteLogLines(const std::string& logPath, const std::string& lines) {
+  if (logPath.empty() || lines.empty()) return;
+  // Opened and closed per write so that every entry is on disk even when the
   // run ends abnormally; binary so that the line end is exactly CR LF.
-  std::FILE* log = platform::OpenFile(logPath_, "ab");
+  std::FILE* log = platform::OpenFile(logPath, "ab");
   if (log == nullptr) return;
-  std::fputs(message != nullptr ? message : "", log);
-  std::fputs("(", log);
-  std::fputs(path != nullptr ? path : "", log);
-  std::fputs(")\r\n", log);
+  std::fwrite(lines.data(), 1, lines.size(), log);
   std::fclose(log);
 }
 

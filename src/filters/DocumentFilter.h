@@ -55,8 +55,22 @@ class DocumentFilter {
   // Keeps a copy of the token and its type; returns 1.
   std::int32_t SetToken(std::uint32_t type, const char* text);
   // Appends "message(path)" CR LF to the filter log, when one is configured.
-  // A log that cannot be opened is skipped silently.
+  // A log that cannot be opened is skipped silently. While lines are being
+  // collected (CollectLogLines) they go to the collector instead.
   void Log(const char* path, const char* message);
+  // Sends the following log lines to `lines` (null: to the log file again),
+  // so that a document read ahead on another thread has its lines written
+  // when its turn comes (WriteLogLines), in the order of the documents.
+  void CollectLogLines(std::string* lines) { collectedLog_ = lines; }
+  // Appends lines collected earlier to the filter log at `logPath` (nothing
+  // when either is empty).
+  static void WriteLogLines(const std::string& logPath, const std::string& lines);
+
+  // Whether documents may be read through this filter on any thread (one
+  // document at a time per filter object, each thread its own filter). False
+  // for filters bound to the thread that made them, such as those driving a
+  // window or an automation server, and for filters of unknown kind.
+  virtual bool RunsOnAnyThread() const { return false; }
 
   // Why the last Open returned non-zero, where the filter knows
   // (OpenFailure::Unknown otherwise).
@@ -88,6 +102,7 @@ class DocumentFilter {
   std::string tokenText_;
   std::uint32_t tokenType_ = 0;
   std::string logPath_;
+  std::string* collectedLog_ = nullptr;
 };
 
 }  // namespace quorvan

@@ -70,6 +70,16 @@ std::shared_ptr<platform::AutoObject> StartSpreadsheetApplication() {
 
 ExcelFilter::ExcelFilter(ApplicationStarter starter) : starter_(std::move(starter)) {}
 
+bool ExcelFilter::RunsOnAnyThread() const {
+#ifdef _WIN32
+  return false;
+#else
+  using Starter = std::shared_ptr<platform::AutoObject> (*)();
+  const Starter* target = starter_.target<Starter>();
+  return target != nullptr && *target == &StartSpreadsheetApplication;
+#endif
+}
+
 ExcelFilter::~ExcelFilter() {
   if (started_) {
     text_.clear();

@@ -25,7 +25,7 @@
 // sheet, 17 billion cells, for a single value. When the cap cuts a document
 // the log says so and the text gathered up to there is delivered.
 //
-// Used on the thread of the index run only.
+// Used on the thread of the index run only, but see RunsOnAnyThread.
 
 #include <cstdint>
 #include <functional>
@@ -55,6 +55,11 @@ class ExcelFilter : public DocumentFilter {
   std::int32_t Open(const char* path, std::uint32_t sizeHigh, std::uint32_t sizeLow) override;
   void Close() override;
   std::int32_t Read(char* buffer, std::int32_t maxBytes) override;
+  // On Windows the application is an automation server of the thread that
+  // started it; elsewhere the standard application is the in-process kit,
+  // one per filter, and may run on any thread. A caller's starter is not
+  // known to be either, so it keeps the filter on its thread.
+  bool RunsOnAnyThread() const override;
 
   bool started() const { return started_; }
 

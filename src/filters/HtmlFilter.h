@@ -35,6 +35,7 @@ class HtmlFilter : public DocumentFilter {
   // Nothing to release: the buffer is kept for the next document.
   void Close() override {}
   std::int32_t Read(char* buffer, std::int32_t maxBytes) override;
+  bool RunsOnAnyThread() const override { return true; }
 
   // The charset a <meta> tag within the page's first 1024 bytes declares
   // (<meta charset="...">, or charset=... in its content), in lower case;

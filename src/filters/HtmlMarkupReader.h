@@ -51,9 +51,13 @@ class HtmlMarkupReader {
   bool TagBreaksWords(const unsigned char* data, std::uint32_t close);
   // Notes the alt attribute of the <img> tag in [tagStart_, close) for delivery.
   void NoteImageDescription(const unsigned char* data, std::uint32_t close);
-  // Past the text of the script or style element that has just opened, to
-  // its end tag (or the end of the page).
-  void SkipRawText(const unsigned char* data, std::uint32_t length);
+  // Where the text of the script or style element that has just opened at
+  // `from` ends: at its end tag, or at the end of the page.
+  std::uint32_t SkipRawText(const unsigned char* data, std::uint32_t length, std::uint32_t from);
+  // At the '&' at `at`: puts the byte of the entity it starts (the '&'
+  // itself when it starts none) at *byte, and returns where the text goes on.
+  std::uint32_t ReadEntity(const unsigned char* data, std::uint32_t length, std::uint32_t at,
+                           char* byte) const;
   // The byte of the character reference "&#...;" whose ';' is at `semicolon`.
   static char CharacterReferenceByte(const unsigned char* digits, std::uint32_t count);
 
@@ -66,6 +70,10 @@ class HtmlMarkupReader {
   std::uint32_t descriptionFrom_ = 0;  // an image description's bytes still to deliver
   std::uint32_t descriptionTo_ = 0;
   bool blankAfterDescription_ = false;
+  // The first '&' at or after the text being read (the page's length when
+  // there is none), once looked for on this page.
+  std::uint32_t nextAmpersand_ = 0;
+  bool nextAmpersandKnown_ = false;
 };
 
 }  // namespace quorvan

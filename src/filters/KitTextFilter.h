@@ -28,6 +28,8 @@ class KitTextFilter : public DocumentFilter {
   std::int32_t Open(const char* path, std::uint32_t sizeHigh, std::uint32_t sizeLow) final;
   void Close() final;
   std::int32_t Read(char* buffer, std::int32_t maxBytes) final;
+  // The kits keep no state between documents outside the filter object.
+  bool RunsOnAnyThread() const final { return true; }
 
  protected:
   // `reader` names the filter in the log and the read problems ("PDF

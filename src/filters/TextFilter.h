@@ -22,6 +22,7 @@ class TextFilter : public DocumentFilter {
   std::int32_t Open(const char* path, std::uint32_t sizeHigh, std::uint32_t sizeLow) override;
   void Close() override;
   std::int32_t Read(char* buffer, std::int32_t maxBytes) override;
+  bool RunsOnAnyThread() const override { return true; }
 
  private:
   bool decodesUnicode_;

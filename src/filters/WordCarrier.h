@@ -66,6 +66,9 @@ class WordCarrier {
   virtual const char* Lock(std::uint32_t handle) = 0;
   virtual void Unlock(std::uint32_t handle) = 0;
   virtual void Free(std::uint32_t handle) = 0;
+  // Whether the carrier may be used on a thread other than its maker's (one
+  // thread at a time): true for the in-process kit, false for a window's.
+  virtual bool RunsOnAnyThread() const { return false; }
 };
 
 // The carrier that runs the portable word-processor kit in-process: the

@@ -11,7 +11,8 @@
 // says the same for the user, the kit's error word turned into words. The
 // document file is closed before Open returns, on every path.
 //
-// Used on the thread of the index run only.
+// Used on the thread of the index run only, unless its carrier runs on any
+// thread (the in-process kit).
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,7 @@ class WordFilter : public DocumentFilter {
   std::int32_t Open(const char* path, std::uint32_t sizeHigh, std::uint32_t sizeLow) override;
   void Close() override;
   std::int32_t Read(char* buffer, std::int32_t maxBytes) override;
+  bool RunsOnAnyThread() const override { return carrier_ && carrier_->RunsOnAnyThread(); }
 
   bool HasControl() const { return control_ != 0; }
 

@@ -2,6 +2,7 @@
 // every file that has a filter; the caller's thread registers and indexes the
 // files one by one, keeps the view's counters up to date and honours an abort.
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -15,6 +16,7 @@
 #include "indexing/IndexRun.h"
 #include "indexing/IndexView.h"
 #include "indexing/Indexer.h"
+#include "indexing/ReadAhead.h"
 #include "platform/DirectorySearch.h"
 #include "platform/FileOps.h"
 #include "settings/SettingsFile.h"
@@ -25,9 +27,23 @@ namespace quorvan {
 namespace {
 
 constexpr std::uint32_t kShowEvery = 10;
+// Files taken ahead of the one being added, per reading worker, and the bytes
+// the documents read ahead may hold: enough to keep every worker busy while
+// one long document is added, little next to the catalog's own memory.
+constexpr std::size_t kFilesAheadPerWorker = 4;
+constexpr std::size_t kReadAheadBytes = std::size_t{256} << 20;
+constexpr std::int32_t kMostWorkers = 64;
 constexpr std::size_t kMaxPathLength = kMaxPath - 1;  // characters before the NUL
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// "index"/"Workers": how many threads read documents; 0 or less (the
+// default) one per processor core.
+std::int32_t ReadingWorkers(const std::string& settingsPath) {
+  std::int32_t workers = SettingsFile::ReadInt(settingsPath, "index", "Workers", 0);
+  if (workers <= 0) workers = static_cast<std::int32_t>(std::thread::hardware_concurrency());
+  return std::clamp(workers, 1, kMostWorkers);
+}
 
 }  // namespace
 
@@ -56,6 +72,7 @@ Result IndexRun::Run(IndexView* view) {
   view_ = view;
 
   std::thread enumerator;
+  std::unique_ptr<ReadAhead> readAhead;
   try {
     extensions_.Load(settingsPath_);
     fileQueue_ = std::make_unique<FileQueue>(queuePauseAbove_, queueResumeAt_, queueCheckInterval_,
@@ -70,6 +87,7 @@ Result IndexRun::Run(IndexView* view) {
          {kFilterText, kFilterWord, kFilterExcel, kFilterHtml, kFilterPdf, kFilterEpub}) {
       indexer_.SetFilter(kind, MakeFilter(filterFactory_, kind, hostWindow));
     }
+    readAhead = StartReadAhead(ReadingWorkers(settingsPath_), hostWindow);
   } catch (const std::bad_alloc&) {
     // Without a queue or its filters the run cannot go on; stop the walk.
     abort_.store(true);
@@ -86,7 +104,7 @@ Result IndexRun::Run(IndexView* view) {
   if (fileQueue_) {
     std::uint32_t lastShownFound = 0;
     FoundFile entry;
-    while (fileQueue_->Pop(&entry)) {
+    while (readAhead ? readAhead->Next(&entry) : fileQueue_->Pop(&entry)) {
       if (filesFound_.load() >= lastShownFound + kShowEvery) ShowFound(&lastShownFound);
       if (view_ != nullptr) view_->DispatchMessages();
       if (abort_.load()) {
@@ -94,7 +112,7 @@ Result IndexRun::Run(IndexView* view) {
         indexer_.ClearPending();
         continue;
       }
-      IndexFoundFile(entry, &last, &lastShownFound);
+      IndexFoundFile(entry, readAhead.get(), &last, &lastShownFound);
       if (catalog_.wordIndex() != nullptr && catalog_.wordIndex()->occurrencesLost()) {
         last = StopAtCatalogLimit();
       }
@@ -103,6 +121,7 @@ Result IndexRun::Run(IndexView* view) {
     // an end signal that cut its read short) is answered, not lost to the end.
     if (view_ != nullptr && !abort_.load()) view_->DispatchMessages();
   }
+  readAhead.reset();
   if (enumerator.joinable()) enumerator.join();
   indexer_.SetStopCheck(nullptr);
 
@@ -140,7 +159,35 @@ void IndexRun::ShowFound(std::uint32_t* lastShownFound) {
   if (view_ != nullptr) view_->ShowFilesFound(static_cast<std::int32_t>(*lastShownFound));
 }
 
-void IndexRun::IndexFoundFile(const FoundFile& entry, Result* last, std::uint32_t* lastShownFound) {
+std::unique_ptr<ReadAhead> IndexRun::StartReadAhead(std::int32_t workers,
+                                                    std::uintptr_t hostWindow) {
+  if (workers <= 1) return nullptr;  // one thread reads and adds, as it always did
+  // The workers' own filters, of the kinds whose filters may run on any
+  // thread; the run's thread reads the other kinds itself.
+  std::vector<ReadAhead::WorkerFilters> filters(static_cast<std::size_t>(workers));
+  bool any = false;
+  for (std::int32_t kind = 0; kind < kFilterNone; ++kind) {
+    const DocumentFilter* own = indexer_.filter(kind);
+    if (own == nullptr || !own->RunsOnAnyThread()) continue;
+    any = true;
+    for (ReadAhead::WorkerFilters& worker : filters)
+      worker[kind] = MakeFilter(filterFactory_, static_cast<FilterKind>(kind), hostWindow);
+  }
+  if (!any) return nullptr;
+  ReadAhead::Limits limits;
+  limits.window = kFilesAheadPerWorker * static_cast<std::size_t>(workers);
+  limits.byteBudget = kReadAheadBytes;
+  auto readAhead = std::make_unique<ReadAhead>(*fileQueue_, std::move(filters), abort_, limits);
+  try {
+    readAhead->Start();
+  } catch (const std::system_error&) {
+    return nullptr;  // no thread to read with: the run's thread reads alone
+  }
+  return readAhead;
+}
+
+void IndexRun::IndexFoundFile(const FoundFile& entry, ReadAhead* readAhead, Result* last,
+                              std::uint32_t* lastShownFound) {
   try {
     FileMapRecord* record = nullptr;
     const char* storedPath = nullptr;
@@ -148,7 +195,13 @@ void IndexRun::IndexFoundFile(const FoundFile& entry, Result* last, std::uint32_
     if (result::Failed(*last)) return;
     indexer_.SetPendingDocument(record, storedPath, entry.kind, entry.find.sizeHigh,
                                 entry.find.sizeLow);
-    if (indexer_.IndexDocument() == 1) {
+    const ReadyDocument* ready = nullptr;
+    if (readAhead != nullptr) {
+      ready = readAhead->Await([this] {
+        if (view_ != nullptr) view_->DispatchMessages();
+      });
+    }
+    if ((ready != nullptr ? indexer_.Commit(*ready) : indexer_.IndexDocument()) == 1) {
       if (indexer_.lastSkipped()) {
         Skipped(indexer_.lastSkipReason() == OpenFailure::ByteOrderMark ? SkipReason::ByteOrderMark
                                                                         : SkipReason::Unreadable,

@@ -7,8 +7,16 @@
 // last (and once per megabyte of text while a long document is read) and
 // honours the abort flag, also in the middle of a document.
 //
-// Thread notes (a run has two threads: the caller's, and the enumeration
-// thread that lives only inside Run):
+// With "index"/"Workers" other than 1 (the default: one per processor core),
+// worker threads read the documents ahead (ReadAhead) while the calling
+// thread registers and adds them in the walk's order: the catalog, the
+// counters, the messages, the filter log and the errors are the same as when
+// the calling thread reads each document itself. Documents whose filter is
+// bound to the calling thread (DocumentFilter::RunsOnAnyThread) are read
+// there in their turn.
+//
+// Thread notes (a run has the caller's thread, the enumeration thread and
+// the reading workers, which live only inside Run):
 //   abort_        atomic; set by RequestAbort from any thread (the view's
 //                 Abort handler), read by both threads, cleared by Run.
 //   filesFound_   atomic; counted up by the enumeration thread, read by the
@@ -42,6 +50,7 @@ class Catalog;
 class ExtensionMap;
 class Indexer;
 class IndexView;
+class ReadAhead;
 
 // Why an index run left a file out.
 enum class SkipReason {
@@ -107,8 +116,15 @@ class IndexRun {
   int EnumerateDrives();
   int WalkDirectory(const std::string& folder, FolderSet& entered);
   void WalkEntries(const std::string& folder, FolderSet& entered);
-  // Registers and indexes one found file; a registration's result becomes *last.
-  void IndexFoundFile(const FoundFile& entry, Result* last, std::uint32_t* lastShownFound);
+  // Workers reading documents ahead of the run (see ReadAhead), started, or
+  // null when the run's thread is to read every document itself: one worker
+  // asked for, no filter that may run on another thread, no thread to be had.
+  // May throw std::bad_alloc.
+  std::unique_ptr<ReadAhead> StartReadAhead(std::int32_t workers, std::uintptr_t hostWindow);
+  // Registers and indexes one found file, its document read by `readAhead`
+  // when there is one; a registration's result becomes *last.
+  void IndexFoundFile(const FoundFile& entry, ReadAhead* readAhead, Result* last,
+                      std::uint32_t* lastShownFound);
   void ShowFound(std::uint32_t* lastShownFound);
   // Ends the run once the word index has refused occurrences (a file that
   // could not grow, a count at its limit): reports the limit to the view at

@@ -1,54 +1,48 @@
 #pragma once
-// Indexes one document at a time into the catalog: the pending document (its
-// file table record, stored path, filter kind and size), the filter slots,
-// the word scanner and the document word table, which gathers each distinct
-// word's positions before one occurrence record per word goes to the word
-// index. BuildCatalog indexes a whole list of files in one call.
+// Indexes documents into the catalog: the pending document (its file table
+// record, stored path, filter kind and size), the filter slots, and the
+// adding of a read document (ReadyDocument) to the dictionary, the file
+// table record and the word index. A document is read by a DocumentReader,
+// here (IndexDocument) or on another thread, and added by Commit, which
+// enters its words into the dictionary in the order of their first
+// occurrence and appends one occurrence record per word. BuildCatalog
+// indexes a whole list of files in one call.
 //
 // Thread notes: every member is used by the thread that drives the index run
-// (the caller's), never by the enumeration thread. documentsIndexed_ is
-// atomic only so that a view may read it from elsewhere.
+// (the caller's), never by the enumeration thread or a reading worker.
+// documentsIndexed_ is atomic only so that a view may read it from elsewhere.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/Result.h"
 #include "filters/DocumentFilter.h"
+#include "indexing/DocumentReader.h"
 #include "store/Catalog.h"
 
 namespace quorvan {
 
 class ExtensionMap;
-class WordScanner;
-
-// One distinct word of the document being indexed.
-struct DocumentWord {
-  DictEntry* entry = nullptr;
-  // The entry's stored text and its length, fetched once when the word is
-  // first met: texts never move while the dictionary lives.
-  const char* text = nullptr;
-  std::size_t length = 0;
-  std::uint32_t bucket = 0;  // its dictionary bucket, which orders the records
-  std::uint32_t hash = 0;    // WordKey::hash
-  std::uint32_t slot = 0;    // its slot in the word table
-  std::uint32_t kept = 0;    // positions kept (the first 65535)
-  // Its positions, in ascending order: a chain of chunks of the word table's
-  // position store, from the first to the one the next position goes to.
-  std::uint32_t firstChunk = 0;
-  std::uint32_t lastChunk = 0;
-};
 
 // One file for BuildCatalog: a Windows path and its filter kind (kFilterNone:
 // by extension).
 struct CatalogSource {
   std::string path;
   std::int32_t kind = kFilterNone;
+};
+
+// Thrown by Commit for a document whose filter failed with an exception
+// while it was read, as the filter's exception leaves IndexDocument.
+class DocumentFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 class Indexer {
@@ -59,13 +53,19 @@ class Indexer {
   Indexer(const Indexer&) = delete;
   Indexer& operator=(const Indexer&) = delete;
 
-  // Indexes the pending document with the filter of its kind. 1 when it was
+  // Reads the pending document with the filter of its kind and adds it (see
+  // Commit). A filter's exception leaves here (its document is closed).
+  std::int32_t IndexDocument();
+  // Adds `document`, read elsewhere, as the pending document. 1 when it was
   // processed (indexed, or skipped because its filter could not open it, in
   // which case the documents-indexed counter is lowered by one); 0 when it was
-  // given up for want of memory or of a dictionary entry.
-  std::int32_t IndexDocument();
-  // Names the document IndexDocument works on next (record and stored path as
-  // FileTable::Add gave them) and sets the pending count to 1.
+  // given up for want of memory or of a dictionary entry: the words before
+  // the one that failed are entered with their occurrences up to there, the
+  // excerpt is kept up to that token, no occurrence record is written.
+  // Throws DocumentFailure for a Failed document.
+  std::int32_t Commit(const ReadyDocument& document);
+  // Names the document IndexDocument or Commit works on next (record and
+  // stored path as FileTable::Add gave them) and sets the pending count to 1.
   void SetPendingDocument(FileMapRecord* record, const char* storedPath, std::int32_t filterKind,
                           std::uint32_t sizeHigh, std::uint32_t sizeLow);
   std::uint16_t pendingCount() const { return pendingCount_; }
@@ -108,40 +108,29 @@ class Indexer {
                                     ExtensionMap& extensions, const std::string& settingsPath);
 
  private:
-  // Enters one token (`key.length` bytes, its MakeWordKey) at `position` in
-  // the document word table. False when no dictionary entry could be had.
-  // May throw std::bad_alloc.
-  bool AddToken(const char* text, const WordKey& key, std::uint32_t position);
-  // Doubles the word table (and re-enters every word) when it is half full.
-  void ReserveWordSlot();
+  // The document's words into the dictionary, in the order of their first
+  // occurrence, each counted with all its occurrences; the look-ups run a
+  // few words ahead of each other (Dictionary::Prefetch). The number of the
+  // word that no entry could be had for, or the number of words.
+  std::size_t EnterWords(const ReadyDocument& document);
+  // Undoes, for the words before `failed`, the occurrences at and after the
+  // failed word's first one, and cuts the record's excerpt there, as if the
+  // document had been given up at that token.
+  void GiveUpAt(const ReadyDocument& document, std::size_t failed, FileMapRecord& record);
   // Appends one occurrence record per distinct word: buckets in ascending
   // order, words of a bucket in the order of their first occurrence.
-  void WriteOccurrences(std::uint32_t documentId);
-  void ClearDocumentWords();
+  void WriteOccurrences(const ReadyDocument& document, std::uint32_t documentId);
 
   Catalog& catalog_;
   std::atomic<std::int32_t> documentsIndexed_{-1};
   bool lastSkipped_ = false;
   OpenFailure lastSkipReason_ = OpenFailure::Unknown;
   std::string lastReadProblem_;
-  // Appends a position to the word's chain of chunks. May throw std::bad_alloc.
-  void AppendPosition(DocumentWord& word, std::uint32_t position);
-  // A fresh chunk of the position store, by number. May throw std::bad_alloc.
-  std::uint32_t NewChunk();
-  std::uint32_t* Chunk(std::uint32_t number) const;
 
-  // The document word table: the distinct words in order of first
-  // occurrence, an open-addressed index over them (word number + 1, 0 free)
-  // keyed like the dictionary's, and the position store, which holds each
-  // word's kept positions in a chain of fixed chunks: one copy of the
-  // document's positions, however long the document is, in blocks that never
-  // move (so no growth copies them). All three keep their memory from
-  // document to document, the store only its first few blocks.
-  std::vector<DocumentWord> words_;
-  std::vector<std::uint32_t> wordSlots_;
-  std::vector<std::unique_ptr<std::uint32_t[]>> positionBlocks_;
-  std::uint32_t chunksUsed_ = 0;
-  // Scratch of WriteOccurrences: the write order.
+  DocumentReader reader_;
+  ReadyDocument current_;  // what IndexDocument reads into
+  // Scratch of Commit: each word's dictionary entry, and the write order.
+  std::vector<DictEntry*> entries_;
   std::vector<std::uint32_t> order_;
   std::vector<std::uint32_t> bucketStarts_;
   struct PendingDocument {
@@ -153,8 +142,6 @@ class Indexer {
   } pending_;
   std::uint16_t pendingCount_ = 0;
   std::array<std::unique_ptr<DocumentFilter>, kFilterNone> filters_;
-  std::unique_ptr<WordScanner> scanner_;
-  std::function<bool()> stopCheck_;  // handed to the scanner
 };
 
 }  // namespace quorvan

@@ -14,7 +14,10 @@ namespace quorvan::platform {
 // for a caller that looks up many (a search checks the file of every hit), in
 // batches. Each batch sees the file system as it is when the batch starts
 // and as it changes meanwhile, except where noted below.
-// POSIX: the mapped path of each folder is worked out once per batch, and a
+// POSIX: the mapped path of each folder is worked out once and kept while
+// its drive leads to the same folder (each batch looks once at each drive it
+// uses: its mapping, the prefix and the folder reached; a drive mapped
+// elsewhere or a folder replaced is seen by the next batch), and a
 // folder asked for a second time in a batch is opened, so that further
 // look-ups in it cost one stat of the name alone (a folder replaced during a
 // batch is seen by the next one). Exists answers from a folder's names once

@@ -11,6 +11,9 @@
 // Paths are Windows paths (see Paths.h).
 
 #include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace quorvan::platform {
 
@@ -23,6 +26,21 @@ namespace quorvan::platform {
 // (for lists, not counting the second NUL). A capacity of 0 copies nothing.
 std::uint32_t ProfileReadString(const char* section, const char* key, const char* defaultValue,
                                 char* buffer, std::uint32_t capacity, const char* iniPath);
+
+// One value asked of ProfileReadStrings: a key (not null) of a section (not
+// null), with its default.
+struct ProfileValue {
+  const char* section;
+  const char* key;
+  const char* defaultValue;
+};
+
+// The values ProfileReadString would give for each of `wanted` with this
+// `capacity`, in order, for a caller that needs several at once: the file is
+// read once for all of them (POSIX; Windows reads each as
+// ProfileReadString does). A capacity of 0 gives empty values.
+std::vector<std::string> ProfileReadStrings(std::span<const ProfileValue> wanted,
+                                            std::uint32_t capacity, const char* iniPath);
 
 // Writes `value` for `key` in `section`, creating the file and the section as
 // needed. A null `value` deletes the key; a null `key` deletes the whole section.

@@ -74,8 +74,11 @@ class Query {
   std::uint32_t searchTime() const { return searchTime_; }
 
  private:
-  // Reads the named division into divisionFrom_ and divisionTo_.
-  void SetDivision(const char* where);
+  // InitSearch, reading the named division's text (`where` not empty) into
+  // *divisionText in the same reading of the settings as the page sizes.
+  Result SetUp(const char* query, const char* where, std::string* divisionText);
+  // Sets divisionFrom_ and divisionTo_ from a division's text.
+  void SetDivision(const std::string& text);
   // Checks candidate document `id` (division or distance, file present, date)
   // and appends a hit when it passes; the file is looked up through files_.
   // False when no memory could be had.

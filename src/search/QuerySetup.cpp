@@ -7,7 +7,9 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "search/CandidateTests.h"
 #include "search/Division.h"
@@ -47,13 +49,13 @@ bool ScanDecimal(const char** text, std::int32_t* value) {
   return true;
 }
 
-// Reads "output"/`key` as "%d" does, at least 1; text without a number
+// The page settings and a division, as query setup reads them.
+constexpr platform::ProfileValue kHitsPerPage{"output", "HitsPerPage", "200"};
+constexpr platform::ProfileValue kHitPages{"output", "HitPages", "1"};
+
+// A page setting's text read as "%d" does, at least 1; text without a number
 // keeps `current` (or `fallback` before the first setup).
-std::int32_t ReadPageSetting(const std::string& settingsPath, const char* key,
-                             const char* fallbackText, std::int32_t fallback,
-                             std::int32_t current) {
-  const std::string text =
-      SettingsFile::ReadString(settingsPath, "output", key, fallbackText, kSettingCapacity);
+std::int32_t PageSetting(const std::string& text, std::int32_t fallback, std::int32_t current) {
   const char* p = text.c_str();
   std::int32_t value = 0;
   // A text without a number keeps the value of the previous setup; before the
@@ -62,19 +64,33 @@ std::int32_t ReadPageSetting(const std::string& settingsPath, const char* key,
   return std::max(value, std::int32_t{1});
 }
 
-}  // namespace
-
-HitLimit ReadHitLimit(const std::string& settingsPath, const HitLimit& previous) {
+// The hit limit of the two page settings' texts.
+HitLimit HitLimitOf(const std::string& hitsPerPage, const std::string& hitPages,
+                    const HitLimit& previous) {
   HitLimit limit;
-  limit.hitsPerPage =
-      ReadPageSetting(settingsPath, "HitsPerPage", "200", 200, previous.hitsPerPage);
-  limit.hitPages = ReadPageSetting(settingsPath, "HitPages", "1", 1, previous.hitPages);
+  limit.hitsPerPage = PageSetting(hitsPerPage, 200, previous.hitsPerPage);
+  limit.hitPages = PageSetting(hitPages, 1, previous.hitPages);
   // Both are at least 1; a product beyond 32 bits means "no limit" in practice.
   const std::uint64_t product =
       static_cast<std::uint64_t>(limit.hitsPerPage) * static_cast<std::uint64_t>(limit.hitPages);
   limit.maximumHits = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(product, std::numeric_limits<std::uint32_t>::max()));
   return limit;
+}
+
+// The i-th of `values`, or "" where memory ran out before it was read.
+const std::string& ValueAt(const std::vector<std::string>& values, std::size_t i) {
+  static const std::string kNone;
+  return i < values.size() ? values[i] : kNone;
+}
+
+}  // namespace
+
+HitLimit ReadHitLimit(const std::string& settingsPath, const HitLimit& previous) {
+  const platform::ProfileValue wanted[] = {kHitsPerPage, kHitPages};
+  const std::vector<std::string> values =
+      SettingsFile::ReadStrings(settingsPath, wanted, kSettingCapacity);
+  return HitLimitOf(ValueAt(values, 0), ValueAt(values, 1), previous);
 }
 
 Query::Query(const Catalog& catalog, const std::string& settingsPath)
@@ -113,15 +129,15 @@ std::string Division::ReadAs() const {
   return std::to_string(from == 0 ? 0 : from + 1) + " " + std::to_string(to);
 }
 
-void Query::SetDivision(const char* where) {
-  if (where == nullptr || where[0] == '\0') return;  // the whole document: 0 .. 100
-  const Division division = ReadDivision(
-      SettingsFile::ReadString(settingsPath_, "Divisions", where, "0 100", kSettingCapacity));
+void Query::SetDivision(const std::string& text) {
+  const Division division = ReadDivision(text);
   divisionFrom_ = division.from;
   divisionTo_ = division.to;
 }
 
-Result Query::InitSearch(const char* query) {
+Result Query::InitSearch(const char* query) { return SetUp(query, nullptr, nullptr); }
+
+Result Query::SetUp(const char* query, const char* where, std::string* divisionText) {
   if (!catalog_.initialised()) return result::NotInitialised;
   if (query == nullptr) return result::EmptyQuery;
 
@@ -129,7 +145,15 @@ Result Query::InitSearch(const char* query) {
   wrongSearchWord_[0] = '\0';
   maximumHits_ = 0;
 
-  const HitLimit limit = ReadHitLimit(settingsPath_, {hitsPerPage_, hitPages_, maximumHits_});
+  // The page settings, and the division where one is named, in one reading
+  // of the settings.
+  const bool readsDivision = where != nullptr && where[0] != '\0' && divisionText != nullptr;
+  const platform::ProfileValue wanted[] = {kHitsPerPage, kHitPages, {"Divisions", where, "0 100"}};
+  const std::vector<std::string> values = SettingsFile::ReadStrings(
+      settingsPath_, std::span(wanted, readsDivision ? 3 : 2), kSettingCapacity);
+  if (readsDivision) *divisionText = ValueAt(values, 2);
+  const HitLimit limit =
+      HitLimitOf(ValueAt(values, 0), ValueAt(values, 1), {hitsPerPage_, hitPages_, maximumHits_});
   hitsPerPage_ = limit.hitsPerPage;
   hitPages_ = limit.hitPages;
   maximumHits_ = limit.maximumHits;
@@ -181,7 +205,8 @@ Result Query::InitSearch(const char* query) {
 
 Result Query::InitSearchEx(const char* query, const char* where, std::uint32_t distance,
                            bool maxDistance, std::int32_t dateMode, std::int32_t days) {
-  const Result r = InitSearch(query);
+  std::string divisionText;
+  const Result r = SetUp(query, where, &divisionText);
   dateMode_ = dateMode;
   days_ = days;
   if (result::Failed(r)) return r;
@@ -192,7 +217,8 @@ Result Query::InitSearchEx(const char* query, const char* where, std::uint32_t d
     if (excluded_[i] == 0) ++required;
   }
   distance_ = EffectiveDistance(distance, required, maxDistance);
-  SetDivision(where);
+  // The whole document (0 .. 100) unless a division is named.
+  if (where != nullptr && where[0] != '\0') SetDivision(divisionText);
   return r;
 }
 

@@ -86,6 +86,16 @@ std::string SettingsFile::ReadString(const std::string& settingsPath, const char
   }
 }
 
+std::vector<std::string> SettingsFile::ReadStrings(const std::string& settingsPath,
+                                                   std::span<const platform::ProfileValue> wanted,
+                                                   std::uint32_t capacity) {
+  try {
+    return platform::ProfileReadStrings(wanted, capacity, settingsPath.c_str());
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
 bool SettingsFile::WriteString(const std::string& settingsPath, const char* section,
                                const char* key, const char* value) {
   return platform::ProfileWriteString(section, key, value, settingsPath.c_str());

@@ -5,7 +5,11 @@
 // path when it is constructed (GetSettingsPath) and passes it to every read.
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "platform/Profile.h"
 
 namespace quorvan {
 
@@ -39,6 +43,13 @@ class SettingsFile {
   // default as a plain value.
   static std::string ReadString(const std::string& settingsPath, const char* section,
                                 const char* key, const char* defaultValue, std::uint32_t capacity);
+
+  // The values of several keys (none null) at once, in order, each as
+  // ReadString gives it; the file is read once for all of them. Empty (no
+  // values at all) when memory runs out.
+  static std::vector<std::string> ReadStrings(const std::string& settingsPath,
+                                              std::span<const platform::ProfileValue> wanted,
+                                              std::uint32_t capacity);
 
   // Writes (value non-null) or deletes (value null) a key; a null key deletes
   // the section. False when the file cannot be written.

@@ -80,6 +80,18 @@ class Dictionary {
   // The same with the word's key worked out by the caller (MakeWordKey; its
   // bucket is the bucket searched).
   DictEntry* FindOrInsert(const char* word, const WordKey& key, bool insert);
+  // Asks the processor to fetch the index slot a look-up of `key` starts at,
+  // so that a batch of look-ups overlaps its cache misses. Only a hint: it
+  // changes nothing and may be given for a key never looked up.
+  void Prefetch(const WordKey& key) const {
+    if (!indexUsable_ || index_.empty()) return;
+    const std::size_t slot = HomeSlot(IndexKey(key.hash, key.bucket), index_.size() - 1);
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(&index_[slot]);
+#else
+    (void)slot;
+#endif
+  }
 
   // The stored text at a global word offset, or null when the offset resolves
   // to no complete text.

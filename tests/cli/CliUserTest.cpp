@@ -223,7 +223,7 @@ TEST(CliErrorsTest, ConfigKeysWithoutSectionListsTheKnownKeys) {
   for (const char* key :
        {"[index] Catalog", "[index] drives", "[ExtensionMap] EXT", "@word", "[output] HitsPerPage",
         "[output] HitPages", "[Divisions] NAME", "[WordMap] init", "[WordPos] grow",
-        "[index] UnicodeText", "[debug] inputlog", "[excel] MaxCells"}) {
+        "[index] UnicodeText", "[index] Workers", "[debug] inputlog", "[excel] MaxCells"}) {
     EXPECT_TRUE(Contains(got.out, key)) << key;
   }
 }

@@ -8,6 +8,7 @@
 #include "common/UnicodeTextCases.h"
 #include "filters/DeliveredText.h"
 #include "filters/HtmlFilter.h"
+#include "filters/HtmlMarkupReader.h"
 
 namespace quorvan {
 namespace {
@@ -62,6 +63,96 @@ TEST_F(HtmlFilterTest, RemovesMarkupAndReplacesEntities) {
   for (const Case& c : cases) {
     for (std::int32_t chunk : {8192, 1, 3}) {
       EXPECT_EQ(Deliver(c.html, chunk), c.text) << "html: " << c.html << " chunk " << chunk;
+    }
+  }
+}
+
+// Markup the reader meets in real pages, longer than its 16-byte steps and
+// cut by the caller's reads at every place, so that a tag, an entity, a
+// comment or a run of text that straddles a step or a read reads as it does
+// whole.
+TEST_F(HtmlFilterTest, TrickyMarkupReadsTheSameInReadsOfEverySize) {
+  struct Case {
+    std::string html, text;
+  };
+  const std::string longText = "words enough to fill more than one step";
+  const Case cases[] = {
+      // CDATA is a tag like any other: it ends at its first '>'.
+      {"<![CDATA[ a < b && c ]]>x", " x"},
+      {"<![CDATA[ a > b ]]>x", "  b ]]>x"},
+      // '<' in an attribute value is inside the tag; '>' there ends it.
+      {"<a title=\"x<y\">z</a>", " z "},
+      {"<a title=\"x>y\">z</a>", " y\">z "},
+      {"<div class=\"a long list of classes, and then some more\">" + longText + "</div>",
+       " " + longText + " "},
+      // Control bytes inside long runs, a CR LF read as one LF.
+      {"line one\r\nline two\ttabbed\x01 and more text here<p>next line\x1F\x7F",
+       "line one line two tabbed  and more text here next line \x7F"},
+      // A comment ends only at "-->", also after '>' and "--" inside it.
+      {"<!-- a > b -- > c -- d -->" + longText, " " + longText},
+      // Entities in a long run; those not in the table give a blank.
+      {"caf&eacute; na&iuml;ve r&eacute;sum&eacute; &lt;tag&gt; &#8217; " + longText,
+       "caf\xE9 na\xEFve r\xE9sum\xE9  tag    " + longText},
+      // An '&' whose ';' is beyond the window, at the page's end, or missing.
+      {longText + "&" + std::string(25, 'q') + ";x", longText + "&" + std::string(25, 'q') + ";x"},
+      {longText + " &amp", longText + " &amp"},
+      {longText + " &", longText + " &"},
+      {"&" + longText, "&" + longText},
+      {"a&b;c&d;" + longText + "&e;", "a c " + longText + " "},
+      // An '&' inside a tag is part of the tag.
+      {"<a href=\"?x=1&amp;y=2\">" + longText + "</a>&uuml;", " " + longText + " \xFC"},
+      // Script text is delivered, its '<' opening a tag as anywhere else.
+      {"<script>if (a < b && c > d) x();</script>", " if (a   d) x(); "},
+      // Unterminated markup at the end of the page.
+      {longText + " <unterminated attr=\"1\"", longText + "  "},
+      {longText + "<!-- unterminated comment -- > --", longText + " "},
+      // Text of exactly one step, and one byte more, before a tag.
+      {"sixteen bytes ok<b>" + std::string(17, 'y') + "<b>",
+       "sixteen bytes ok " + std::string(17, 'y') + " "},
+  };
+  for (const Case& c : cases) {
+    for (std::int32_t chunk : {8192, 1, 2, 3, 15, 16, 17, 31}) {
+      EXPECT_EQ(Deliver(c.html, chunk), c.text) << "html: " << c.html << " chunk " << chunk;
+    }
+  }
+}
+
+// The rules for books, read in pieces of every size: script and style text
+// left out up to its end tag, inline tags joining words, numeric references
+// and image descriptions (with their control bytes blanked), also where a
+// piece ends inside any of them.
+TEST(HtmlMarkupReaderTest, BookRulesReadTheSameInReadsOfEverySize) {
+  struct Case {
+    std::string html, text;
+  };
+  const Case cases[] = {
+      {"<p>before</p><script type=\"text/javascript\">if (a < b) { s = '</p>'; }</script>"
+       "<p>after</p><STYLE>p > em { color: red }</style >end",
+       " before    after   end"},
+      {"<script>never closed < / script", " "},
+      {"<p><span class=\"a long class name here\">T</span>he <em>bo</em>ld "
+       "caf&#233; caf&#xE9; &#x3B1; &#; &#xZZ; na&iuml;ve</p>",
+       " The bold caf\xE9 caf\xE9       na\xEFve "},
+      {"see<img src=\"harbour.png\" alt=\"the old\tharbour at\nnight, long ago\"/>here",
+       "see the old harbour at night, long ago here"},
+      {"<img alt='short'>x<img alt=\"\">y<IMG ALT = \"z\">.", " short x y z ."},
+      // The description of an image in the page's last tag.
+      {"<p>end<img alt=\"last words\"/>", " end last words "},
+  };
+  for (const Case& c : cases) {
+    for (std::int32_t chunk : {1, 2, 3, 15, 16, 17, 4096}) {
+      HtmlMarkupReader reader({.skipsScriptAndStyle = true,
+                               .breaksOnlyAtBlockTags = true,
+                               .decodesCharacterReferences = true,
+                               .readsImageDescriptions = true});
+      const auto* data = reinterpret_cast<const unsigned char*>(c.html.data());
+      const auto length = static_cast<std::uint32_t>(c.html.size());
+      std::string text, piece(static_cast<std::size_t>(chunk), '\0');
+      std::int32_t n;
+      while ((n = reader.Read(data, length, piece.data(), chunk)) > 0) {
+        text.append(piece.data(), static_cast<std::size_t>(n));
+      }
+      EXPECT_EQ(text, c.text) << "html: " << c.html << " chunk " << chunk;
     }
   }
 }

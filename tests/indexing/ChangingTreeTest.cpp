@@ -44,6 +44,9 @@ TEST_F(ChangingTreeTest, FilesThatChangeWhileQueuedAreReadAsTheyAreThen) {
   WriteDocument("c.txt", "charlie chopped");
   WriteDocument("d.txt", "delta");
   WriteDocument("e.txt", "echo");
+  // One thread reads the files in turn: with workers reading ahead, a file
+  // may be read before the first one's messages are dispatched.
+  env_.SetSetting("index", "Workers", "1");
   EngineCore core;
   std::vector<std::string> unreadable;
   core.SetSkipListener([&](SkipReason reason, const std::string& path, const std::string&) {

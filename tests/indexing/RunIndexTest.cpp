@@ -210,6 +210,9 @@ TEST_F(RunIndexTest, AbortStopsTheDocumentBeingRead) {
 // (plus the entry that trips it) ahead.
 TEST_F(RunIndexTest, FlowControlHoldsTheWalkBackWhileTheRunIsSlow) {
   WriteNumberedDocuments(60, "word");
+  // The run's thread takes the files itself (workers reading ahead would
+  // take up to their window more from the queue).
+  env_.SetSetting("index", "Workers", "1");
   EngineCore core;
   std::mutex mutex;
   std::condition_variable walkPaused;
@@ -257,12 +260,17 @@ TEST_F(RunIndexTest, TheViewsHostWindowReachesTheFilterFactory) {
     return std::unique_ptr<DocumentFilter>();
   });
   EXPECT_EQ(Run(core), result::Ok);
-  EXPECT_EQ(made, (std::vector<std::pair<FilterKind, std::uintptr_t>>{{kFilterText, 0x5A5A},
-                                                                      {kFilterWord, 0x5A5A},
-                                                                      {kFilterExcel, 0x5A5A},
-                                                                      {kFilterHtml, 0x5A5A},
-                                                                      {kFilterPdf, 0x5A5A},
-                                                                      {kFilterEpub, 0x5A5A}}));
+  // The run's own filters first, one per kind; then those of any workers
+  // reading ahead, each made with the same window.
+  ASSERT_GE(made.size(), 6u);
+  EXPECT_EQ(std::vector(made.begin(), made.begin() + 6),
+            (std::vector<std::pair<FilterKind, std::uintptr_t>>{{kFilterText, 0x5A5A},
+                                                                {kFilterWord, 0x5A5A},
+                                                                {kFilterExcel, 0x5A5A},
+                                                                {kFilterHtml, 0x5A5A},
+                                                                {kFilterPdf, 0x5A5A},
+                                                                {kFilterEpub, 0x5A5A}}));
+  for (const auto& [kind, host] : made) EXPECT_EQ(host, 0x5A5Au) << kind;
   EXPECT_EQ(core.documentsIndexed(), 1);  // the standard filters stood in
 }
 

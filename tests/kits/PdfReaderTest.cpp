@@ -154,6 +154,14 @@ TEST(PdfReader, MapsCodesThroughEncodingsDifferencesAndToUnicode) {
        "<0102>", "aB"},
       {"digits named by themselves",
        "<< /Subtype /Type3 /Encoding << /Differences [1 /1 /2 /one] >> >>", "<010203>", "121"},
+      // Greek letters the code page lacks come out as '?', which parts words
+      // ("d" for a delta would be a word the page does not hold).
+      {"the Symbol font's own encoding", "<< /Subtype /Type1 /BaseFont /Symbol >>",
+       "(d1 \\261 2\\2603 a=b)",
+       "?1 \xB1 2\xB0"
+       "3 ?=?"},
+      {"the Dingbats font's glyphs are no letters", "<< /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+       "(4)", ""},
       {"ToUnicode, bfchar and bfrange", "<< /Subtype /TrueType /ToUnicode 6 0 R >>",
        "<01 10 11 12 02 20 21>", "Habcfi\xDC\xDF"},
       {"Identity-H with ToUnicode",
@@ -209,11 +217,50 @@ TEST(PdfReader, InfersWordAndLineBreaksFromPositions) {
        "c0"},
       {"rotated text is read along its direction",
        "BT /F1 10 Tf 0 1 -1 0 300 100 Tm [(up)(ward)-400(bound)] TJ ET", "upward bound"},
+      {"a move back beside a large letter is a gap",
+       "BT /F1 10 Tf 64 600 Td (Normal) Tj ET BT /F1 150 Tf 35 632 Td (A) Tj ET", "Normal A"},
+      {"a smaller raised letter set back into a logo stays in it",
+       "BT /F1 10 Tf 72 700 Td (L) Tj ET BT /F1 7 Tf 73.4 702 Td (A) Tj ET "
+       "BT /F1 10 Tf 76.5 700 Td (TeX) Tj ET",
+       "LATeX"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = Read(PdfBuilder::OnePage(c.content, font).Classic());
     EXPECT_TRUE(outcome.error.Ok()) << c.name;
     EXPECT_EQ(outcome.text, c.expected) << c.name;
+  }
+}
+
+TEST(PdfReader, TakesTheStandardFontsOwnWidthsWhenAFontGivesNone) {
+  // A line written in pieces, each placed where the standard font's metrics
+  // end the one before (as producers of such files place them), or a gap
+  // of a few units after it.
+  struct Case {
+    const char* baseFont;
+    const char* content;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // Courier: 0.6 em a glyph, "res" 21.6 units at 12.
+      {"Courier", "BT /F1 12 Tf 72 700 Td (res) Tj 21.6 0 Td (ponse) Tj ET", "response"},
+      {"Courier-Bold", "BT /F1 12 Tf 72 700 Td [(res)600] TJ 21.6 0 Td (ponse) Tj ET", "response"},
+      {"ABCDEF+CourierNewPSMT", "BT /F1 12 Tf 72 700 Td (res) Tj 21.6 0 Td (ponse) Tj ET",
+       "response"},
+      {"Courier", "BT /F1 12 Tf 72 700 Td (res) Tj 28.8 0 Td (ponse) Tj ET", "res ponse"},
+      // Wide and narrow letters at 10: "Wm" 17.77 units in Helvetica, "il" 4.44.
+      {"Helvetica", "BT /F1 10 Tf 72 700 Td (Wm) Tj 17.77 0 Td (ix) Tj ET", "Wmix"},
+      {"Helvetica-Oblique", "BT /F1 10 Tf 72 700 Td (Wm) Tj 17.77 0 Td (ix) Tj ET", "Wmix"},
+      {"Helvetica", "BT /F1 10 Tf 72 700 Td (il) Tj 7.44 0 Td (ly) Tj ET", "il ly"},
+      {"Arial-BoldMT", "BT /F1 10 Tf 72 700 Td (Wm) Tj 18.33 0 Td (ix) Tj ET", "Wmix"},
+      {"Times-Bold", "BT /F1 10 Tf 72 700 Td (Wm) Tj 18.33 0 Td (ix) Tj ET", "Wmix"},
+      {"Times-Italic", "BT /F1 10 Tf 72 700 Td (Wm) Tj 15.55 0 Td (ix) Tj ET", "Wmix"},
+  };
+  for (const Case& c : cases) {
+    const std::string font = std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") +
+                             c.baseFont + " /Encoding /WinAnsiEncoding >>";
+    const Outcome outcome = Read(PdfBuilder::OnePage(c.content, font).Classic());
+    EXPECT_TRUE(outcome.error.Ok()) << c.baseFont;
+    EXPECT_EQ(outcome.text, c.expected) << c.baseFont << ": " << c.content;
   }
 }
 
@@ -378,6 +425,41 @@ TEST(PdfReader, DecryptsEachRevisionOfTheStandardSecurityHandler) {
                                    "/Filter /Crypt /DecodeParms << /Name /Identity >>", &clear))
                 .text,
             "Hello World");
+}
+
+TEST(PdfReader, ResolvesCryptFiltersWrittenAsObjectsOfTheirOwn) {
+  // The crypt filter dictionary, a filter in it, or a filter's method may
+  // each be an indirect object (added here by an update: objects 8 and 9).
+  struct Case {
+    const char* name;
+    const char* extra;
+    std::map<int, std::string> objects;
+  };
+  const Case cases[] = {
+      {"/CF an object", "/CF 8 0 R", {{8, "<< /StdCF << /CFM /METHOD >> >>"}}},
+      {"a filter an object", "/CF << /StdCF 8 0 R >>", {{8, "<< /CFM /METHOD >>"}}},
+      {"a method an object",
+       "/CF << /StdCF 8 0 R >>",
+       {{8, "<< /CFM 9 0 R /Length 9 0 R >>"}, {9, "/METHOD"}}},
+  };
+  for (const auto& [cipher, method] :
+       {std::pair{Cipher::Aes128, "AESV2"}, std::pair{Cipher::Aes256, "AESV3"}}) {
+    const testing::PdfEncryption encryption(cipher);
+    for (const Case& c : cases) {
+      std::map<int, std::string> objects = c.objects;
+      for (auto& [number, body] : objects) {
+        const std::size_t at = body.find("METHOD");
+        if (at != std::string::npos) body.replace(at, 6, method);
+      }
+      const std::string file =
+          PdfBuilder().AppendUpdate(EncryptedDocument(encryption, false, c.extra), objects);
+      const Outcome outcome = Read(file);
+      EXPECT_TRUE(outcome.error.Ok())
+          << method << ", " << c.name << ": " << DescribeKitError(outcome.error);
+      EXPECT_EQ(outcome.text, "Hello World") << method << ", " << c.name;
+      EXPECT_EQ(TitleOf(file), "Quarterly report") << method << ", " << c.name;
+    }
+  }
 }
 
 TEST(PdfReader, RefusesADocumentThatNeedsAPassword) {

@@ -9,6 +9,7 @@
 #include "common/TestEnv.h"
 #include "platform/Clock.h"
 #include "platform/DirectorySearch.h"
+#include "platform/Environment.h"
 #include "platform/FileLookup.h"
 #include "platform/Paths.h"
 
@@ -327,6 +328,86 @@ TEST(DirectorySearch, FileLookupKeepsNamesOnlyWhileTheFolderIsUnchanged) {
       FindRecord record;
       EXPECT_EQ(lookup.Exists(path.c_str()), LookUpFile(path, &record)) << path;
     }
+  }
+}
+#endif
+
+#ifndef _WIN32
+// Where a folder's files are is worked out once and kept across batches only
+// while its drive leads to the same folder: after the drive is mapped
+// elsewhere, its folder replaced, or the prefix changed, the next batch
+// answers as LookUpFile does, also for folders it has opened and whose
+// names it has read.
+TEST(DirectorySearch, FileLookupFollowsTheDriveToWhereItLeadsNow) {
+  struct Change {
+    const char* what;
+    std::function<void(test::TestEnv&)> make;
+  };
+  const Change changes[] = {
+      {"mapped elsewhere",
+       [](test::TestEnv& env) { ASSERT_TRUE(MapDrive('r', NativePath(env.Path("second"))).ok()); }},
+      {"its folder replaced",
+       [](test::TestEnv& env) {
+         const std::string first = NativePath(env.Path("first"));
+         ASSERT_EQ(std::rename(first.c_str(), (first + ".old").c_str()), 0);
+         ASSERT_EQ(std::rename(NativePath(env.Path("second")).c_str(), first.c_str()), 0);
+       }},
+      {"another prefix",
+       [](test::TestEnv& env) {
+         const std::string other = NativePath(env.Path("other-prefix"));
+         const std::string second = NativePath(env.Path("second"));
+         ASSERT_TRUE(WriteEnvironmentVariable("QUORVAN_PREFIX", other.c_str()));
+         ASSERT_TRUE(MapDrive('r', second).ok());
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    test::TestEnv env;
+    // Drive R: leads to "first"; "second" holds other files under the same names.
+    env.WriteFile("first/same.txt", "1");
+    env.WriteFile("first/only-first.txt", "1");
+    env.WriteFile("first/sub/deep.txt", "1");
+    env.WriteFile("second/same.txt", "22");
+    env.WriteFile("second/only-second.txt", "22");
+    ASSERT_TRUE(MapDrive('r', NativePath(env.Path("first"))).ok());
+    // Folders mapped through the drive's root, and (with "..") through
+    // NativePath, asked for together and on their own.
+    const std::vector<std::string> throughRoot = {"R:\\same.txt", "R:\\only-first.txt",
+                                                  "R:\\only-second.txt", "R:\\sub\\deep.txt",
+                                                  "R:\\SAME.TXT"};
+    const std::vector<std::string> throughNativePath = {"R:\\sub\\..\\same.txt",
+                                                        "R:\\sub\\..\\only-second.txt"};
+    std::vector<std::string> both = throughRoot;
+    both.insert(both.end(), throughNativePath.begin(), throughNativePath.end());
+    struct Asker {
+      const std::vector<std::string>& paths;
+      FileLookup lookup{-1};  // every folder settled: names read are kept
+    };
+    Asker askers[] = {{both}, {throughRoot}, {throughNativePath}};
+    auto expectAsLookUpFile = [&](const char* when) {
+      for (Asker& asker : askers) {
+        for (int batch = 0; batch < 3; ++batch) {
+          asker.lookup.NewBatch();
+          for (int ask = 0; ask < 6; ++ask) {
+            for (const std::string& path : asker.paths) {
+              FindRecord expected;
+              FindRecord found;
+              const bool exists = LookUpFile(path, &expected);
+              ASSERT_EQ(asker.lookup.Exists(path.c_str()), exists) << when << ": " << path;
+              ASSERT_EQ(asker.lookup.LookUp(path.c_str(), &found), exists) << when << ": " << path;
+              if (exists) {
+                EXPECT_EQ(found.sizeLow, expected.sizeLow) << when << ": " << path;
+              }
+            }
+          }
+        }
+      }
+    };
+    expectAsLookUpFile("before");
+    change.make(env);
+    expectAsLookUpFile("after");
+    FindRecord record;
+    ASSERT_TRUE(LookUpFile("R:\\only-second.txt", &record));  // the change took effect
   }
 }
 #endif

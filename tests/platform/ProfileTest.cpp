@@ -114,6 +114,39 @@ TEST(Profile, ReadRules) {
   }
 }
 
+// Several values read at once are each the value ProfileReadString gives,
+// whatever else is asked for with them.
+TEST(Profile, ReadingSeveralValuesAtOnceGivesEachAsReadAlone) {
+  for (const ReadCase& c : ReadCases()) {
+    if (c.section == nullptr || c.key == nullptr) continue;  // lists are read alone
+    SCOPED_TRACE(c.label);
+    test::TestEnv env;
+    const std::string ini = env.Path("p.ini");
+    if (c.ini != nullptr) env.WriteFile("p.ini", c.ini);
+    const ProfileValue wanted[] = {{"absent section", "k", "first default"},
+                                   {c.section, c.key, c.fallback},
+                                   {c.section, "absent key", "d  "}};
+    const std::vector<std::string> values = ProfileReadStrings(wanted, c.capacity, ini.c_str());
+    ASSERT_EQ(values.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      std::vector<char> buffer(c.capacity + std::size_t{1}, '\0');
+      const std::uint32_t length =
+          ProfileReadString(wanted[i].section, wanted[i].key, wanted[i].defaultValue, buffer.data(),
+                            c.capacity, ini.c_str());
+      EXPECT_EQ(values[i], std::string(buffer.data(), length)) << i;
+    }
+    EXPECT_EQ(values[1], c.expected.substr(0, c.result));
+  }
+  // A file that cannot be reached gives the defaults; no room gives nothing.
+  test::TestEnv env;
+  const ProfileValue wanted[] = {{"s", "k", "dflt"}, {"s", "k2", "d2"}};
+  EXPECT_EQ(ProfileReadStrings(wanted, 16, env.Path("none\\p.ini").c_str()),
+            (std::vector<std::string>{"dflt", "d2"}));
+  env.WriteFile("p.ini", "[s]\r\nk=v\r\n");
+  EXPECT_EQ(ProfileReadStrings(wanted, 0, env.Path("p.ini").c_str()),
+            (std::vector<std::string>{"", ""}));
+}
+
 TEST(Profile, ZeroCapacityCopiesNothing) {
   test::TestEnv env;
   env.WriteFile("p.ini", "[s]\r\nk=v\r\n");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DirectorySearch.h"
+#include "platform/Paths.h"
 #include "search/SearchCatalog.h"
 
 namespace quorvan::test {
@@ -262,6 +264,42 @@ TEST_F(ExecuteSearchTest, HitsNeedTheirFilesAsTheyAreWhenTheSearchRuns) {
   expected.insert(expected.end() - 1, 1u);
   runs("back");
 }
+
+#ifndef _WIN32
+// A search looks the hits' files up where their drive leads when it runs:
+// after the drive is mapped to a copy of its folder that lacks some of them,
+// the next search finds only the files the copy holds, and after it is
+// mapped back, all of them again.
+TEST_F(ExecuteSearchTest, HitsAreLookedUpWhereTheirDriveLeadsNow) {
+  constexpr std::uint32_t kDocs = 40;
+  Ids all;
+  for (std::uint32_t id = 0; id < kDocs; ++id) all.push_back(id);
+  BuildChains(kDocs, {{"a", all}});
+  const Ids everyHit(all.rbegin(), all.rend());
+  auto runs = [&](const char* where, const Ids& expected) {
+    for (int run = 0; run < 3; ++run) {
+      SCOPED_TRACE(testing::Message() << where << ", run " << run);
+      EXPECT_EQ(Search("a"), expected);
+    }
+  };
+  runs("as indexed", everyHit);
+
+  namespace fs = std::filesystem;
+  const fs::path original = fs::canonical(platform::NativePath(env_.root()));
+  const fs::path copy = original.parent_path() / "copy";
+  fs::copy(original, copy, fs::copy_options::recursive);
+  fs::remove(copy / DocFile(5));
+  fs::remove(copy / DocFile(30));
+  ASSERT_TRUE(platform::MapDrive('q', copy.string()).ok());
+  Ids copied = everyHit;
+  std::erase(copied, 5u);
+  std::erase(copied, 30u);
+  runs("mapped to the copy", copied);
+
+  ASSERT_TRUE(platform::MapDrive('q', original.string()).ok());
+  runs("mapped back", everyHit);
+}
+#endif
 
 TEST_F(ExecuteSearchTest, MissingRecordsEndTheWalkQuietly) {
   BuildChains(4, {{"a", {0, 1, 2, 3}}, {"e", {2}}});

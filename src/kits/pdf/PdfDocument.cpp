@@ -77,6 +77,20 @@ KitError PdfDocument::Open() {
   return KitError();
 }
 
+PdfObject PdfDocument::ResolvedCryptFilters(const PdfDict& filters) {
+  PdfDict resolved;
+  for (const auto& [name, value] : filters.Entries()) {
+    PdfObject filter = Resolve(value);
+    if (const PdfDict* entries = filter.Dict()) {
+      PdfDict own;
+      for (const auto& [key, entry] : entries->Entries()) own.Set(key, Resolve(entry));
+      filter = PdfObject::MakeDict(std::move(own));
+    }
+    resolved.Set(name, std::move(filter));
+  }
+  return PdfObject::MakeDict(std::move(resolved));
+}
+
 KitError PdfDocument::OpenSecurity() {
   const PdfDict* trailer = trailer_.Dict();
   const PdfObject* entry = trailer != nullptr ? trailer->Find("Encrypt") : nullptr;
@@ -85,9 +99,16 @@ KitError PdfDocument::OpenSecurity() {
   const PdfObject encrypt = Resolve(*entry);
   if (failure_.failed()) return failure_;
   if (!encrypt.Is(PdfType::Dict)) return PDF_FAIL(PdfEncrypted);
-  // Its entries resolved, with no decryption (security_ is not set yet).
+  // Its entries resolved, with no decryption (security_ is not set yet); so
+  // are the crypt filters of /CF and their own entries, which producers may
+  // write as objects of their own too.
   PdfDict entries;
-  for (const auto& [key, value] : encrypt.Dict()->Entries()) entries.Set(key, Resolve(value));
+  for (const auto& [key, value] : encrypt.Dict()->Entries()) {
+    PdfObject resolved = Resolve(value);
+    if (key == "CF" && resolved.Dict() != nullptr)
+      resolved = ResolvedCryptFilters(*resolved.Dict());
+    entries.Set(key, std::move(resolved));
+  }
   std::string firstId;
   const PdfObject ids = Get(trailer, "ID");
   if (const PdfArray* list = ids.Array(); list != nullptr && !list->empty()) {

@@ -79,6 +79,8 @@ class PdfDocument {
   // Opens the trailer's /Encrypt, when there is one, and forgets the objects
   // loaded before, which were read without decryption.
   KitError OpenSecurity();
+  // The /CF dictionary with each crypt filter and its entries resolved.
+  PdfObject ResolvedCryptFilters(const PdfDict& filters);
   // object with every string in it decrypted with the key of object number.
   PdfObject DecryptStrings(const PdfObject& object, std::uint32_t number,
                            std::uint32_t generation) const;

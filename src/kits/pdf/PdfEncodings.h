@@ -1,6 +1,6 @@
 #pragma once
 // The character data of PDF's simple fonts: the built-in encodings (Standard,
-// WinAnsi, MacRoman, PDFDoc) as code to Unicode, and the glyph names of
+// WinAnsi, MacRoman, PDFDoc, and the Symbol font's) as code to Unicode, and the glyph names of
 // /Differences to Unicode: a compact table of the common Adobe glyph names
 // (the Latin sets of those encodings, ligatures, Greek) plus the uniXXXX and
 // uXXXX[XX] forms, digits named by themselves, ligature names joined by '_'
@@ -13,7 +13,9 @@
 
 namespace quorvan::kits::pdf {
 
-enum class BaseEncoding { Standard, WinAnsi, MacRoman, PdfDoc, None };
+// Symbol is the Symbol font's own encoding; None has no characters (the
+// Dingbats font, whose glyphs are no letters).
+enum class BaseEncoding { Standard, WinAnsi, MacRoman, PdfDoc, Symbol, None };
 
 // The encoding a name (/WinAnsiEncoding ...) stands for; None for others.
 BaseEncoding BaseEncodingNamed(std::string_view name);

@@ -6,6 +6,7 @@
 #include "base/Windows1252.h"
 #include "kits/pdf/PdfEncodings.h"
 #include "kits/pdf/PdfFontProgram.h"
+#include "kits/pdf/PdfStandardMetrics.h"
 
 namespace quorvan::kits::pdf {
 
@@ -197,8 +198,9 @@ void PdfFont::ReadSimpleFont(PdfDocument& document, const PdfDict& font) {
       IntegerOf(descriptor.Dict() ? descriptor.Dict()->Find("Flags") : nullptr, 0);
   PdfObject baseFont = document.Get(&font, "BaseFont");
   const bool symbolic = (flags & 4) != 0 && (flags & 32) == 0;
-  if (baseFont.Is(PdfType::Name) && (baseFont.text.find("Symbol") != std::string::npos ||
-                                     baseFont.text.find("Dingbats") != std::string::npos))
+  if (baseFont.Is(PdfType::Name) && baseFont.text.find("Symbol") != std::string::npos)
+    base = BaseEncoding::Symbol;
+  else if (baseFont.Is(PdfType::Name) && baseFont.text.find("Dingbats") != std::string::npos)
     base = BaseEncoding::None;
   else if (symbolic && subtype.IsName("TrueType"))
     base = BaseEncoding::WinAnsi;  // symbolic TrueType fonts: their codes are mostly Latin
@@ -258,8 +260,15 @@ void PdfFont::ReadSimpleFont(PdfDocument& document, const PdfDict& font) {
       }
     }
   } else {
-    // The standard fonts come without widths: half an em is a fair average.
+    // The standard fonts come without widths: their own where the font is
+    // one of them, else half an em, a fair average.
     defaultWidth_ = 0.5;
+    if (baseFont.Is(PdfType::Name)) {
+      for (std::uint32_t code = 0; code < 256; ++code) {
+        const double width = StandardFontWidth(baseFont.text, simpleText_[code]);
+        if (width >= 0) widths_[code] = width;
+      }
+    }
   }
   if (subtype.IsName("Type3")) GuessType3Em(verticalScale);
 }

@@ -79,6 +79,13 @@ PdfObject PdfObject::MakeRef(std::uint32_t number, std::uint32_t generation) {
   return o;
 }
 
+PdfObject PdfObject::MakeDict(PdfDict dict) {
+  PdfObject o;
+  o.type = PdfType::Dict;
+  o.dict = std::make_shared<PdfDict>(std::move(dict));
+  return o;
+}
+
 std::int64_t IntegerOf(const PdfObject* object, std::int64_t fallback, std::int64_t lo,
                        std::int64_t hi) {
   if (object == nullptr || object->type != PdfType::Number || !std::isfinite(object->number))

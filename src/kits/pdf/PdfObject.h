@@ -67,6 +67,7 @@ struct PdfObject {
   static PdfObject MakeNumber(double value, bool isInteger);
   static PdfObject MakeName(std::string name);
   static PdfObject MakeRef(std::uint32_t number, std::uint32_t generation);
+  static PdfObject MakeDict(PdfDict dict);
 };
 
 // Reads tokens and objects from bytes. Tokens are separated as PDF separates

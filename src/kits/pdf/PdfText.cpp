@@ -384,9 +384,14 @@ void PdfTextReader::PlaceGlyph(const PlacedGlyph& glyph, bool mayHoldAccent) {
       const double along = dx * lastDirX_ + dy * lastDirY_;
       const double across = -dx * lastDirY_ + dy * lastDirX_;
       const double reference = std::max(glyph.size, lastSize_);
+      // A move back of half the larger glyph's size starts anew, and so does
+      // one past the smaller glyph's whole size: small text that a large
+      // letter beside it overlaps is not glued to that letter.
+      const double smaller = std::min(glyph.size, lastSize_);
+      const double backGap = std::min(kLineShift * reference, smaller > 0 ? smaller : reference);
       if (std::fabs(across) > kLineShift * reference) {
         LineBreak();
-      } else if (along > kWordGap * reference || along < -kLineShift * reference ||
+      } else if (along > kWordGap * reference || along < -backGap ||
                  (std::fabs(across) > kBaselineShift * reference && along > 0.03 * reference)) {
         Space();
       }

@@ -35,7 +35,7 @@ CallInterrupter::CallInterrupter() {
 
 CallInterrupter::~CallInterrupter() = default;
 
-void CallInterrupter::Interrupt() const {
+void CallInterrupter::InterruptBoundThread() const {
   ::pthread_kill(static_cast<pthread_t>(thread_), kInterruptSignal);
 }
 

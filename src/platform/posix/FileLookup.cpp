@@ -36,10 +36,13 @@ struct FileLookup::State {
       fd = -1;
     }
 
+    char letter = '\0';  // PlainDriveFolder of the folder
+    // Worked out again only when a drive is found at another place:
+    std::string native;        // NativePath of the folder, ending in '/'
+    int root = -1;             // the folder's drive root opened, or -1
+    std::size_t inRoot = 0;    // where the part below that root starts in native
+    std::uint64_t places = 0;  // the State::places the three above belong to; 0: none yet
     // Worked out anew in every batch that asks for the folder:
-    std::string native;       // NativePath of the folder, ending in '/'
-    int root = -1;            // the folder's drive root opened, or -1
-    std::size_t inRoot = 0;   // where the part below that root starts in native
     std::uint64_t batch = 0;  // the batch the fields here belong to
     std::uint32_t asks = 0;   // look-ups in this folder in the batch
     int fd = -1;              // the folder itself opened from its second ask, or -1
@@ -52,12 +55,17 @@ struct FileLookup::State {
     bool sized = false;                  // sizeHint is known
     std::unique_ptr<FolderNames> names;  // read once asked for often enough
   };
+  // Where a drive leads, looked at once per batch that uses it.
   struct Drive {
-    std::string native;  // NativePath("X:\\")
-    int fd = -1;         // that folder opened (O_PATH), -1 when it cannot be
+    std::string native;    // NativePath("X:\\"), ending in '/'; empty before the first use
+    int fd = -1;           // that folder opened (O_PATH), -1 when it cannot be
+    bool reached = false;  // the folder could be reached (stat) when last looked at
+    dev_t device = 0;      // and was this one
+    ino_t inode = 0;
+    std::uint64_t checked = 0;  // the batch that looked last
   };
 
-  explicit State(std::int64_t settled) : settledNanoseconds(settled) {}
+  explicit State(std::int64_t settled) : prefix(PrefixFolder()), settledNanoseconds(settled) {}
   ~State() {
     previous = nullptr;
     open.clear();
@@ -74,8 +82,13 @@ struct FileLookup::State {
 
   // The folder part of a Windows path (up to its last separator) -> Folder.
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders;
-  Drive drives[26];  // per letter, worked out at first use in a batch
+  Drive drives[26];  // per letter, looked at at first use in a batch
   std::uint64_t batch = 1;
+  // Counts the changes of where drives lead (a drive mapped elsewhere, its
+  // folder replaced, another prefix): folders' native paths worked out
+  // under an earlier count are worked out again.
+  std::uint64_t places = 1;
+  std::string prefix;                     // PrefixFolder() as the current count has it
   std::size_t nameBytes = 0;              // of every folder's names
   const std::int64_t settledNanoseconds;  // see FileLookup::kSettledNanoseconds
   // The folders opened in this batch, closed when it ends: a batch holds at
@@ -104,6 +117,7 @@ struct FileLookup::State {
           previous = nullptr;
         }
         found = folders.emplace(key, std::make_unique<Folder>()).first;
+        found->second->letter = PlainDriveFolder(key);
       }
       previous = found->second.get();
       previousKey = found->first;
@@ -116,7 +130,8 @@ struct FileLookup::State {
       folder.listTried = false;
       folder.pastAsks += folder.asks;
       folder.asks = 0;
-      Resolve(previousKey, &folder);
+      if (folder.letter != '\0') LookAtDrive(folder.letter);
+      if (folder.places != places) Resolve(previousKey, folder.letter, &folder);
       folder.batch = batch;
     }
     ++folder.asks;
@@ -207,14 +222,10 @@ struct FileLookup::State {
     folder.names = std::move(names);
   }
 
-  // Works out the native path of `windowsFolder` into `folder`: what
-  // NativePath makes of it. A drive folder "X:\\a\\b\\" whose components
-  // need no resolving (none empty, "." or "..", none holding '/') maps to its
-  // drive's root followed by the components: the root is worked out and
-  // opened once per letter and batch, and the file is then looked up from
-  // there (the same file, with a shorter walk for the system). Anything else
-  // goes through NativePath.
-  void Resolve(const std::string& windowsFolder, Folder* folder) {
+  // The drive letter (lower case) of a drive folder "X:\\a\\b\\" whose
+  // components need no resolving (none empty, "." or "..", none holding
+  // '/'); '\0' for any other folder.
+  static char PlainDriveFolder(const std::string& windowsFolder) {
     const char letter = windowsFolder.size() >= 3 ? FoldAscii(windowsFolder[0]) : '\0';
     bool plain = letter >= 'a' && letter <= 'z' && windowsFolder[1] == ':' &&
                  windowsFolder[2] == '\\' && windowsFolder.back() == '\\' &&
@@ -225,21 +236,75 @@ struct FileLookup::State {
       plain = !part.empty() && part != "." && part != "..";
       start = stop + 1;
     }
+    return plain ? letter : '\0';
+  }
+
+  // Once per batch: the prefix, which every native path starts with.
+  void LookAtPrefix() {
+    std::string now = PrefixFolder();
+    if (now == prefix) return;
+    prefix = std::move(now);
+    ForgetDrives();
+    ++places;
+  }
+
+  // Once per batch and drive: where the drive leads, the folder that its
+  // native path reaches now. When that is another folder than before (the
+  // drive mapped elsewhere, the folder replaced, or reached or not reached
+  // now), the drive's root is opened again and every folder's native path
+  // is worked out again.
+  void LookAtDrive(char letter) {
+    Drive& drive = drives[letter - 'a'];
+    if (drive.checked == batch) return;
+    drive.checked = batch;
+    struct stat st;
+    // The drive's native path depends on the prefix alone (LookAtPrefix
+    // forgets the drives when that changes): a drive that still reaches the
+    // same folder through it is looked at with one stat.
+    if (!drive.native.empty() && drive.reached && ::stat(drive.native.c_str(), &st) == 0 &&
+        st.st_dev == drive.device && st.st_ino == drive.inode) {
+      return;
+    }
+    // Any other drive is worked out in full (NativePath also makes drive C
+    // again when it is missing).
+    std::string native = NativePath(std::string{letter, ':', '\\'});
+    if (native.empty() || native.back() != '/') native += '/';
+    const bool reached = ::stat(native.c_str(), &st) == 0;
+    if (!drive.native.empty() && native == drive.native && reached == drive.reached &&
+        (!reached || (st.st_dev == drive.device && st.st_ino == drive.inode))) {
+      return;
+    }
+    if (drive.fd >= 0) ::close(drive.fd);
+    drive.fd = -1;
+    drive.native = std::move(native);
+#ifdef O_PATH
+    // The folder opened is the one the look-ups use: its identity is kept
+    // (also where it was replaced between the look and the opening).
+    if (reached) drive.fd = ::open(drive.native.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (drive.fd >= 0) ::fstat(drive.fd, &st);
+#endif
+    drive.reached = reached;
+    drive.device = reached ? st.st_dev : 0;
+    drive.inode = reached ? st.st_ino : 0;
+    ++places;
+  }
+
+  // Works out the native path of `windowsFolder` into `folder`: what
+  // NativePath makes of it. A plain drive folder (`letter` not '\0', see
+  // PlainDriveFolder) maps to its drive's root followed by the components:
+  // the root is opened once while the drive leads to the same folder, and
+  // the file is then looked up from there (the same file, with a shorter
+  // walk for the system). Anything else goes through NativePath.
+  void Resolve(const std::string& windowsFolder, char letter, Folder* folder) {
+    folder->places = places;
     folder->root = -1;
     folder->inRoot = 0;
-    if (!plain) {
+    if (letter == '\0') {
       folder->native = NativePath(windowsFolder);
       if (folder->native.empty() || folder->native.back() != '/') folder->native += '/';
       return;
     }
-    Drive& drive = drives[letter - 'a'];
-    if (drive.native.empty()) {
-      drive.native = NativePath(std::string{letter, ':', '\\'});
-      if (drive.native.empty() || drive.native.back() != '/') drive.native += '/';
-#ifdef O_PATH
-      drive.fd = ::open(drive.native.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-#endif
-    }
+    const Drive& drive = drives[letter - 'a'];
     folder->native = drive.native;
     folder->root = drive.fd;
     folder->inRoot = drive.native.size();
@@ -257,7 +322,7 @@ void FileLookup::NewBatch() {
   ++state_->batch;
   for (State::Folder* folder : state_->open) folder->CloseFd();
   state_->open.clear();
-  state_->ForgetDrives();
+  state_->LookAtPrefix();
 }
 
 bool FileLookup::LookUp(const char* windowsPath, FindRecord* record) {

@@ -5,6 +5,7 @@
 
 #include "platform/Profile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -128,6 +129,7 @@ LoadStatus Load(const char* iniPath, std::vector<Line>* lines, bool* utf8) {
     *utf8 = true;
     start = 3;
   }
+  lines->reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   while (start < text.size()) {
     std::size_t newline = text.find('\n', start);
     std::size_t stop = newline == std::string::npos ? text.size() : newline + 1;
@@ -200,6 +202,24 @@ void CopyValue(char* buffer, const char* value, std::uint32_t capacity) {
     const std::size_t n = std::strlen(buffer);
     if (n > 0) buffer[n - 1] = '\0';
   }
+}
+
+// The default as the reading functions take it: its trailing spaces dropped.
+std::string Fallback(const char* defaultValue) {
+  std::string fallback = defaultValue != nullptr ? defaultValue : "";
+  while (!fallback.empty() && fallback.back() == ' ') fallback.pop_back();
+  return fallback;
+}
+
+// Copies the value of `key` in `range` (`fallback` when absent) as
+// ProfileReadString gives it; returns its length.
+std::uint32_t CopyKeyValue(const std::vector<Line>& lines, const SectionRange& range,
+                           const char* key, const std::string& fallback, char* buffer,
+                           std::uint32_t capacity) {
+  const long at = range.found ? FindKey(lines, range, Trim(key)) : -1;
+  CopyValue(buffer, at >= 0 ? lines[static_cast<std::size_t>(at)].value.c_str() : fallback.c_str(),
+            capacity);
+  return static_cast<std::uint32_t>(std::strlen(buffer));
 }
 
 // The key names of one section, each followed by a NUL, the list ended by a
@@ -294,12 +314,7 @@ void EndWithNewline(Line* line) {
 std::uint32_t ProfileReadString(const char* section, const char* key, const char* defaultValue,
                                 char* buffer, std::uint32_t capacity, const char* iniPath) {
   if (buffer == nullptr || capacity == 0) return 0;
-  // Trailing spaces of the default are dropped.
-  std::string fallback;
-  if (defaultValue != nullptr) {
-    fallback = defaultValue;
-    while (!fallback.empty() && fallback.back() == ' ') fallback.pop_back();
-  }
+  const std::string fallback = Fallback(defaultValue);
   std::vector<Line> lines;
   bool utf8 = false;
   const LoadStatus status =
@@ -310,13 +325,7 @@ std::uint32_t ProfileReadString(const char* section, const char* key, const char
   }
   if (section == nullptr) return CopySectionNames(lines, buffer, capacity);
   const SectionRange range = FindSection(lines, Trim(section));
-  if (key != nullptr) {
-    const long at = range.found ? FindKey(lines, range, Trim(key)) : -1;
-    CopyValue(buffer,
-              at >= 0 ? lines[static_cast<std::size_t>(at)].value.c_str() : fallback.c_str(),
-              capacity);
-    return static_cast<std::uint32_t>(std::strlen(buffer));
-  }
+  if (key != nullptr) return CopyKeyValue(lines, range, key, fallback, buffer, capacity);
   if (section[0] == '\0') {
     buffer[0] = '\0';
     return 0;
@@ -333,6 +342,34 @@ std::uint32_t ProfileReadString(const char* section, const char* key, const char
     result = static_cast<std::uint32_t>(std::strlen(buffer));
   }
   return result;
+}
+
+std::vector<std::string> ProfileReadStrings(std::span<const ProfileValue> wanted,
+                                            std::uint32_t capacity, const char* iniPath) {
+  std::vector<std::string> values;
+  values.reserve(wanted.size());
+  if (capacity == 0) {
+    values.resize(wanted.size());
+    return values;
+  }
+  std::vector<Line> lines;
+  bool utf8 = false;
+  const LoadStatus status =
+      iniPath == nullptr ? LoadStatus::kUnavailable : Load(iniPath, &lines, &utf8);
+  std::vector<char> buffer(capacity, '\0');
+  for (const ProfileValue& value : wanted) {
+    const std::string fallback = Fallback(value.defaultValue);
+    std::uint32_t length;
+    if (status == LoadStatus::kUnavailable) {
+      CopyCut(buffer.data(), fallback.c_str(), capacity);
+      length = static_cast<std::uint32_t>(std::strlen(buffer.data()));
+    } else {
+      length = CopyKeyValue(lines, FindSection(lines, Trim(value.section)), value.key, fallback,
+                            buffer.data(), capacity);
+    }
+    values.emplace_back(buffer.data(), length);
+  }
+  return values;
 }
 
 bool ProfileWriteString(const char* section, const char* key, const char* value,

@@ -26,7 +26,7 @@ CallInterrupter::~CallInterrupter() {
   if (thread_ != 0) CloseHandle(AsHandle(thread_));
 }
 
-void CallInterrupter::Interrupt() const {
+void CallInterrupter::InterruptBoundThread() const {
   if (thread_ != 0) CancelSynchronousIo(AsHandle(thread_));
 }
 

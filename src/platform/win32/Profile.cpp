@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace quorvan::platform {
 
 std::uint32_t ProfileReadString(const char* section, const char* key, const char* defaultValue,
@@ -15,6 +17,19 @@ std::uint32_t ProfileReadString(const char* section, const char* key, const char
     buffer[capacity - 1] = '\0';
   }
   return length;
+}
+
+std::vector<std::string> ProfileReadStrings(std::span<const ProfileValue> wanted,
+                                            std::uint32_t capacity, const char* iniPath) {
+  std::vector<std::string> values;
+  values.reserve(wanted.size());
+  std::vector<char> buffer(capacity + std::size_t{1}, '\0');
+  for (const ProfileValue& value : wanted) {
+    const std::uint32_t length = ProfileReadString(value.section, value.key, value.defaultValue,
+                                                   buffer.data(), capacity, iniPath);
+    values.emplace_back(buffer.data(), capacity == 0 ? 0 : std::min(length, capacity - 1));
+  }
+  return values;
 }
 
 bool ProfileWriteString(const char* section, const char* key, const char* value,

@@ -92,8 +92,12 @@ void DocumentWords::Add(const char* text, const WordKey& key, std::uint32_t posi
     for (i = HomeSlot(key.hash, mask); wordSlots_[i] != 0; i = (i + 1) & mask) {
     }
   }
-  // Everything that can fail comes before the word is linked in.
-  words_.reserve(words_.size() + 1);
+  // Everything that can fail comes before the word is linked in. The table
+  // grows by doubling: reserving one more each time would copy every word
+  // for each new one.
+  if (words_.size() == words_.capacity()) {
+    words_.reserve(std::max<std::size_t>(16, words_.size() * 2));
+  }
   const auto offset = static_cast<std::uint32_t>(texts_.size());
   texts_.insert(texts_.end(), text, text + key.length);
   texts_.push_back('\0');

@@ -1,6 +1,6 @@
 // Shared by the peer programs of bench/corpus: the document list, the HTML
-// tag stripping done before any timing, the queries, CPU time, peak memory
-// and the median.
+// tag stripping done before any timing, the queries, wall and CPU time, peak
+// memory and the median.
 #pragma once
 
 #include <sys/resource.h>
@@ -73,6 +73,9 @@ struct Query {
   unsigned distance = 0;
 };
 
+// The ranked queries keep this many best documents.
+inline constexpr int kTopDocuments = 200;
+
 // The queries of the file: one a line, "label|word word -word|distance".
 inline std::vector<Query> LoadQueries(const char* path) {
   std::vector<Query> queries;
@@ -93,6 +96,10 @@ inline std::vector<Query> LoadQueries(const char* path) {
     queries.push_back(q);
   }
   return queries;
+}
+
+inline double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 inline double CpuSeconds() {

@@ -1,9 +1,13 @@
 // bench/corpus peer: Xapian, one document per file, positions on, no
 // stemming, the HTML stripped of its tags before the timing starts. Indexes
-// the list into a fresh database, then runs every query in process (all
-// matches read) and prints one "key value" line per figure.
+// the list into a fresh database, then runs every query in process, its best
+// 200 documents under the default weighting (BM25), and prints one
+// "key value" line per figure; a query's line is
+// "query LABEL MEDIAN_US KEPT MATCHES", the matches counted outside the
+// timing.
 //
 //   xapian_corpus LIST DATABASE QUERIES RUNS
+//   xapian_corpus - DATABASE QUERIES RUNS    # the queries only, on the database as it is
 
 #include <xapian.h>
 
@@ -36,21 +40,18 @@ Xapian::Query Build(const corpus::Query& q) {
   return query;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: xapian_corpus LIST DATABASE QUERIES RUNS\n");
-    return 2;
-  }
+// Indexes the documents of the list into a fresh database and prints the
+// index figures.
+void IndexAndReport(const char* listPath, const char* databasePath) {
   std::size_t rawBytes = 0;
-  const auto docs = corpus::LoadDocuments(argv[1], &rawBytes);
+  const auto docs = corpus::LoadDocuments(listPath, &rawBytes);
   const long loadedKb = corpus::PeakKilobytes();
-  std::filesystem::remove_all(argv[2]);
+  std::filesystem::remove_all(databasePath);
 
   const double start = corpus::CpuSeconds();
+  const double wallStart = corpus::WallSeconds();
   {
-    Xapian::WritableDatabase db(argv[2], Xapian::DB_CREATE_OR_OVERWRITE);
+    Xapian::WritableDatabase db(databasePath, Xapian::DB_CREATE_OR_OVERWRITE);
     Xapian::TermGenerator generator;
     generator.set_stemming_strategy(Xapian::TermGenerator::STEM_NONE);
     db.begin_transaction(false);
@@ -65,20 +66,30 @@ int main(int argc, char** argv) {
     db.close();
   }
   const double seconds = corpus::CpuSeconds() - start;
-  std::printf("documents %zu\nbytes %zu\nseconds %.3f\npeak_kb %ld\n", docs.size(), rawBytes,
-              seconds, corpus::PeakKilobytes() - loadedKb);
+  const double wall = corpus::WallSeconds() - wallStart;
+  std::printf("documents %zu\nbytes %zu\nseconds %.3f\nwall %.3f\npeak_kb %ld\n", docs.size(),
+              rawBytes, seconds, wall, corpus::PeakKilobytes() - loadedKb);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: xapian_corpus LIST|- DATABASE QUERIES RUNS\n");
+    return 2;
+  }
+  if (std::string(argv[1]) != "-") IndexAndReport(argv[1], argv[2]);
 
   Xapian::Database db(argv[2]);
   Xapian::Enquire enquire(db);
   const int runs = std::atoi(argv[4]);
   for (const auto& q : corpus::LoadQueries(argv[3])) {
     enquire.set_query(Build(q));
-    long hits = 0;
-    const double us = corpus::MedianMicroseconds(runs, [&] {
-      Xapian::MSet matches = enquire.get_mset(0, db.get_doccount());
-      hits = matches.size();
-    });
-    std::printf("query %s %.1f %ld\n", q.label.c_str(), us, hits);
+    const long matches = enquire.get_mset(0, db.get_doccount()).size();
+    long kept = 0;
+    const double us = corpus::MedianMicroseconds(
+        runs, [&] { kept = enquire.get_mset(0, corpus::kTopDocuments).size(); });
+    std::printf("query %s %.1f %ld %ld\n", q.label.c_str(), us, kept, matches);
   }
   return 0;
 }

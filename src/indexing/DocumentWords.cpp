@@ -94,7 +94,8 @@ void DocumentWords::Add(const char* text, const WordKey& key, std::uint32_t posi
   }
   // Everything that can fail comes before the word is linked in (the
   // reserve doubles, as push_back would).
-  if (words_.size() == words_.capacity()) words_.reserve(std::max<std::size_t>(64, words_.size() * 2));
+  if (words_.size() == words_.capacity())
+    words_.reserve(std::max<std::size_t>(64, words_.size() * 2));
   const auto offset = static_cast<std::uint32_t>(texts_.size());
   texts_.insert(texts_.end(), text, text + key.length);
   texts_.push_back('\0');

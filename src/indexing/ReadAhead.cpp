@@ -55,7 +55,7 @@ bool ReadAhead::Next(FoundFile* entry) {
   if (handedOut_) {
     Slot& done = SlotOf(current_);
     done.taken = false;
-    if (done.ready) readyBytes_ -= done.bytes;
+    readyBytes_ -= done.bytes;  // 0 unless its document was read and counted
     done.bytes = 0;
     ++current_;
     handedOut_ = false;
